@@ -1,0 +1,30 @@
+// What every converter of this library keeps (see ConverterFunc in OrvuCamUtl.h):
+//   1. a null destination or source returns CAM_API_STS_INVALID_PARAMETER before anything else;
+//   2. a converter that reads the lookup tables returns CAM_API_STS_NOT_READY until PrepareLUT
+//      has run, writing nothing;
+//   3. otherwise it writes width x height pixels, top-down and packed (BGRA: B, G, R, 255;
+//      BGR: B, G, R), and returns CAM_API_STS_SUCCESS;
+//   4. the pixel count is width x height in 32-bit unsigned arithmetic; sizes and buffers are
+//      the caller's business, and source and destination never overlap.
+// Exported converters are declared in OrvuCamUtl.h with ORVU_CAMUTL_API and defined extern "C".
+#ifndef ORVU_CONVERTER_CONTRACT_H
+#define ORVU_CONVERTER_CONTRACT_H
+
+#include <stdint.h>
+
+#include "OrvuCamUtl.h"
+
+namespace Orvu {
+
+// Base converter of a 16-bit-container format: each sample v is turned into (v >> shift) & 0xFF.
+typedef CAM_API_STATUS (*ConverterNFunc)(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight,
+                                         uint8_t ucShift);
+
+inline uint32_t PixelCount(uint32_t uiWidth, uint32_t uiHeight)
+{
+    return uiWidth * uiHeight;  // 32-bit on purpose: part of the contract
+}
+
+}  // namespace Orvu
+
+#endif
