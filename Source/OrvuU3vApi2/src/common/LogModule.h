@@ -1,0 +1,106 @@
+// The process-wide text log of one library: a memory ring dumped to a file on request, or a
+// file written line by line. Each stack library owns one instance built from its LogNames.
+//
+// Line format: "%.06f,API " (library lines) or "%.06f,APL " (application lines) with the
+// seconds since the start, the level tag ("DEBUG," "INFO ," "WARN ," "ERROR," "FATAL,"),
+// "ThreadId:0x%08x," and the text (at most 254 characters) plus "\n". Raw text goes out as is.
+#pragma once
+
+#include "LogNames.h"
+
+#include <sys/time.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace orvu {
+
+enum LOG_LEVEL : uint32_t {
+    LOG_LEVEL_DEBUG = 0,
+    LOG_LEVEL_INFO = 1,
+    LOG_LEVEL_WARN = 2,
+    LOG_LEVEL_ERROR = 3,
+    LOG_LEVEL_FATAL = 4,
+};
+
+// Results shared by all instances (the others come from LogNames).
+constexpr uint32_t kLogStsSuccess = 0;
+constexpr uint32_t kLogStsAlreadyInitialized = 2;
+constexpr uint32_t kLogStsUnsuccessful = 0xFFFFFFFF;
+
+// The exported "log runs" flag of a library is a byte; the module keeps it as an atomic of the
+// same size so trace writers may test it without the lock.
+static_assert(sizeof(std::atomic<bool>) == 1 && std::atomic<bool>::is_always_lock_free,
+              "active flag must be one lock-free byte");
+
+class LogModule {
+public:
+    static constexpr uint32_t kMaxTextLength = 254;   // library and application lines
+    static constexpr uint32_t kMaxRawMemoryBytes = 512;  // raw text into the ring
+    static constexpr uint32_t kMaxPathLength = 4095;
+
+    // `activeFlag` is the library's exported flag (nullptr: the module keeps its own). Both
+    // must outlive the module.
+    explicit LogModule(const LogNames& names, std::atomic<bool>* activeFlag = nullptr);
+    ~LogModule();
+
+    LogModule(const LogModule&) = delete;
+    LogModule& operator=(const LogModule&) = delete;
+
+    // Exported start/stop/write functions (the library's wrappers call these).
+    uint32_t InitializeMem(uint32_t size, uint32_t level);
+    uint32_t InitializeFile(const char* path, bool append, uint32_t level);
+    uint32_t Terminate();
+    uint32_t Write(uint32_t level, const char* text);  // application line ("APL")
+    uint32_t MemFlush();
+    uint32_t OutMemToFile(const char* path);
+
+    // Library line ("API"), used for the ENTER/EXIT trace.
+    uint32_t WriteLogApi(uint32_t level, const char* text);
+    // Same with printf formatting into a 256-byte buffer.
+    uint32_t WriteLogApiF(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Raw text without line head or line feed (memory mode keeps its first 512 bytes).
+    uint32_t WriteLog2(uint32_t level, const char* text);
+    // The line writer behind Write and WriteLogApi.
+    uint32_t WriteLog(uint32_t level, bool libraryLine, const char* text);
+
+    uint32_t GetLogLevel() const;  // minimum level given at the last start
+    bool IsActive() const { return active_->load(std::memory_order_acquire); }
+    const LogNames& Names() const { return *names_; }
+
+private:
+    enum Mode : uint32_t { kModeNone = 0, kModeMemory = 1, kModeFile = 2 };
+
+    uint32_t Emit(uint32_t level, const char* head, size_t headLen, const char* body, size_t bodyLen);
+    void RingAppend(const char* data, size_t len);
+    uint32_t AppendToFile(const char* head, size_t headLen, const char* body, size_t bodyLen);
+    size_t FormatHead(char* out, size_t cap, uint32_t level, bool libraryLine) const;
+
+    const LogNames* names_;
+    std::atomic<bool> ownActive_{false};
+    std::atomic<bool>* active_;
+
+    mutable std::mutex lock_;  // serialises writing, flushing and dumping
+    Mode mode_ = kModeNone;
+    std::atomic<uint32_t> level_{LOG_LEVEL_DEBUG};
+    std::unique_ptr<char[]> ring_;
+    uint32_t ringSize_ = 0;
+    uint32_t writePos_ = 0;
+    bool wrapped_ = false;
+    char fileName_[kMaxPathLength + 1] = {};
+    bool append_ = false;
+    timeval startTime_ = {};
+    time_t startWallClock_ = 0;
+};
+
+// Makes the folder of `path` (one level; parents are not made). 1 when it exists or was made,
+// 0 when it could not be made or `path` is a bare root-level name such as "/x".
+int CheckAndMakeDirectory(const char* path);
+
+// Free space of the file system holding `path` (or, when `path` does not exist yet, its
+// folder) in KiB; false when neither can be asked.
+bool FreeSpaceKiB(const char* path, uint64_t* kib);
+
+}  // namespace orvu
