@@ -1,0 +1,46 @@
+#pragma once
+// Persistence of feature values as text: a header of three comment lines (magic GUID,
+// format version, bag name) followed by one "name<TAB>value" line per feature. Selector
+// values are written before the features they select, for every value the selector takes,
+// so that loading the lines in order restores every selected value.
+#include <iosfwd>
+#include "GenApi/INodeMap.h"
+
+namespace GenApi {
+
+class CFeatureBag {
+public:
+    CFeatureBag() = default;
+    explicit CFeatureBag(const gcstring& BagName) : m_BagName(BagName) {}
+
+    // Stores the streamable, readable and writable features reachable from "Root" (all nodes
+    // when the map has no "Root"). MaxNumPersistScriptEntries < 0 means no limit; a filter
+    // keeps only the named features. True on success.
+    bool StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries = -1,
+                    gcstring_vector* pFeatureFilter = nullptr);
+    // Writes every stored feature in order. Failures are collected in pErrorList and the
+    // loading goes on; false when any line failed.
+    bool LoadFromBag(INodeMap* pNodeMap, bool Verify = true, gcstring_vector* pErrorList = nullptr);
+
+    gcstring ToString() const;
+    // Throws a GenericException when the text lacks the magic GUID in its first line.
+    void FromString(const gcstring& Text);
+
+    const gcstring& GetBagName() const { return m_BagName; }
+    void SetBagName(const gcstring& Name) { m_BagName = Name; }
+    void Clear() { m_Names.clear(); m_Values.clear(); }
+    size_t GetNumEntries() const { return m_Names.size(); }
+
+    friend std::ostream& operator<<(std::ostream& os, const CFeatureBag& bag);
+    friend std::istream& operator>>(std::istream& is, CFeatureBag& bag);
+
+private:
+    gcstring m_BagName;
+    gcstring_vector m_Names;
+    gcstring_vector m_Values;
+};
+
+std::ostream& operator<<(std::ostream& os, const CFeatureBag& bag);
+std::istream& operator>>(std::istream& is, CFeatureBag& bag);
+
+} // namespace GenApi
