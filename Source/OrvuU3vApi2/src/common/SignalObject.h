@@ -55,8 +55,9 @@ void SignalSet(_U3V_SIG_HANDLE* sig);
 // Clears the state, so that an earlier set is forgotten.
 void SignalReset(_U3V_SIG_HANDLE* sig);
 
-// Waits until the state is set and clears it. milliseconds < 0 waits without limit; 0 only
-// tests and clears. The deadline is taken once on the wall clock; spurious wakes wait again.
+// Waits until the state is set and clears it. kSignalWaitForever (-1) waits without limit;
+// 0 (and any other negative value) only tests and clears. The deadline is taken once on the
+// wall clock; spurious wakes wait again.
 SignalWaitResult SignalWait(_U3V_SIG_HANDLE* sig, int64_t milliseconds);
 
 // The absolute wall-clock deadline of a wait starting at `now` (used by SignalWait; exposed

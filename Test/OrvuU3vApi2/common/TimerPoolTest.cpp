@@ -1,0 +1,248 @@
+#include "U3V_TimerCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+namespace {
+
+// Collects expiries; waits on them with a generous deadline.
+struct Expiries {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<uint32_t, void*>> fired;
+    std::vector<steady_clock::time_point> when;
+
+    static void Callback(uint32_t id, void* context)
+    {
+        auto* self = static_cast<Expiries*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->fired.emplace_back(id, context);
+        self->when.push_back(steady_clock::now());
+        self->changed.notify_all();
+    }
+
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, seconds(30), [&] { return fired.size() >= count; });
+    }
+
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return fired.size();
+    }
+};
+
+class TimerPool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pool_.PoolCreate(), 0u);
+        ASSERT_EQ(pool_.TimerCount(), 3u);
+        ASSERT_EQ(pool_.FreeCount(), 3u);
+    }
+
+    // Recycling runs on its own thread; wait until `count` timers are free again.
+    bool FreeCountBecomes(size_t count)
+    {
+        const auto deadline = steady_clock::now() + seconds(30);
+        while (pool_.FreeCount() != count && steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+        return pool_.FreeCount() == count;
+    }
+
+    U3V_TimerCtrl pool_;
+    Expiries expiries_;
+};
+
+}  // namespace
+
+TEST_F(TimerPool, ArmedTimerExpiresOnceWithItsIdAndContext)
+{
+    U3V_Timer* timer = pool_.GetTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->Id(), U3V_Timer::kNotArmed);
+    timer->SetTimer(&expiries_, &Expiries::Callback, 20);
+    const uint32_t id = timer->Id();
+    EXPECT_NE(id, U3V_Timer::kNotArmed);
+
+    ASSERT_TRUE(expiries_.WaitFor(1));
+    EXPECT_EQ(expiries_.fired[0].first, id);
+    EXPECT_EQ(expiries_.fired[0].second, &expiries_);
+    EXPECT_TRUE(timer->IsCurrent(id));  // not cancelled: the receiver accepts it
+
+    pool_.PutTimer(timer);
+    EXPECT_FALSE(timer->IsCurrent(id));
+    ASSERT_TRUE(FreeCountBecomes(3));
+    EXPECT_EQ(expiries_.Count(), 1u);
+}
+
+TEST_F(TimerPool, ReturnBeforeExpiryCancelsTheCallback)
+{
+    U3V_Timer* timer = pool_.GetTimer();
+    ASSERT_NE(timer, nullptr);
+    const auto start = steady_clock::now();
+    timer->SetTimer(&expiries_, &Expiries::Callback, 60000);
+    pool_.PutTimer(timer);
+    // Free again only after the cancelled cycle ended, so no callback can follow.
+    ASSERT_TRUE(FreeCountBecomes(3));
+    EXPECT_LT(steady_clock::now() - start, seconds(30));
+    EXPECT_EQ(expiries_.Count(), 0u);
+}
+
+TEST_F(TimerPool, LateExpiryCarriesAnIdTheReusedTimerNoLongerHas)
+{
+    U3V_Timer* timer = pool_.GetTimer();
+    timer->SetTimer(&expiries_, &Expiries::Callback, 1);
+    ASSERT_TRUE(expiries_.WaitFor(1));
+    const uint32_t lateId = expiries_.fired[0].first;
+    // Cancelled a moment after its callback ran: the abort leaves the sleep signal set.
+    pool_.PutTimer(timer);
+    ASSERT_TRUE(FreeCountBecomes(3));
+
+    U3V_Timer* again = pool_.GetTimer();
+    ASSERT_EQ(again, timer);  // the free list hands out the last one returned
+    const auto armed = steady_clock::now();
+    again->SetTimer(&expiries_, &Expiries::Callback, 300);
+    EXPECT_FALSE(again->IsCurrent(lateId));
+    EXPECT_TRUE(again->IsCurrent(again->Id()));
+
+    // The stale cancellation must not cut the new arming short.
+    ASSERT_TRUE(expiries_.WaitFor(2));
+    EXPECT_GE(expiries_.when[1] - armed, milliseconds(250));
+    EXPECT_NE(expiries_.fired[1].first, lateId);
+    pool_.PutTimer(again);
+    ASSERT_TRUE(FreeCountBecomes(3));
+}
+
+TEST_F(TimerPool, ManyTimersArmedAtOnceGrowThePoolAndAllExpire)
+{
+    constexpr size_t kTimers = 16;
+    std::vector<U3V_Timer*> timers;
+    for (size_t i = 0; i < kTimers; ++i) {
+        U3V_Timer* timer = pool_.GetTimer();
+        ASSERT_NE(timer, nullptr);
+        timers.push_back(timer);
+    }
+    EXPECT_EQ(pool_.TimerCount(), kTimers);
+    EXPECT_EQ(pool_.FreeCount(), 0u);
+    for (U3V_Timer* timer : timers)
+        timer->SetTimer(&expiries_, &Expiries::Callback, 30);
+
+    ASSERT_TRUE(expiries_.WaitFor(kTimers));
+    std::set<uint32_t> ids;
+    for (const auto& fired : expiries_.fired)
+        ids.insert(fired.first);
+    EXPECT_EQ(ids.size(), kTimers);
+
+    for (U3V_Timer* timer : timers)
+        pool_.PutTimer(timer);
+    ASSERT_TRUE(FreeCountBecomes(kTimers));
+    EXPECT_EQ(pool_.TimerCount(), kTimers);  // the pool never shrinks
+}
+
+TEST_F(TimerPool, ExpiryHandlerHandsItsOwnTimerBack)
+{
+    struct Receiver {
+        U3V_TimerCtrl* pool;
+        U3V_Timer* timer;
+        std::atomic<int> handled{0};
+        static void OnExpiry(uint32_t id, void* context)
+        {
+            auto* self = static_cast<Receiver*>(context);
+            if (!self->timer->IsCurrent(id))
+                return;
+            self->timer->Invalidate();
+            self->pool->PutTimer(self->timer);
+            ++self->handled;
+        }
+    } receiver{&pool_, pool_.GetTimer()};
+    receiver.timer->SetTimer(&receiver, &Receiver::OnExpiry, 5);
+    ASSERT_TRUE(FreeCountBecomes(3));
+    EXPECT_EQ(receiver.handled.load(), 1);
+}
+
+TEST_F(TimerPool, UnarmedTimerHandedBackIsFreeAtOnce)
+{
+    U3V_Timer* timer = pool_.GetTimer();
+    pool_.PutTimer(timer);
+    EXPECT_EQ(pool_.FreeCount(), 3u);
+    // The recycle thread is not blocked by it: an armed one still comes back.
+    U3V_Timer* armed = pool_.GetTimer();
+    armed->SetTimer(&expiries_, &Expiries::Callback, 1);
+    ASSERT_TRUE(expiries_.WaitFor(1));
+    pool_.PutTimer(armed);
+    ASSERT_TRUE(FreeCountBecomes(3));
+}
+
+TEST_F(TimerPool, WaitForCallbacksWaitsForARunningCallback)
+{
+    struct Blocking {
+        std::atomic<int> entered{0};
+        std::atomic<bool> release{false};
+        std::atomic<bool> finished{false};
+        static void OnExpiry(uint32_t, void* context)
+        {
+            auto* self = static_cast<Blocking*>(context);
+            self->entered = 1;
+            while (!self->release.load())
+                std::this_thread::sleep_for(milliseconds(1));
+            self->finished = true;
+        }
+    } blocking;
+    U3V_Timer* timer = pool_.GetTimer();
+    timer->SetTimer(&blocking, &Blocking::OnExpiry, 1);
+    const auto deadline = steady_clock::now() + seconds(30);
+    while (blocking.entered.load() == 0 && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_EQ(blocking.entered.load(), 1);
+
+    pool_.PutTimer(timer);
+    std::atomic<bool> waited{false};
+    std::thread closer([&] {
+        pool_.WaitForCallbacks(&blocking);
+        EXPECT_TRUE(blocking.finished.load());
+        waited = true;
+    });
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_FALSE(waited.load());
+    blocking.release = true;
+    closer.join();
+    EXPECT_TRUE(waited.load());
+    pool_.WaitForCallbacks(&expiries_);  // nothing running for this context: returns at once
+    ASSERT_TRUE(FreeCountBecomes(3));
+}
+
+TEST_F(TimerPool, DestroyEndsASleepingTimerWithoutItsCallback)
+{
+    U3V_Timer* timer = pool_.GetTimer();
+    timer->SetTimer(&expiries_, &Expiries::Callback, 600000);
+    const auto start = steady_clock::now();
+    pool_.PoolDestroy();
+    EXPECT_LT(steady_clock::now() - start, seconds(60));
+    EXPECT_EQ(expiries_.Count(), 0u);
+    EXPECT_EQ(pool_.TimerCount(), 0u);
+}
+
+TEST(TimerIds, RunFromOneToFFFFFFFEAndStartAgain)
+{
+    U3V_TimerCtrl pool;  // ids need no threads
+    EXPECT_EQ(pool.GetInternalTimerId(), 1u);
+    EXPECT_EQ(pool.GetInternalTimerId(), 2u);
+    pool.SetNextTimerId(0xFFFFFFFDu);
+    EXPECT_EQ(pool.GetInternalTimerId(), 0xFFFFFFFDu);
+    EXPECT_EQ(pool.GetInternalTimerId(), 0xFFFFFFFEu);
+    EXPECT_EQ(pool.GetInternalTimerId(), 1u);
+}
