@@ -97,7 +97,12 @@ LogLine ParseLogLine(const std::string& line, const char* key, std::time_t now)
     result.hasPath = true;
     std::string path = rest.substr(pathAt + 5);
     ExpandVariable(path);
-    RemoveChars(path, "\"\n\r");
+    RemoveChars(path, "\n\r");
+    // Blanks around the path do not matter (a comment after it leaves some behind).
+    const size_t first = path.find_first_not_of(" \t");
+    path = first == std::string::npos ? std::string()
+                                      : path.substr(first, path.find_last_not_of(" \t") - first + 1);
+    RemoveChars(path, "\"");
     if (path.empty())
         return result;
     if (path.back() != '/')
