@@ -1,0 +1,176 @@
+// The vectorised kernels against their scalar references: random frames of many lengths and
+// start offsets (so every loop tail and unaligned start is hit), and exhaustive YUV inputs.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "LookupTables.h"
+#include "PixelKernels.h"
+
+namespace {
+
+using Orvu::MirrorUnit;
+using Orvu::PixelKernels;
+
+class KernelExactness : public testing::Test {
+protected:
+    static void SetUpTestSuite() { Orvu::BuildLookupTables(); }
+
+    void SetUp() override
+    {
+        fast_ = Orvu::Avx2Kernels();
+        if (fast_ == nullptr) GTEST_SKIP() << "no AVX2 on this processor";
+    }
+
+    std::vector<uint8_t> Random(size_t n)
+    {
+        std::vector<uint8_t> v(n);
+        for (auto& b : v) b = static_cast<uint8_t>(rng_());
+        return v;
+    }
+
+    // Runs `run` with the reference and the fast kernel set on the same random input, with
+    // guard bytes around the output, and expects identical bytes.
+    template <typename Run>
+    void Compare(size_t srcBytes, size_t dstBytes, Run run)
+    {
+        for (size_t offset : {0, 1, 3}) {
+            std::vector<uint8_t> src = Random(srcBytes + offset);
+            std::vector<uint8_t> expected(dstBytes + 64, 0xA5), actual(dstBytes + 64, 0xA5);
+            run(Orvu::c_sReferenceKernels, expected.data() + 32, src.data() + offset);
+            run(*fast_, actual.data() + 32, src.data() + offset);
+            ASSERT_EQ(expected, actual) << "source bytes " << srcBytes << ", offset " << offset;
+        }
+    }
+
+    static std::vector<size_t> Lengths()
+    {
+        std::vector<size_t> n;
+        for (size_t i = 0; i <= 80; ++i) n.push_back(i);
+        for (size_t i : {127, 128, 129, 255, 256, 257, 1000, 4097, 65537}) n.push_back(i);
+        return n;
+    }
+
+    const PixelKernels* fast_ = nullptr;
+    std::mt19937 rng_{1234};
+};
+
+TEST_F(KernelExactness, MonoRgbAndNarrowingMatchReference)
+{
+    for (size_t n : Lengths()) {
+        Compare(n, 4 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGRA(d, s, n); });
+        Compare(n, 3 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGR(d, s, n); });
+        Compare(3 * n, 4 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGRA(d, s, n); });
+        Compare(3 * n, 3 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGR(d, s, n); });
+        Compare(3 * n, 4 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.bgr8ToBGRA(d, s, n); });
+        for (unsigned shift : {0u, 2u, 4u, 8u, 15u, 16u, 200u}) {
+            Compare(2 * n, n,
+                    [n, shift](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.narrow16To8(d, s, n, shift); });
+        }
+    }
+}
+
+TEST_F(KernelExactness, YuvMatchesReferenceOnRandomFrames)
+{
+    for (size_t n : Lengths()) {
+        Compare(4 * n, 8 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGRA(d, s, n); });
+        Compare(4 * n, 6 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGR(d, s, n); });
+        Compare(6 * n, 16 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGRA(d, s, n); });
+        Compare(6 * n, 12 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGR(d, s, n); });
+        Compare(3 * n, 4 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv444ToBGRA(d, s, n); });
+        Compare(3 * n, 3 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv444ToBGR(d, s, n); });
+    }
+}
+
+// Every (U, Y, V) triple once: the arithmetic of the fast path must equal the tables exactly.
+TEST_F(KernelExactness, YuvMatchesReferenceForEveryUYVTriple)
+{
+    const size_t pixels = 256 * 256 * 256;
+    std::vector<uint8_t> src(3 * pixels);
+    size_t i = 0;
+    for (uint32_t u = 0; u < 256; ++u)
+        for (uint32_t v = 0; v < 256; ++v)
+            for (uint32_t y = 0; y < 256; ++y, ++i) {
+                src[3 * i] = static_cast<uint8_t>(u);
+                src[3 * i + 1] = static_cast<uint8_t>(y);
+                src[3 * i + 2] = static_cast<uint8_t>(v);
+            }
+    std::vector<uint8_t> expected(4 * pixels), actual(4 * pixels);
+    Orvu::c_sReferenceKernels.yuv444ToBGRA(expected.data(), src.data(), pixels);
+    fast_->yuv444ToBGRA(actual.data(), src.data(), pixels);
+    ASSERT_TRUE(expected == actual);
+    expected.resize(3 * pixels);
+    actual.resize(3 * pixels);
+    Orvu::c_sReferenceKernels.yuv444ToBGR(expected.data(), src.data(), pixels);
+    fast_->yuv444ToBGR(actual.data(), src.data(), pixels);
+    ASSERT_TRUE(expected == actual);
+}
+
+// The grouped formats share U and V between pixels: every (U, V) pair with varied Y.
+TEST_F(KernelExactness, GroupedYuvMatchesReferenceForEveryUVPair)
+{
+    const size_t groups = 256 * 256;
+    std::vector<uint8_t> uyvy(4 * groups), uyyvyy(6 * groups);
+    for (size_t g = 0; g < groups; ++g) {
+        uint8_t u = static_cast<uint8_t>(g >> 8), v = static_cast<uint8_t>(g);
+        uint8_t y[4] = {static_cast<uint8_t>(rng_()), static_cast<uint8_t>(rng_()), static_cast<uint8_t>(g * 7),
+                        static_cast<uint8_t>(255 - g)};
+        const uint8_t a[4] = {u, y[0], v, y[1]};
+        const uint8_t b[6] = {u, y[0], y[1], v, y[2], y[3]};
+        std::copy(a, a + 4, uyvy.begin() + 4 * g);
+        std::copy(b, b + 6, uyyvyy.begin() + 6 * g);
+    }
+    struct Case {
+        void (*PixelKernels::*kernel)(uint8_t*, const uint8_t*, size_t);
+        const std::vector<uint8_t>* src;
+        size_t outPerGroup;
+    };
+    const Case cases[] = {{&PixelKernels::yuv422ToBGRA, &uyvy, 8},
+                          {&PixelKernels::yuv422ToBGR, &uyvy, 6},
+                          {&PixelKernels::yuv411ToBGRA, &uyyvyy, 16},
+                          {&PixelKernels::yuv411ToBGR, &uyyvyy, 12}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> expected(c.outPerGroup * groups), actual(c.outPerGroup * groups);
+        (Orvu::c_sReferenceKernels.*c.kernel)(expected.data(), c.src->data(), groups);
+        (fast_->*c.kernel)(actual.data(), c.src->data(), groups);
+        EXPECT_TRUE(expected == actual) << "output bytes per group " << c.outPerGroup;
+    }
+}
+
+TEST_F(KernelExactness, ReverseUnitsMatchesReference)
+{
+    struct Unit {
+        MirrorUnit unit;
+        size_t bytes;
+    };
+    const Unit units[] = {{MirrorUnit::Byte1, 1}, {MirrorUnit::Byte2, 2}, {MirrorUnit::Byte3, 3},
+                          {MirrorUnit::Byte6, 6}, {MirrorUnit::Uyvy, 4},  {MirrorUnit::Uyyvyy, 6}};
+    for (const Unit& u : units) {
+        for (size_t n : Lengths()) {
+            Compare(u.bytes * n, u.bytes * n,
+                    [n, u](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.reverseUnits(d, s, n, u.unit); });
+        }
+    }
+}
+
+// The scalar reference itself against the Part's worked values for the tables.
+TEST(LookupTableValues, MatchTheWorkedValues)
+{
+    Orvu::BuildLookupTables();
+    using namespace Orvu;
+    EXPECT_EQ(auiYUVC_UV[128 * 256 + 128], 256u);
+    EXPECT_EQ(auiYUVC_UV[0], 121u);
+    EXPECT_EQ(auiYUVC_UV[255 * 256 + 255], 390u);
+    EXPECT_EQ(auiYUVC_UV[0 * 256 + 255], 303u);  // U = 0, V = 255
+    EXPECT_EQ(auiYUVC_UV[255 * 256 + 0], 208u);  // U = 255, V = 0
+    for (uint32_t y = 0; y < 4; ++y) EXPECT_EQ(aucYV2R[255 * 256 + y], 178u + y);
+    EXPECT_EQ(aucYV2R[0 * 256 + 255], 76u);
+    EXPECT_EQ(aucYU2B[0], 0u);
+    EXPECT_EQ(auiMono2BGRA[0x12], 0xFF121212u);
+    EXPECT_EQ(auiYV2R[255 * 256 + 0], 0xFF000000u + (178u << 16));
+    EXPECT_EQ(aucYUV2G[303 * 256 + 0], 0u);
+    EXPECT_EQ(auiYUV2G[256 * 256 + 100], 100u << 8);
+}
+
+}  // namespace
