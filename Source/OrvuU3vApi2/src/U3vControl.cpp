@@ -1,0 +1,230 @@
+#include "U3vControl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "U3V_TimerCtrl.h"
+#include "U3vControlPacket.h"
+#include "U3vDevice.h"
+#include "U3vDeviceInfo.h"
+#include "U3vEvent.h"
+#include "U3vStream.h"
+
+namespace {
+constexpr uint32_t kAckTransferSize = 16384;
+constexpr uint32_t kAckTransfers = 3;
+constexpr unsigned kSendTimeoutMs = 1000;
+}  // namespace
+
+U3V_Control::U3V_Control(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
+                         _U3V_SIG_HANDLE* removalSignal, U3V_TimerCtrl* pool)
+    : record_(std::move(record)), device_(std::move(device)), pool_(pool), removalSignal_(removalSignal) {}
+
+U3V_Control::~U3V_Control() { CloseControl(); }
+
+U3V_API_STATUS U3V_Control::OpenControl() {
+    if (libusb_claim_interface(device_->Handle(), record_->controlInterface) != LIBUSB_SUCCESS)
+        return U3V_API_STS_ALREADY_OPENED;
+    claimed_ = true;
+    std::lock_guard<std::mutex> lock(readerLock_);
+    return ConfigureReader();
+}
+
+// Reader lock held.
+U3V_API_STATUS U3V_Control::ConfigureReader() {
+    reader_.reset(new (std::nothrow) U3V_Reader);
+    if (!reader_) return U3V_API_STS_NO_MEMORY;
+    U3V_API_STATUS status = reader_->OUVConfigureContinuousReader(
+        device_->Handle(), record_->controlInEndpoint, kAckTransferSize, kAckTransfers, &OUVOnPipeRxComplete, this);
+    if (status != U3V_API_STS_SUCCESS) reader_.reset();
+    return status;
+}
+
+U3V_API_STATUS U3V_Control::ReConfigureReader() {
+    std::lock_guard<std::mutex> lock(readerLock_);
+    reader_.reset();
+    {
+        std::lock_guard<std::mutex> pendingLock(pendingLock_);
+        if (closed_) return U3V_API_STS_DEVICE_NOT_RESPONDING;
+    }
+    return ConfigureReader();
+}
+
+void U3V_Control::AbortReader() {
+    std::lock_guard<std::mutex> lock(readerLock_);
+    if (reader_) reader_->OUVDisarmPipeRx();
+}
+
+void U3V_Control::CloseControl() {
+    {
+        std::lock_guard<std::mutex> lock(removalLock_);
+        removalSignal_ = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        if (closed_) return;
+        closed_ = true;
+    }
+    // A request waiting without a timer must still end when the channel goes.
+    CompleteAllPending(U3V_API_STS_UNSUCCESSFUL);
+    {
+        std::lock_guard<std::mutex> lock(readerLock_);
+        reader_.reset();
+    }
+    if (pool_ != nullptr) pool_->WaitForCallbacks(this);
+    if (claimed_) libusb_release_interface(device_->Handle(), record_->controlInterface);
+    claimed_ = false;
+}
+
+uint16_t U3V_Control::TakeRequestId() {
+    std::lock_guard<std::mutex> lock(idLock_);
+    uint16_t id = static_cast<uint16_t>(nextRequestId_);
+    nextRequestId_ = U3vNextRequestId(nextRequestId_);
+    return id;
+}
+
+void U3V_Control::OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status) {
+    if (request->timer != nullptr) {
+        pool_->PutTimer(request->timer);
+        request->timer = nullptr;
+    }
+    request->finalStatus = status;
+    orvu::SignalSet(&request->waitSignal);
+}
+
+void U3V_Control::CompleteAllPending(uint32_t status) {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    while (!pending_.empty()) {
+        U3V_DciReq* request = pending_.front();
+        pending_.pop_front();
+        OU3V_DciSetEvent(request, status);
+    }
+}
+
+U3V_API_STATUS U3V_Control::OU3V_DciTxRequest(U3V_DciReq* request) {
+    std::vector<uint8_t> command;
+    try {
+        command = U3vBuildControlCommand(request->commandId, request->requestId, request->ack, request->address,
+                                         static_cast<uint16_t>(request->words), request->data);
+    } catch (const std::bad_alloc&) {
+        return U3V_API_STS_NO_MEMORY;
+    }
+    libusb_device_handle* handle = device_->Handle();
+    const uint8_t endpoint = record_->controlOutEndpoint;
+    auto send = [&]() {
+        int sent = 0;
+        int rc = libusb_bulk_transfer(handle, endpoint, command.data(), static_cast<int>(command.size()), &sent,
+                                      kSendTimeoutMs);
+        return rc == LIBUSB_SUCCESS ? U3V_API_STS_SUCCESS : U3V_API_STS_TIMEOUT;
+    };
+    if (!request->ack) return send();
+
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        if (closed_) return U3V_API_STS_UNSUCCESSFUL;
+        const uint64_t timeout = record_->ControlTimeout.load();
+        if (timeout != 0) {
+            request->timer = pool_->GetTimer();
+            if (request->timer == nullptr) return U3V_API_STS_NO_MEMORY;
+        }
+        pending_.push_back(request);
+        // Armed under the pending lock, so that an expiry always finds the request queued.
+        if (request->timer != nullptr) request->timer->SetTimer(this, &DciRequestTimeout, timeout);
+    }
+    if (send() != U3V_API_STS_SUCCESS) {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        auto it = std::find(pending_.begin(), pending_.end(), request);
+        if (it != pending_.end()) {
+            pending_.erase(it);
+            OU3V_DciSetEvent(request, U3V_API_STS_TIMEOUT);
+            return U3V_API_STS_TIMEOUT;
+        }
+        // Already completed by an acknowledge, a time-out or the close: take that result.
+    }
+    orvu::SignalWait(&request->waitSignal, orvu::kSignalWaitForever);
+    return U3V_API_STS_SUCCESS;
+}
+
+void U3V_Control::OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length) {
+    if (length < kU3vAckHeaderSize || U3vLe32(buffer) != kU3vControlPrefix) return;
+    const uint16_t commandId = U3vLe16(buffer + 6);
+    const uint16_t requestId = U3vLe16(buffer + 10);
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [requestId](const U3V_DciReq* r) { return r->requestId == requestId; });
+    if (it == pending_.end()) return;  // late acknowledge of a request that has timed out
+    U3V_DciReq* request = *it;
+    if (commandId == kU3vCmdPendingAck) {
+        const uint64_t timeout = record_->ControlTimeout.load();
+        if (timeout == 0) return;
+        if (request->timer != nullptr) pool_->PutTimer(request->timer);
+        request->timer = pool_->GetTimer();
+        if (request->timer != nullptr) request->timer->SetTimer(this, &DciRequestTimeout, timeout);
+        return;
+    }
+    memcpy(request->header, buffer, kU3vAckHeaderSize);
+    if (request->commandId == kU3vCmdReadMem) {
+        if (length - kU3vAckHeaderSize != request->expectedBytes)
+            request->result = U3V_API_STS_INVALID_REPLY_LENGTH;
+        else if (request->data != nullptr)
+            memcpy(request->data, buffer + kU3vAckHeaderSize, request->expectedBytes);
+    } else if (request->written != nullptr && length >= kU3vAckHeaderSize + 4) {
+        *request->written = U3vLe16(buffer + 14);
+    }
+    pending_.erase(it);
+    OU3V_DciSetEvent(request, request->result);
+}
+
+void U3V_Control::DciRequestTimeout(uint32_t timerId, void* context) {
+    U3V_Control* self = static_cast<U3V_Control*>(context);
+    std::lock_guard<std::mutex> lock(self->pendingLock_);
+    auto it = std::find_if(self->pending_.begin(), self->pending_.end(), [timerId](const U3V_DciReq* r) {
+        return r->timer != nullptr && r->timer->IsCurrent(timerId);
+    });
+    if (it == self->pending_.end()) return;
+    U3V_DciReq* request = *it;
+    request->timer->Invalidate();
+    self->pending_.erase(it);
+    self->OU3V_DciSetEvent(request, U3V_API_STS_TIMEOUT);
+}
+
+void U3V_Control::HandleRemoval() {
+    // Marked first, so that anyone woken below already sees the camera as gone.
+    record_->removed = 1;
+    _U3V_SIG_HANDLE* removal = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(removalLock_);
+        removal = removalSignal_;
+        removalSignal_ = nullptr;
+    }
+    if (removal != nullptr) orvu::SignalSet(removal);
+    {
+        std::lock_guard<std::mutex> lock(record_->streamLock);
+        if (record_->stream) record_->stream->FlushRequest(U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE, true);
+    }
+    {
+        std::lock_guard<std::mutex> lock(record_->eventLock);
+        if (record_->event) record_->event->FlushRequest(U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE, true);
+    }
+    // Requests waiting without a timer end here too.
+    CompleteAllPending(U3V_API_STS_DEVICE_NOT_RESPONDING);
+}
+
+bool U3V_Control::OUVOnPipeRxComplete(void* owner, libusb_transfer* transfer) {
+    U3V_Control* self = static_cast<U3V_Control*>(owner);
+    switch (transfer->status) {
+    case LIBUSB_TRANSFER_COMPLETED:
+        if (transfer->actual_length > 0) {
+            std::lock_guard<std::mutex> lock(self->record_->controlLock);
+            if (self->record_->control.get() == self)
+                self->OU3V_ParseDciRxPacket(transfer->buffer, static_cast<uint32_t>(transfer->actual_length));
+        }
+        return true;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        self->HandleRemoval();
+        return false;
+    default:
+        return false;
+    }
+}

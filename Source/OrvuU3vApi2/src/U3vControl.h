@@ -1,0 +1,85 @@
+// Control channel of an open device: READMEM/WRITEMEM commands on the control OUT endpoint,
+// acknowledges through a receive reader on the control IN endpoint, matched to their waiting
+// requests by request id. Its reader is also where the removal of the camera is noticed.
+#pragma once
+
+#include <libusb.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "SignalObject.h"
+#include "U3vApi.h"
+#include "U3vReader.h"
+
+class U3V_Device;
+class U3V_DeviceInfo;
+class U3V_Timer;
+class U3V_TimerCtrl;
+class U3V_Control;
+
+// One request of one attempt.
+struct U3V_DciReq {
+    U3V_Control* channel = nullptr;
+    uint16_t commandId = 0;
+    uint16_t requestId = 0;
+    _U3V_SIG_HANDLE waitSignal;
+    uint32_t result = 0;  // 0, or 16 for a read acknowledge of the wrong length
+    bool ack = false;
+    uint64_t address = 0;
+    void* data = nullptr;
+    uint32_t words = 0;
+    uint32_t expectedBytes = 0;
+    uint32_t finalStatus = 0;
+    _U3V_CTRL_HDR* header = nullptr;
+    uint16_t* written = nullptr;
+    U3V_Timer* timer = nullptr;
+};
+
+class U3V_Control {
+public:
+    U3V_Control(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
+                _U3V_SIG_HANDLE* removalSignal, U3V_TimerCtrl* pool);
+    ~U3V_Control();
+    U3V_Control(const U3V_Control&) = delete;
+    U3V_Control& operator=(const U3V_Control&) = delete;
+
+    // Claims the control interface (3 when someone else holds it) and starts the reader.
+    U3V_API_STATUS OpenControl();
+    // Completes every pending request, stops the reader and releases the interface. After
+    // this the removal signal is never touched again.
+    void CloseControl();
+
+    U3V_API_STATUS ReConfigureReader();
+    void AbortReader();
+
+    // The request id of the next request; the counter advances.
+    uint16_t TakeRequestId();
+    // Sends one request and, when an acknowledge is wanted, waits for it.
+    U3V_API_STATUS OU3V_DciTxRequest(U3V_DciReq* request);
+
+private:
+    void OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length);
+    void OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status);  // pending lock held
+    void CompleteAllPending(uint32_t status);
+    void HandleRemoval();
+    U3V_API_STATUS ConfigureReader();
+    static void DciRequestTimeout(uint32_t timerId, void* context);
+    static bool OUVOnPipeRxComplete(void* owner, libusb_transfer* transfer);
+
+    std::mutex idLock_;
+    uint32_t nextRequestId_ = 0;
+    std::shared_ptr<U3V_DeviceInfo> record_;
+    std::shared_ptr<U3V_Device> device_;
+    U3V_TimerCtrl* pool_;
+    std::mutex readerLock_;
+    std::unique_ptr<U3V_Reader> reader_;
+    std::mutex pendingLock_;
+    std::deque<U3V_DciReq*> pending_;
+    bool closed_ = false;  // under pendingLock_
+    std::mutex removalLock_;
+    _U3V_SIG_HANDLE* removalSignal_;
+    bool claimed_ = false;
+};

@@ -1,0 +1,164 @@
+#include "U3vDiscovery.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ThreadPriority.h"
+#include "U3vControl.h"
+#include "U3vDevice.h"
+#include "U3vEvent.h"
+#include "U3vStream.h"
+
+namespace {
+
+bool IsCandidate(const libusb_device_descriptor& d) {
+    return d.bDeviceClass == 0xEF && d.bDeviceSubClass == 0x02 && d.bDeviceProtocol == 0x01 &&
+           d.idVendor == ORVU_U3V_VENDOR_ID;
+}
+
+// Ascending model name, then serial number, each as 64 unsigned bytes.
+bool ModelSerialLess(const std::shared_ptr<U3V_DeviceInfo>& a, const std::shared_ptr<U3V_DeviceInfo>& b) {
+    int byModel = memcmp(a->info.ModelName, b->info.ModelName, sizeof a->info.ModelName);
+    if (byModel != 0) return byModel < 0;
+    return memcmp(a->info.SerialNumber, b->info.SerialNumber, sizeof a->info.SerialNumber) < 0;
+}
+
+}  // namespace
+
+U3V_Discovery::U3V_Discovery() { orvu::SignalCreate(&startSignal_); }
+
+U3V_Discovery::~U3V_Discovery() {
+    {
+        std::lock_guard<std::mutex> lock(listLock_);
+        while (!records_.empty()) {
+            DeleteRecord(records_.back());
+            records_.pop_back();
+        }
+        if (deviceList_ != nullptr) libusb_free_device_list(deviceList_, 1);
+        deviceList_ = nullptr;
+        deviceCount_ = 0;
+    }
+    EndPoll();
+    orvu::SignalClose(&startSignal_);
+}
+
+void U3V_Discovery::DeleteRecord(const std::shared_ptr<U3V_DeviceInfo>& record) { record->CloseDevice(); }
+
+bool U3V_Discovery::StartPoll(uint32_t sliceMilliseconds) {
+    sliceMilliseconds_ = sliceMilliseconds;
+    stop_ = false;
+    try {
+        pumpThread_ = std::thread(&U3V_Discovery::PollEvent, this);
+    } catch (...) {
+        return false;
+    }
+    return orvu::SignalWait(&startSignal_, 1000) == orvu::SignalWaitResult::Signalled;
+}
+
+void U3V_Discovery::EndPoll() {
+    stop_ = true;
+    if (pumpThread_.joinable()) pumpThread_.join();
+}
+
+void U3V_Discovery::PollEvent() {
+    orvu::SetOwnRoundRobinPriority(30);
+    orvu::SignalSet(&startSignal_);
+    timeval slice{};
+    slice.tv_sec = sliceMilliseconds_ / 1000;
+    slice.tv_usec = static_cast<suseconds_t>(sliceMilliseconds_ % 1000) * 1000;
+    while (!stop_) {
+        timeval tv = slice;
+        libusb_handle_events_timeout_completed(nullptr, &tv, nullptr);
+    }
+}
+
+U3V_API_STATUS U3V_Discovery::Discovery() {
+    std::lock_guard<std::mutex> lock(listLock_);
+    libusb_device** list = nullptr;
+    ssize_t n = libusb_get_device_list(nullptr, &list);
+    if (n < 0) {
+        deviceCount_ = 0;
+        return U3V_API_STS_SUCCESS;
+    }
+    std::vector<libusb_device*> candidates;
+    for (ssize_t i = 0; i < n; ++i) {
+        libusb_device_descriptor d{};
+        if (libusb_get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS || d.bNumConfigurations == 0) {
+            libusb_free_device_list(list, 1);
+            return U3V_API_STS_CONFIG_DESCRIPTOR_ERROR;
+        }
+        if (IsCandidate(d)) candidates.push_back(list[i]);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    std::vector<std::shared_ptr<U3V_DeviceInfo>> old = std::move(records_);
+    std::sort(old.begin(), old.end(),
+              [](const std::shared_ptr<U3V_DeviceInfo>& a, const std::shared_ptr<U3V_DeviceInfo>& b) {
+                  return a->UsbDevice() < b->UsbDevice();
+              });
+
+    std::vector<std::shared_ptr<U3V_DeviceInfo>> merged;
+    size_t r = 0;
+    size_t c = 0;
+    while (c < candidates.size()) {
+        if (r < old.size() && old[r]->UsbDevice() < candidates[c]) {
+            DeleteRecord(old[r++]);  // gone from the bus
+        } else if (r < old.size() && old[r]->UsbDevice() == candidates[c]) {
+            old[r]->removed = 0;
+            merged.push_back(old[r++]);
+            ++c;
+        } else {
+            auto record = std::make_shared<U3V_DeviceInfo>(candidates[c]);
+            if (record->GetDeviceInfo(1) == U3V_API_STS_SUCCESS) merged.push_back(std::move(record));
+            ++c;
+        }
+    }
+    while (r < old.size()) DeleteRecord(old[r++]);
+
+    if (deviceList_ != nullptr) libusb_free_device_list(deviceList_, 1);
+    deviceList_ = list;
+    std::stable_sort(merged.begin(), merged.end(), ModelSerialLess);
+    records_ = std::move(merged);
+    deviceCount_ = static_cast<uint16_t>(records_.size());
+    return U3V_API_STS_SUCCESS;
+}
+
+std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsDeviceHandleValid(U3V_HANDLE handle) {
+    if (handle == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(listLock_);
+    for (const auto& record : records_) {
+        auto device = record->Device();
+        if (device && device->Id() == handle) return record;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsStreamHandleValid(U3V_HANDLE handle) {
+    if (handle == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(listLock_);
+    for (const auto& record : records_) {
+        auto stream = record->Stream();
+        if (stream && stream->Id() == handle) return record;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsEventHandleValid(U3V_HANDLE handle) {
+    if (handle == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(listLock_);
+    for (const auto& record : records_) {
+        auto event = record->Event();
+        if (event && event->Id() == handle) return record;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::RecordAt(uint32_t iIdx) {
+    std::lock_guard<std::mutex> lock(listLock_);
+    if (iIdx == 0 || iIdx > records_.size()) return nullptr;
+    return records_[iIdx - 1];
+}
+
+uint32_t U3V_Discovery::Count() {
+    std::lock_guard<std::mutex> lock(listLock_);
+    return static_cast<uint32_t>(records_.size());
+}

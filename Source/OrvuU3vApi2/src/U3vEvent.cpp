@@ -1,0 +1,166 @@
+#include "U3vEvent.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "U3V_TimerCtrl.h"
+#include "U3vControlPacket.h"
+#include "U3vDevice.h"
+#include "U3vDeviceInfo.h"
+
+namespace {
+constexpr uint32_t kEventTransfers = 8;
+}
+
+U3V_Event::U3V_Event(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
+                     U3V_TimerCtrl* pool)
+    : device_(std::move(device)), record_(std::move(record)), pool_(pool) {}
+
+U3V_Event::~U3V_Event() { CloseEvent(); }
+
+void U3V_Event::SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
+    std::lock_guard<std::mutex> lock(lock_);
+    signal_ = signal;
+    maxEventSize_ = maxEventSize;
+}
+
+U3V_API_STATUS U3V_Event::OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
+    if (!record_->hasEventInterface) return U3V_API_STS_INTERNAL_ERROR;
+    if (libusb_claim_interface(device_->Handle(), record_->eventInterface) != LIBUSB_SUCCESS)
+        return U3V_API_STS_ALREADY_OPENED;
+    claimed_ = true;
+    SetParameters(signal, maxEventSize);
+    std::lock_guard<std::mutex> lock(readerLock_);
+    reader_.reset(new (std::nothrow) U3V_Reader);
+    if (!reader_) return U3V_API_STS_NO_MEMORY;
+    U3V_API_STATUS status = reader_->OUVConfigureContinuousReader(
+        device_->Handle(), record_->eventEndpoint, maxEventSize, kEventTransfers, &OUVEventReadComplete, this);
+    if (status != U3V_API_STS_SUCCESS) reader_.reset();
+    return status;
+}
+
+void U3V_Event::CloseEvent() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (closed_) return;
+        closed_ = true;
+    }
+    FlushRequest(U3V_REQ_STS_FLUSH_REQUESTED, false);
+    {
+        std::lock_guard<std::mutex> lock(readerLock_);
+        reader_.reset();
+    }
+    if (pool_ != nullptr) pool_->WaitForCallbacks(this);
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        queued_.clear();
+        completed_.clear();
+        signal_ = nullptr;
+    }
+    if (claimed_) libusb_release_interface(device_->Handle(), record_->eventInterface);
+    claimed_ = false;
+}
+
+void U3V_Event::AbortReader() {
+    std::lock_guard<std::mutex> lock(readerLock_);
+    if (reader_) reader_->OUVDisarmPipeRx();
+}
+
+U3V_API_STATUS U3V_Event::PutRequest(_U3V_EVT_REQ* request) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (closed_) return U3V_API_STS_INVALID_EVENT_HANDLE;
+    U3V_EvtBuffer entry{request, nullptr};
+    const uint64_t timeout = record_->EventTimeout.load();
+    if (timeout != 0) {
+        entry.timer = pool_ != nullptr ? pool_->GetTimer() : nullptr;
+        if (entry.timer == nullptr) return U3V_API_STS_NO_MEMORY;
+    }
+    try {
+        queued_.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        if (entry.timer != nullptr) pool_->PutTimer(entry.timer);
+        return U3V_API_STS_NO_MEMORY;
+    }
+    if (entry.timer != nullptr) entry.timer->SetTimer(this, &EventRequestTimeout, timeout);
+    return U3V_API_STS_SUCCESS;
+}
+
+U3V_API_STATUS U3V_Event::GetRequest(_U3V_EVT_REQ** request) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (completed_.empty()) return U3V_API_STS_EMPTY_COMPLETE_QUEUE;
+    U3V_EvtBuffer entry = completed_.front();
+    completed_.pop_front();
+    if (entry.timer != nullptr) pool_->PutTimer(entry.timer);
+    *request = entry.request;
+    return U3V_API_STS_SUCCESS;
+}
+
+U3V_API_STATUS U3V_Event::FlushRequest(uint32_t status, bool setSignal) {
+    std::lock_guard<std::mutex> lock(lock_);
+    while (!queued_.empty()) {
+        U3V_EvtBuffer entry = queued_.front();
+        queued_.pop_front();
+        OUVEventSetEvent(entry, status, setSignal);
+    }
+    return U3V_API_STS_SUCCESS;
+}
+
+void U3V_Event::OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setSignal) {
+    if (entry.timer != nullptr) {
+        pool_->PutTimer(entry.timer);
+        entry.timer = nullptr;
+    }
+    entry.request->Status = status;
+    completed_.push_back(entry);
+    if (setSignal && signal_ != nullptr) orvu::SignalSet(signal_);
+}
+
+void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length) {
+    if (length < kU3vEventHeaderSize || U3vLe32(data) != kU3vEventPrefix) return;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (closed_ || queued_.empty()) return;  // nobody waits: the event is lost
+    U3V_EvtBuffer entry = queued_.front();
+    queued_.pop_front();
+    _U3V_EVT_REQ* request = entry.request;
+    memcpy(reinterpret_cast<uint8_t*>(request) + offsetof(_U3V_EVT_REQ, prefix), data, kU3vEventHeaderSize);
+    uint32_t status = U3V_REQ_STS_SUCCESS;
+    if (request->pData != nullptr) {
+        const uint16_t announced = U3vLe16(data + 8);
+        // A length below the 12 header bytes counts as too large.
+        const bool fits = announced >= 12 && static_cast<uint32_t>(announced - 12) <= maxEventSize_;
+        if (fits) {
+            // Never more than the request's buffer holds, whatever the transfer carried.
+            const uint32_t bytes = std::min(length - kU3vEventHeaderSize, maxEventSize_);
+            memcpy(request->pData, data + kU3vEventHeaderSize, bytes);
+        } else {
+            status = U3V_REQ_STS_BUFFER_FULL;
+        }
+    }
+    OUVEventSetEvent(entry, status, true);
+}
+
+void U3V_Event::EventRequestTimeout(uint32_t timerId, void* context) {
+    U3V_Event* self = static_cast<U3V_Event*>(context);
+    std::lock_guard<std::mutex> lock(self->lock_);
+    auto it = std::find_if(self->queued_.begin(), self->queued_.end(), [timerId](const U3V_EvtBuffer& e) {
+        return e.timer != nullptr && e.timer->IsCurrent(timerId);
+    });
+    if (it == self->queued_.end()) return;
+    U3V_EvtBuffer entry = *it;
+    self->queued_.erase(it);
+    entry.timer->Invalidate();
+    self->OUVEventSetEvent(entry, U3V_REQ_STS_REQUEST_TIMEOUT, true);
+}
+
+bool U3V_Event::OUVEventReadComplete(void* owner, libusb_transfer* transfer) {
+    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return false;
+    U3V_Event* self = static_cast<U3V_Event*>(owner);
+    if (transfer->actual_length > 0) {
+        std::lock_guard<std::mutex> lock(self->record_->eventLock);
+        if (self->record_->event.get() == self)
+            self->OUVMakeEventData(transfer->buffer, static_cast<uint32_t>(transfer->actual_length));
+    }
+    return true;
+}

@@ -1,0 +1,70 @@
+// Event channel: hands each event packet of the camera to the oldest request the caller has
+// queued (header into the request, data into its buffer); requests may time out while queued,
+// be flushed, or be completed when the camera is removed.
+#pragma once
+
+#include <libusb.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "SignalObject.h"
+#include "U3vApi.h"
+#include "U3vReader.h"
+
+class U3V_Device;
+class U3V_DeviceInfo;
+class U3V_Timer;
+class U3V_TimerCtrl;
+
+constexpr uint32_t kU3vEventPrefix = 0x45563355;  // "U3VE"
+constexpr uint32_t kU3vEventHeaderSize = 24;
+
+class U3V_Event {
+public:
+    U3V_Event(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device, U3V_TimerCtrl* pool);
+    ~U3V_Event();
+    U3V_Event(const U3V_Event&) = delete;
+    U3V_Event& operator=(const U3V_Event&) = delete;
+
+    // Claims the event interface (3 when that fails; 0xFFFFFFFE without one) and starts 8
+    // transfers of the maximum event size.
+    U3V_API_STATUS OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize);
+    void SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize);
+    void CloseEvent();
+
+    U3V_API_STATUS PutRequest(_U3V_EVT_REQ* request);
+    U3V_API_STATUS GetRequest(_U3V_EVT_REQ** request);
+    U3V_API_STATUS FlushRequest(uint32_t status = U3V_REQ_STS_FLUSH_REQUESTED, bool setSignal = false);
+    void AbortReader();
+
+    U3V_HANDLE Id() const { return reinterpret_cast<U3V_HANDLE>(this); }
+
+    // One received packet (exposed for tests).
+    void OUVMakeEventData(const uint8_t* data, uint32_t length);
+
+private:
+    struct U3V_EvtBuffer {
+        _U3V_EVT_REQ* request;
+        U3V_Timer* timer;
+    };
+
+    void OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setSignal);  // event lock held
+    static void EventRequestTimeout(uint32_t timerId, void* context);
+    static bool OUVEventReadComplete(void* owner, libusb_transfer* transfer);
+
+    std::shared_ptr<U3V_Device> device_;
+    std::shared_ptr<U3V_DeviceInfo> record_;
+    U3V_TimerCtrl* pool_;
+    std::mutex readerLock_;
+    std::unique_ptr<U3V_Reader> reader_;
+    _U3V_SIG_HANDLE* signal_ = nullptr;
+    uint32_t maxEventSize_ = 0;
+    std::deque<U3V_EvtBuffer> queued_;
+    std::deque<U3V_EvtBuffer> completed_;
+    std::mutex lock_;
+    bool closed_ = false;
+    bool claimed_ = false;
+};

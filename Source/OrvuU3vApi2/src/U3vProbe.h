@@ -1,0 +1,19 @@
+// Guarded reading of caller memory: an unreadable pointer becomes a status code instead of
+// a crash. Each range is read under a temporary SIGSEGV action that jumps back to the
+// calling thread's own jump target; the application's action is put back afterwards.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <initializer_list>
+
+#include "U3vApi.h"
+
+struct U3vProbeRange {
+    const volatile void* address;  // NULL ranges are skipped
+    size_t length;
+};
+
+// 0 when every byte could be read, 11 when one could not, 0xFFFFFFFE when the signal
+// action could not be installed or restored.
+U3V_API_STATUS U3vProbeRead(std::initializer_list<U3vProbeRange> ranges);

@@ -1,0 +1,220 @@
+#include "U3vStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "U3V_TimerCtrl.h"
+#include "U3vDevice.h"
+#include "U3vDeviceInfo.h"
+#include "U3vStreamPacket.h"
+
+namespace {
+constexpr uint32_t kStreamTransfers = 64;
+}
+
+U3V_Stream::U3V_Stream(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
+                       U3V_TimerCtrl* pool)
+    : device_(std::move(device)), record_(std::move(record)), pool_(pool) {}
+
+U3V_Stream::~U3V_Stream() { CloseStream(); }
+
+U3V_API_STATUS U3V_Stream::OpenStream(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters) {
+    if (!record_->hasStreamInterface) return U3V_API_STS_INTERNAL_ERROR;
+    if (libusb_claim_interface(device_->Handle(), record_->streamInterface) != LIBUSB_SUCCESS)
+        return U3V_API_STS_ALREADY_OPENED;
+    claimed_ = true;
+    SetParameters(signal, parameters);
+    std::lock_guard<std::mutex> lock(readerLock_);
+    reader_.reset(new (std::nothrow) U3V_Reader);
+    if (!reader_) return U3V_API_STS_NO_MEMORY;
+    U3V_API_STATUS status = reader_->OUVConfigureContinuousReader(
+        device_->Handle(), record_->streamEndpoint, info_.MaxPacketSize, kStreamTransfers, &OUVStreamReadComplete,
+        this);
+    if (status != U3V_API_STS_SUCCESS) reader_.reset();
+    return status;
+}
+
+void U3V_Stream::SetParameters(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters) {
+    std::lock_guard<std::mutex> lock(lock_);
+    signal_ = signal;
+    info_ = parameters;
+}
+
+void U3V_Stream::CloseStream() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (closed_) return;
+        closed_ = true;
+    }
+    FlushRequest(U3V_REQ_STS_FLUSH_REQUESTED, false);
+    {
+        std::lock_guard<std::mutex> lock(readerLock_);
+        reader_.reset();
+    }
+    if (pool_ != nullptr) pool_->WaitForCallbacks(this);
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        queued_.clear();
+        active_.clear();
+        completed_.clear();
+        signal_ = nullptr;
+    }
+    if (claimed_) libusb_release_interface(device_->Handle(), record_->streamInterface);
+    claimed_ = false;
+}
+
+void U3V_Stream::AbortReader() {
+    std::lock_guard<std::mutex> lock(readerLock_);
+    if (reader_) reader_->OUVDisarmPipeRx();
+}
+
+U3V_API_STATUS U3V_Stream::PutRequest(_U3V_STRM_REQ* request) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (closed_) return U3V_API_STS_INVALID_STREAM_HANDLE;
+    try {
+        queued_.push_back(U3V_Buffer{request, 0, 0, nullptr});
+    } catch (const std::bad_alloc&) {
+        return U3V_API_STS_NO_MEMORY;
+    }
+    return U3V_API_STS_SUCCESS;
+}
+
+U3V_API_STATUS U3V_Stream::GetRequest(_U3V_STRM_REQ** request) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (completed_.empty()) return U3V_API_STS_EMPTY_COMPLETE_QUEUE;
+    U3V_Buffer entry = completed_.front();
+    completed_.pop_front();
+    if (entry.timer != nullptr) pool_->PutTimer(entry.timer);
+    *request = entry.request;
+    return U3V_API_STS_SUCCESS;
+}
+
+U3V_API_STATUS U3V_Stream::FlushRequest(uint32_t status, bool setSignal) {
+    std::lock_guard<std::mutex> lock(lock_);
+    while (!active_.empty()) {
+        U3V_Buffer entry = active_.front();
+        active_.pop_front();
+        OUVStreamSetEvent(entry, entry.received, status, setSignal);
+    }
+    while (!queued_.empty()) {
+        U3V_Buffer entry = queued_.front();
+        queued_.pop_front();
+        OUVStreamSetEvent(entry, entry.received, status, setSignal);
+    }
+    return U3V_API_STS_SUCCESS;
+}
+
+uint64_t U3V_Stream::LostCount() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return lostCount_;
+}
+
+void U3V_Stream::OUVStreamSetEvent(U3V_Buffer entry, uint32_t size, uint32_t status, bool setSignal) {
+    if (entry.timer != nullptr) {
+        pool_->PutTimer(entry.timer);
+        entry.timer = nullptr;
+    }
+    entry.request->Status = status;
+    entry.request->PayloadSize = size;
+    completed_.push_back(entry);
+    if (setSignal && signal_ != nullptr) orvu::SignalSet(signal_);
+}
+
+void U3V_Stream::OnTransferData(const uint8_t* data, uint32_t length) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (closed_) return;
+    switch (U3vClassifyStreamPacket(data, length)) {
+    case U3vStreamPacketKind::Leader:
+        OnLeader(data, length);
+        break;
+    case U3vStreamPacketKind::Trailer:
+        OnTrailer(data, length);
+        break;
+    case U3vStreamPacketKind::Payload:
+        OnPayload(data, length);
+        break;
+    }
+}
+
+void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length) {
+    if (!active_.empty()) {
+        // Its trailer never came.
+        U3V_Buffer stale = active_.front();
+        active_.pop_front();
+        OUVStreamSetEvent(stale, 0, U3V_REQ_STS_MISSING_PACKETS, true);
+    }
+    if (queued_.empty()) {
+        ++lostCount_;
+        return;
+    }
+    U3V_Buffer entry = queued_.front();
+    queued_.pop_front();
+    entry.received = 0;
+    entry.blockId = U3vReadLeaderBlockId(data);
+    if (entry.request->pLeader != nullptr)
+        memcpy(entry.request->pLeader, data, std::min<uint32_t>(length, kU3vLeaderSize));
+    const uint64_t timeout = record_->StreamTimeout.load();
+    if (timeout != 0) {
+        entry.timer = pool_->GetTimer();
+        if (entry.timer != nullptr) entry.timer->SetTimer(this, &StreamRequestTimeout, timeout);
+    }
+    active_.push_back(entry);
+}
+
+void U3V_Stream::OnPayload(const uint8_t* data, uint32_t length) {
+    if (active_.empty()) return;
+    U3V_Buffer& entry = active_.front();
+    uint8_t* payload = static_cast<uint8_t*>(entry.request->pPayload);
+    const uint32_t capacity = info_.MaxPayloadSize;
+    if (static_cast<uint64_t>(entry.received) + length <= capacity) {
+        memcpy(payload + entry.received, data, length);
+        entry.received += length;
+        return;
+    }
+    memcpy(payload + entry.received, data, capacity - entry.received);
+    U3V_Buffer full = entry;
+    active_.pop_front();
+    OUVStreamSetEvent(full, capacity, U3V_REQ_STS_SUCCESS, true);
+}
+
+void U3V_Stream::OnTrailer(const uint8_t* data, uint32_t length) {
+    if (active_.empty()) return;
+    U3V_Buffer entry = active_.front();
+    active_.pop_front();
+    if (entry.request->pTrailer != nullptr)
+        memcpy(entry.request->pTrailer, data, std::min<uint32_t>(length, kU3vTrailerSize));
+    const U3vTrailerFields trailer = U3vReadTrailer(data);
+    uint32_t status = U3V_REQ_STS_SUCCESS;
+    if (trailer.status != 0)
+        status = U3V_REQ_STS_PACKET_STATUS_ERROR;
+    else if (entry.received != trailer.validPayloadSize)
+        status = U3V_REQ_STS_UNEXPECTED_BUFFER_SIZE;
+    else if (trailer.blockId != entry.blockId)
+        status = U3V_REQ_STS_MISSING_PACKETS;
+    OUVStreamSetEvent(entry, entry.received, status, true);
+}
+
+void U3V_Stream::StreamRequestTimeout(uint32_t timerId, void* context) {
+    U3V_Stream* self = static_cast<U3V_Stream*>(context);
+    std::lock_guard<std::mutex> lock(self->lock_);
+    auto it = std::find_if(self->active_.begin(), self->active_.end(), [timerId](const U3V_Buffer& e) {
+        return e.timer != nullptr && e.timer->IsCurrent(timerId);
+    });
+    if (it == self->active_.end()) return;
+    U3V_Buffer entry = *it;
+    self->active_.erase(it);
+    entry.timer->Invalidate();
+    self->OUVStreamSetEvent(entry, 0, U3V_REQ_STS_REQUEST_TIMEOUT, true);
+}
+
+bool U3V_Stream::OUVStreamReadComplete(void* owner, libusb_transfer* transfer) {
+    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return false;
+    U3V_Stream* self = static_cast<U3V_Stream*>(owner);
+    if (transfer->actual_length > 0) {
+        std::lock_guard<std::mutex> lock(self->record_->streamLock);
+        if (self->record_->stream.get() == self)
+            self->OnTransferData(transfer->buffer, static_cast<uint32_t>(transfer->actual_length));
+    }
+    return true;
+}

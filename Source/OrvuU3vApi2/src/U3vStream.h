@@ -1,0 +1,79 @@
+// Stream channel: assembles the leader, payload and trailer of each image block into the
+// oldest request the caller has queued, completes it with a status from the trailer checks,
+// a time-out, a flush or the camera's removal, and counts blocks that found no request.
+#pragma once
+
+#include <libusb.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "SignalObject.h"
+#include "U3vApi.h"
+#include "U3vReader.h"
+
+class U3V_Device;
+class U3V_DeviceInfo;
+class U3V_Timer;
+class U3V_TimerCtrl;
+
+class U3V_Stream {
+public:
+    U3V_Stream(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device, U3V_TimerCtrl* pool);
+    ~U3V_Stream();
+    U3V_Stream(const U3V_Stream&) = delete;
+    U3V_Stream& operator=(const U3V_Stream&) = delete;
+
+    // Claims the stream interface (3 when that fails; 0xFFFFFFFE without one) and starts 64
+    // transfers of MaxPacketSize bytes.
+    U3V_API_STATUS OpenStream(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters);
+    // Keeps the caller's signal and a copy of the parameters (OpenStream does this first).
+    void SetParameters(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters);
+    // Flushes with status 6, stops the reader, forgets every entry, releases the interface.
+    void CloseStream();
+
+    U3V_API_STATUS PutRequest(_U3V_STRM_REQ* request);
+    U3V_API_STATUS GetRequest(_U3V_STRM_REQ** request);
+    // Completes every active, then every queued request with `status`.
+    U3V_API_STATUS FlushRequest(uint32_t status = U3V_REQ_STS_FLUSH_REQUESTED, bool setSignal = false);
+    uint64_t LostCount();
+    void AbortReader();
+
+    U3V_HANDLE Id() const { return reinterpret_cast<U3V_HANDLE>(this); }
+
+    // One transfer's bytes, as the event-pump thread hands them over (exposed for tests).
+    void OnTransferData(const uint8_t* data, uint32_t length);
+
+private:
+    struct U3V_Buffer {
+        _U3V_STRM_REQ* request;
+        uint32_t received;
+        uint64_t blockId;
+        U3V_Timer* timer;
+    };
+
+    // Stream lock held.
+    void OUVStreamSetEvent(U3V_Buffer entry, uint32_t size, uint32_t status, bool setSignal);
+    void OnLeader(const uint8_t* data, uint32_t length);
+    void OnPayload(const uint8_t* data, uint32_t length);
+    void OnTrailer(const uint8_t* data, uint32_t length);
+    static void StreamRequestTimeout(uint32_t timerId, void* context);
+    static bool OUVStreamReadComplete(void* owner, libusb_transfer* transfer);
+
+    std::deque<U3V_Buffer> queued_;
+    std::deque<U3V_Buffer> active_;
+    std::deque<U3V_Buffer> completed_;
+    std::mutex lock_;
+    bool closed_ = false;
+    std::shared_ptr<U3V_Device> device_;
+    std::shared_ptr<U3V_DeviceInfo> record_;
+    U3V_TimerCtrl* pool_;
+    std::unique_ptr<U3V_Reader> reader_;
+    std::mutex readerLock_;
+    _U3V_SIG_HANDLE* signal_ = nullptr;
+    _U3V_STRM_BUF_INFO info_{};
+    uint64_t lostCount_ = 0;
+    bool claimed_ = false;
+};

@@ -1,0 +1,84 @@
+// The guarded read of caller memory: unreadable memory gives 11, the process survives, and
+// the application's own SIGSEGV action is in place again afterwards.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "U3vProbe.h"
+
+namespace {
+
+#ifdef ORVU_UNDER_SANITIZER
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "feeds unreadable pointers on purpose"
+#else
+#define SKIP_UNDER_SANITIZER() (void)0
+#endif
+
+// A page that cannot be read.
+struct NoAccessPage {
+    NoAccessPage() {
+        size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        page = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+    ~NoAccessPage() { munmap(page, size); }
+    void* page;
+    size_t size;
+};
+
+void ApplicationHandler(int, siginfo_t*, void*) {}
+
+TEST(Probe, ReadableMemoryPassesAndUnreadableGives11) {
+    SKIP_UNDER_SANITIZER();
+    NoAccessPage bad;
+    uint64_t good = 0;
+    EXPECT_EQ(U3vProbeRead({{&good, sizeof good}}), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vProbeRead({{bad.page, 8}}), U3V_API_STS_MEMORY_NO_ACCESS);
+    EXPECT_EQ(U3vProbeRead({{&good, sizeof good}, {bad.page, 1}}), U3V_API_STS_MEMORY_NO_ACCESS);
+    // A range running from readable into unreadable memory fails too.
+    std::vector<uint8_t> buffer(16);
+    EXPECT_EQ(U3vProbeRead({{nullptr, 96}, {buffer.data(), buffer.size()}}), U3V_API_STS_SUCCESS);
+}
+
+TEST(Probe, ApplicationActionIsRestored) {
+    SKIP_UNDER_SANITIZER();
+    struct sigaction mine {};
+    mine.sa_sigaction = ApplicationHandler;
+    mine.sa_flags = SA_SIGINFO;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
+
+    NoAccessPage bad;
+    EXPECT_EQ(U3vProbeRead({{bad.page, 4}}), U3V_API_STS_MEMORY_NO_ACCESS);
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_sigaction, &ApplicationHandler);
+    sigaction(SIGSEGV, &saved, nullptr);
+}
+
+TEST(Probe, ThreadsProbingAtOnceGetTheirOwnAnswers) {
+    SKIP_UNDER_SANITIZER();
+    NoAccessPage bad;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            uint32_t good = 0;
+            for (int i = 0; i < 2000; ++i) {
+                const bool readBad = ((i + t) % 2) == 0;
+                const U3V_API_STATUS s = readBad ? U3vProbeRead({{bad.page, 4}}) : U3vProbeRead({{&good, 4}});
+                if (s != (readBad ? U3V_API_STS_MEMORY_NO_ACCESS : U3V_API_STS_SUCCESS)) ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace

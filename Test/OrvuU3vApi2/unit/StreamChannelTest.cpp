@@ -1,0 +1,281 @@
+// Assembly of leader, payload and trailer transfers into queued requests, fed straight into
+// a stream channel that has no USB device behind it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "U3V_TimerCtrl.h"
+#include "U3vDeviceInfo.h"
+#include "U3vStream.h"
+#include "U3vStreamPacket.h"
+
+namespace {
+
+constexpr uint32_t kMaxPayload = 1024;
+
+std::vector<uint8_t> Leader(uint64_t blockId, uint32_t length = 52) {
+    std::vector<uint8_t> p(length);
+    for (uint32_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(0x80 + i);
+    const uint32_t magic = kU3vLeaderMagic;
+    const uint16_t size = 52;
+    memcpy(p.data(), &magic, 4);
+    memcpy(p.data() + 6, &size, 2);
+    if (length >= 16) memcpy(p.data() + 8, &blockId, 8);
+    return p;
+}
+
+std::vector<uint8_t> Trailer(uint64_t blockId, uint16_t status, uint64_t validSize) {
+    std::vector<uint8_t> p(32, 0);
+    const uint32_t magic = kU3vTrailerMagic;
+    const uint16_t size = 32;
+    memcpy(p.data(), &magic, 4);
+    memcpy(p.data() + 6, &size, 2);
+    memcpy(p.data() + 8, &blockId, 8);
+    memcpy(p.data() + 16, &status, 2);
+    memcpy(p.data() + 20, &validSize, 8);
+    return p;
+}
+
+std::vector<uint8_t> Payload(uint32_t length, uint8_t seed) {
+    std::vector<uint8_t> p(length);
+    for (uint32_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(seed + i * 7);
+    return p;
+}
+
+struct Request {
+    Request() {
+        req.pLeader = leader.data();
+        req.pPayload = payload.data();
+        req.pTrailer = trailer.data();
+        req.Status = 0xDEAD;
+        req.PayloadSize = 0xDEAD;
+    }
+    std::vector<uint8_t> leader = std::vector<uint8_t>(52, 0xCD);
+    std::vector<uint8_t> payload = std::vector<uint8_t>(kMaxPayload, 0);
+    std::vector<uint8_t> trailer = std::vector<uint8_t>(32, 0xCD);
+    _U3V_STRM_REQ req{};
+};
+
+class StreamAssembly : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvu::SignalCreate(&signal_);
+        record_->StreamTimeout = 0;
+        Open(nullptr);
+    }
+    void TearDown() override {
+        stream_.reset();
+        orvu::SignalClose(&signal_);
+    }
+    void Open(U3V_TimerCtrl* pool) {
+        stream_ = std::make_unique<U3V_Stream>(record_, nullptr, pool);
+        _U3V_STRM_BUF_INFO info{1, kMaxPayload, 65536, 52, 32};
+        stream_->SetParameters(&signal_, info);
+    }
+    void Feed(const std::vector<uint8_t>& p) { stream_->OnTransferData(p.data(), static_cast<uint32_t>(p.size())); }
+    _U3V_STRM_REQ* Get() {
+        _U3V_STRM_REQ* r = nullptr;
+        return stream_->GetRequest(&r) == U3V_API_STS_SUCCESS ? r : nullptr;
+    }
+    bool Signalled(int64_t ms = 0) { return orvu::SignalWait(&signal_, ms) == orvu::SignalWaitResult::Signalled; }
+
+    std::shared_ptr<U3V_DeviceInfo> record_ = std::make_shared<U3V_DeviceInfo>(nullptr);
+    std::unique_ptr<U3V_Stream> stream_;
+    _U3V_SIG_HANDLE signal_;
+};
+
+TEST_F(StreamAssembly, WholeFrameLandsInTheRequestAndSetsTheSignalOnce) {
+    Request r;
+    ASSERT_EQ(stream_->PutRequest(&r.req), U3V_API_STS_SUCCESS);
+    const auto leader = Leader(5);
+    const auto a = Payload(1000, 1);
+    const auto b = Payload(24, 9);
+    const auto trailer = Trailer(5, 0, 1024);
+    Feed(leader);
+    Feed(a);
+    Feed(b);
+    EXPECT_FALSE(Signalled());
+    Feed(trailer);
+    ASSERT_EQ(Get(), &r.req);
+    EXPECT_EQ(r.req.Status, U3V_REQ_STS_SUCCESS);
+    EXPECT_EQ(r.req.PayloadSize, 1024u);
+    EXPECT_EQ(0, memcmp(r.payload.data(), a.data(), a.size()));
+    EXPECT_EQ(0, memcmp(r.payload.data() + 1000, b.data(), b.size()));
+    EXPECT_EQ(r.leader, leader);
+    EXPECT_EQ(r.trailer, trailer);
+    EXPECT_TRUE(Signalled());
+    EXPECT_FALSE(Signalled());
+    EXPECT_EQ(Get(), nullptr);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(StreamAssembly*, std::function<void(const std::vector<uint8_t>&)>)> feed;
+    uint32_t status;
+    uint32_t payloadSize;
+};
+
+TEST_F(StreamAssembly, EachFailureOfTheTableGivesItsStatusAndSize) {
+    using FeedFn = std::function<void(const std::vector<uint8_t>&)>;
+    const FailureCase cases[] = {
+        {"payload exactly fills the buffer",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(kMaxPayload, 3)); f(Trailer(1, 0, kMaxPayload)); },
+         U3V_REQ_STS_SUCCESS, kMaxPayload},
+        {"one byte beyond the buffer completes at once",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(kMaxPayload + 1, 3)); },
+         U3V_REQ_STS_SUCCESS, kMaxPayload},
+        {"trailer status not zero",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(100, 3)); f(Trailer(1, 0xA101, 100)); },
+         U3V_REQ_STS_PACKET_STATUS_ERROR, 100},
+        {"fewer bytes than the trailer says",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(99, 3)); f(Trailer(1, 0, 100)); },
+         U3V_REQ_STS_UNEXPECTED_BUFFER_SIZE, 99},
+        {"trailer of another block",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(100, 3)); f(Trailer(2, 0, 100)); },
+         U3V_REQ_STS_MISSING_PACKETS, 100},
+        {"next leader before the trailer",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(100, 3)); f(Leader(2)); },
+         U3V_REQ_STS_MISSING_PACKETS, 0},
+        {"payload beginning with the leader magic is still payload",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1));
+             auto p = Payload(512, 3);
+             const uint32_t magic = kU3vLeaderMagic;
+             const uint16_t announced = 52;  // as if it were a leader, but the transfer is longer
+             memcpy(p.data(), &magic, 4);
+             memcpy(p.data() + 6, &announced, 2);
+             f(p);
+             f(Payload(512, 4));
+             f(Trailer(1, 0, 1024));
+         },
+         U3V_REQ_STS_SUCCESS, 1024},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(nullptr);
+        Request first;
+        Request second;
+        ASSERT_EQ(stream_->PutRequest(&first.req), U3V_API_STS_SUCCESS);
+        ASSERT_EQ(stream_->PutRequest(&second.req), U3V_API_STS_SUCCESS);
+        c.feed(this, [this](const std::vector<uint8_t>& p) { Feed(p); });
+        ASSERT_EQ(Get(), &first.req);
+        EXPECT_EQ(first.req.Status, c.status);
+        EXPECT_EQ(first.req.PayloadSize, c.payloadSize);
+        EXPECT_TRUE(Signalled());
+        // Nothing of the block completes the next request.
+        EXPECT_EQ(Get(), nullptr);
+        while (Signalled()) {
+        }
+    }
+}
+
+TEST_F(StreamAssembly, OverflowDropsTheRestOfTheBlockAndItsTrailer) {
+    Request first;
+    Request second;
+    stream_->PutRequest(&first.req);
+    stream_->PutRequest(&second.req);
+    Feed(Leader(1));
+    Feed(Payload(kMaxPayload - 10, 1));
+    Feed(Payload(20, 2));  // ten bytes too many
+    Feed(Payload(50, 3));
+    Feed(Trailer(1, 0, kMaxPayload + 60));
+    ASSERT_EQ(Get(), &first.req);
+    EXPECT_EQ(first.req.PayloadSize, kMaxPayload);
+    EXPECT_EQ(Get(), nullptr);
+    // The next block goes whole into the second request.
+    Feed(Leader(2));
+    Feed(Payload(64, 4));
+    Feed(Trailer(2, 0, 64));
+    ASSERT_EQ(Get(), &second.req);
+    EXPECT_EQ(second.req.Status, U3V_REQ_STS_SUCCESS);
+    EXPECT_EQ(second.req.PayloadSize, 64u);
+}
+
+TEST_F(StreamAssembly, BlockWithoutQueuedRequestIsCountedLostAndDisturbsNothing) {
+    Feed(Leader(1));
+    Feed(Payload(100, 1));
+    Feed(Trailer(1, 0, 100));
+    EXPECT_EQ(stream_->LostCount(), 1u);
+    EXPECT_EQ(Get(), nullptr);
+    EXPECT_FALSE(Signalled());
+
+    Request r;
+    stream_->PutRequest(&r.req);
+    Feed(Leader(2));
+    Feed(Payload(100, 2));
+    Feed(Trailer(2, 0, 100));
+    ASSERT_EQ(Get(), &r.req);
+    EXPECT_EQ(r.req.Status, U3V_REQ_STS_SUCCESS);
+    EXPECT_EQ(stream_->LostCount(), 1u);
+}
+
+TEST_F(StreamAssembly, FlushCompletesActiveThenQueuedWithoutSignal) {
+    Request active;
+    Request queued;
+    stream_->PutRequest(&active.req);
+    stream_->PutRequest(&queued.req);
+    Feed(Leader(1));
+    Feed(Payload(300, 1));
+    ASSERT_EQ(stream_->FlushRequest(), U3V_API_STS_SUCCESS);
+    EXPECT_FALSE(Signalled());
+    ASSERT_EQ(Get(), &active.req);
+    EXPECT_EQ(active.req.Status, U3V_REQ_STS_FLUSH_REQUESTED);
+    EXPECT_EQ(active.req.PayloadSize, 300u);
+    ASSERT_EQ(Get(), &queued.req);
+    EXPECT_EQ(queued.req.Status, U3V_REQ_STS_FLUSH_REQUESTED);
+    EXPECT_EQ(queued.req.PayloadSize, 0u);
+}
+
+TEST_F(StreamAssembly, RemovalFlushSetsTheSignalForEveryRequest) {
+    Request a;
+    Request b;
+    stream_->PutRequest(&a.req);
+    stream_->PutRequest(&b.req);
+    stream_->FlushRequest(U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE, true);
+    EXPECT_TRUE(Signalled());
+    ASSERT_EQ(Get(), &a.req);
+    ASSERT_EQ(Get(), &b.req);
+    EXPECT_EQ(a.req.Status, U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE);
+    EXPECT_EQ(b.req.Status, U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE);
+}
+
+TEST_F(StreamAssembly, ShortLeaderTransferCopiesOnlyTheBytesReceived) {
+    Request r;
+    stream_->PutRequest(&r.req);
+    const auto leader = Leader(1, 32);
+    Feed(leader);
+    Feed(Payload(10, 1));
+    Feed(Trailer(1, 0, 10));
+    ASSERT_EQ(Get(), &r.req);
+    EXPECT_EQ(0, memcmp(r.leader.data(), leader.data(), 32));
+    for (size_t i = 32; i < 52; ++i) EXPECT_EQ(r.leader[i], 0xCD) << i;
+}
+
+TEST_F(StreamAssembly, ActiveRequestTimesOutOnlyWithAStreamTimeout) {
+    U3V_TimerCtrl pool;
+    ASSERT_EQ(pool.PoolCreate(), 0u);
+    record_->StreamTimeout = 30;
+    Open(&pool);
+    Request queuedOnly;
+    Request active;
+    stream_->PutRequest(&active.req);
+    Feed(Leader(1));
+    Feed(Payload(10, 1));
+    stream_->PutRequest(&queuedOnly.req);
+    ASSERT_TRUE(Signalled(10000));
+    ASSERT_EQ(Get(), &active.req);
+    EXPECT_EQ(active.req.Status, U3V_REQ_STS_REQUEST_TIMEOUT);
+    EXPECT_EQ(active.req.PayloadSize, 0u);
+    // A queued request has no leader yet and no timer.
+    EXPECT_FALSE(Signalled(200));
+
+    record_->StreamTimeout = 0;
+    Feed(Leader(2));
+    EXPECT_FALSE(Signalled(200));
+    stream_.reset();
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Classification of stream transfers: a leader or trailer is recognised by its magic and by
+// its length, so that image data beginning with a magic stays payload.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "U3vStreamPacket.h"
+
+namespace {
+
+std::vector<uint8_t> Packet(uint32_t magic, uint16_t announced, size_t length) {
+    std::vector<uint8_t> p(length, 0xEE);
+    if (length >= 4) memcpy(p.data(), &magic, 4);
+    if (length >= 8) memcpy(p.data() + 6, &announced, 2);
+    return p;
+}
+
+struct ClassifyCase {
+    const char* name;
+    uint32_t magic;
+    uint16_t announced;
+    size_t length;
+    U3vStreamPacketKind kind;
+};
+
+TEST(StreamPacket, ClassifiesByMagicAndLength) {
+    const ClassifyCase cases[] = {
+        {"leader", kU3vLeaderMagic, 52, 52, U3vStreamPacketKind::Leader},
+        {"leader cut short by a small transfer", kU3vLeaderMagic, 52, 32, U3vStreamPacketKind::Leader},
+        {"trailer", kU3vTrailerMagic, 32, 32, U3vStreamPacketKind::Trailer},
+        {"payload starting with the leader magic", kU3vLeaderMagic, 0x4242, 65536, U3vStreamPacketKind::Payload},
+        {"payload starting with the trailer magic", kU3vTrailerMagic, 32, 1024, U3vStreamPacketKind::Payload},
+        {"leader magic with a tiny announced size", kU3vLeaderMagic, 4, 4, U3vStreamPacketKind::Payload},
+        {"trailer too short for its payload size", kU3vTrailerMagic, 20, 20, U3vStreamPacketKind::Payload},
+        {"three bytes", kU3vLeaderMagic, 0, 3, U3vStreamPacketKind::Payload},
+        {"plain image data", 0x01020304, 0x0506, 4096, U3vStreamPacketKind::Payload},
+    };
+    for (const ClassifyCase& c : cases) {
+        std::vector<uint8_t> p = Packet(c.magic, c.announced, c.length);
+        EXPECT_EQ(U3vClassifyStreamPacket(p.data(), static_cast<uint32_t>(p.size())), c.kind) << c.name;
+    }
+}
+
+TEST(StreamPacket, ReadsTrailerFields) {
+    uint8_t t[32] = {};
+    const uint32_t magic = kU3vTrailerMagic;
+    const uint64_t blockId = 0x1122334455667788ull;
+    const uint16_t status = 0xA101;
+    const uint64_t valid = 2304000;
+    memcpy(t, &magic, 4);
+    memcpy(t + 8, &blockId, 8);
+    memcpy(t + 16, &status, 2);
+    memcpy(t + 20, &valid, 8);
+    const U3vTrailerFields f = U3vReadTrailer(t);
+    EXPECT_EQ(f.blockId, blockId);
+    EXPECT_EQ(f.status, status);
+    EXPECT_EQ(f.validPayloadSize, valid);
+}
+
+}  // namespace
