@@ -111,7 +111,11 @@ TEST(SignalDeadline, CarriesIntoTheSeconds)
     };
     for (const Case& c : cases) {
         const timespec got = SignalDeadline(c.now, c.ms);
+        EXPECT_LT(got.tv_nsec, 1000000000L) << c.ms;
         EXPECT_EQ(got.tv_sec, c.expected.tv_sec) << c.ms;
         EXPECT_EQ(got.tv_nsec, c.expected.tv_nsec) << c.ms;
     }
+    // A time-out beyond the clock's range stays in the future instead of wrapping.
+    const timespec far = SignalDeadline({1700000000, 0}, INT64_MAX);
+    EXPECT_GT(far.tv_sec, 1700000000);
 }

@@ -174,7 +174,7 @@ uint32_t LogModule::WriteLog(uint32_t level, bool libraryLine, const char* text)
     size_t bodyLen = strnlen(text, kMaxTextLength);
     std::memcpy(body, text, bodyLen);
     body[bodyLen++] = '\n';
-    return Emit(level, head, headLen, body, bodyLen);
+    return Emit(head, headLen, body, bodyLen);
 }
 
 uint32_t LogModule::WriteLog2(uint32_t level, const char* text)
@@ -187,10 +187,10 @@ uint32_t LogModule::WriteLog2(uint32_t level, const char* text)
         return names_->statusInvalidParameter;
     if (text == nullptr)
         text = "";
-    return Emit(level, nullptr, 0, text, std::strlen(text));
+    return Emit(nullptr, 0, text, std::strlen(text));
 }
 
-uint32_t LogModule::Emit(uint32_t, const char* head, size_t headLen, const char* body, size_t bodyLen)
+uint32_t LogModule::Emit(const char* head, size_t headLen, const char* body, size_t bodyLen)
 {
     std::lock_guard<std::mutex> lock(lock_);
     switch (mode_) {

@@ -73,7 +73,7 @@ public:
 private:
     enum Mode : uint32_t { kModeNone = 0, kModeMemory = 1, kModeFile = 2 };
 
-    uint32_t Emit(uint32_t level, const char* head, size_t headLen, const char* body, size_t bodyLen);
+    uint32_t Emit(const char* head, size_t headLen, const char* body, size_t bodyLen);
     void RingAppend(const char* data, size_t len);
     uint32_t AppendToFile(const char* head, size_t headLen, const char* body, size_t bodyLen);
     size_t FormatHead(char* out, size_t cap, uint32_t level, bool libraryLine) const;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <limits>
 
 namespace orvu {
 
@@ -38,7 +39,15 @@ timespec SignalDeadline(const timespec& now, int64_t milliseconds)
 {
     // Whole seconds go to the seconds, the rest to the nanoseconds, with one carry.
     timespec deadline;
-    deadline.tv_sec = now.tv_sec + static_cast<time_t>(milliseconds / 1000);
+    const int64_t seconds = milliseconds / 1000;
+    const time_t latest = std::numeric_limits<time_t>::max() - 1;
+    if (seconds > static_cast<int64_t>(latest - now.tv_sec)) {
+        // Beyond the clock's range: as good as no limit, but never a deadline in the past.
+        deadline.tv_sec = latest;
+        deadline.tv_nsec = 0;
+        return deadline;
+    }
+    deadline.tv_sec = now.tv_sec + static_cast<time_t>(seconds);
     long nsec = now.tv_nsec + static_cast<long>(milliseconds % 1000) * 1000000L;
     if (nsec >= 1000000000L) {
         nsec -= 1000000000L;
