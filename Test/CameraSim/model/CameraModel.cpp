@@ -1,40 +1,75 @@
 #include "CameraModel.h"
 
+#include <mutex>
+
+#include "CameraCore.h"
+
 namespace camsim {
 
 struct CameraModel::Impl {
-    CameraConfig config;
-    std::string xml;
+    explicit Impl(const CameraConfig& config) : core(config) {}
+    mutable std::mutex mutex;
+    CameraCore core;
+    PatternRenderer renderer;   // has its own lock, so rendering never blocks register access
 };
 
-CameraModel::CameraModel(const CameraConfig& config) : impl_(std::make_unique<Impl>()) {
-    impl_->config = config;
-}
+CameraModel::CameraModel(const CameraConfig& config) : impl_(std::make_unique<Impl>(config)) {}
 
 CameraModel::~CameraModel() = default;
 
-const CameraConfig& CameraModel::config() const { return impl_->config; }
+// The configuration and the description file never change after construction.
+const CameraConfig& CameraModel::config() const { return impl_->core.config(); }
 
-uint16_t CameraModel::readMem(uint64_t, uint8_t*, uint32_t) { return kGenCpInvalidAddress; }
+const std::string& CameraModel::descriptionXml() const { return impl_->core.descriptionXml(); }
 
-uint16_t CameraModel::writeMem(uint64_t, const uint8_t*, uint32_t) { return kGenCpInvalidAddress; }
-
-uint32_t CameraModel::busyMillisecondsForWrite(uint64_t, const uint8_t*, uint32_t) const { return 0; }
-
-const std::string& CameraModel::descriptionXml() const { return impl_->xml; }
-
-FrameLayout CameraModel::layout() const { return {}; }
-
-bool CameraModel::takeDueFrame(uint64_t, uint64_t* waitNs) {
-    if (waitNs) *waitNs = 1000000;
-    return false;
+uint16_t CameraModel::readMem(uint64_t address, uint8_t* dst, uint32_t length) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.readMem(address, dst, length);
 }
 
-void CameraModel::renderFrame(uint64_t, const FrameLayout&, uint8_t*) {}
+uint16_t CameraModel::writeMem(uint64_t address, const uint8_t* src, uint32_t length) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.writeMem(address, src, length);
+}
 
-std::vector<CameraEvent> CameraModel::takeEvents() { return {}; }
+uint32_t CameraModel::busyMillisecondsForWrite(uint64_t address, const uint8_t* src, uint32_t length) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.busyMillisecondsForWrite(address, src, length);
+}
 
-void CameraModel::lineEdge(uint32_t, bool) {}
+FrameLayout CameraModel::layout() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.layout();
+}
+
+bool CameraModel::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.takeDueFrame(nowNs, waitNs);
+}
+
+void CameraModel::renderFrame(uint64_t blockId, const FrameLayout& layout, uint8_t* dst) {
+    PatternParams params;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        params = impl_->core.patternParams(layout);
+    }
+    impl_->renderer.render(blockId, params, dst);
+}
+
+std::vector<CameraEvent> CameraModel::takeEvents() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.takeEvents();
+}
+
+void CameraModel::lineEdge(uint32_t line, bool rising) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->core.lineEdge(line, rising);
+}
+
+void CameraModel::reset() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->core.powerUp();
+}
 
 uint64_t CameraModel::stampedBlockId(const uint8_t* payload, size_t length) {
     uint64_t id = 0;

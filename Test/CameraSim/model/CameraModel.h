@@ -118,6 +118,10 @@ public:
     // Outside stimuli from the test API.
     void lineEdge(uint32_t line, bool rising);
 
+    // Power cycle or device reset: acquisition stopped, the power-up user set loaded,
+    // TLParamsLocked and the event notifications cleared. Saved user sets are kept.
+    void reset();
+
     // Where the frame counter sits in an image, so tests can check order: the 64-bit
     // block id little-endian in the first 8 bytes of the payload (fewer when the payload
     // is shorter). Tests check every other byte by rendering the same block id again.

@@ -1,0 +1,185 @@
+#include "PatternRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "CameraSettings.h"
+#include "PixelFormats.h"
+
+namespace camsim {
+
+namespace {
+
+using Rgb16 = std::array<uint32_t, 3>;
+
+// Colour of the scene at sensor pixel (sx, sy), 16 bits per channel.
+Rgb16 sceneColour(uint32_t pattern, uint32_t sx, uint32_t sy, uint32_t w, uint32_t h) {
+    const uint32_t fx = w > 1 ? uint32_t(uint64_t(sx) * 65535 / (w - 1)) : 0;
+    const uint32_t fy = h > 1 ? uint32_t(uint64_t(sy) * 65535 / (h - 1)) : 0;
+    switch (pattern) {
+    case kPatternBlack: return {0, 0, 0};
+    case kPatternWhite: return {65535, 65535, 65535};
+    case kPatternBrightGrey: return {0xC000, 0xC000, 0xC000};
+    case kPatternDarkGrey: return {0x4000, 0x4000, 0x4000};
+    case kPatternGreyHorizontalRamp: return {fx, fx, fx};
+    case kPatternGreyVerticalRamp: return {fy, fy, fy};
+    case kPatternGreyScale: {
+        const uint32_t band = uint32_t(uint64_t(sx) * 16 / std::max(w, 1u));
+        const uint32_t v = band * 65535 / 15;
+        return {v, v, v};
+    }
+    case kPatternColorBar: {
+        // White, yellow, cyan, green, magenta, red, blue, black.
+        static const uint8_t bars[8] = {7, 6, 3, 2, 5, 4, 1, 0};
+        const uint32_t bits = bars[std::min<uint64_t>(7, uint64_t(sx) * 8 / std::max(w, 1u))];
+        return {bits & 4 ? 65535u : 0u, bits & 2 ? 65535u : 0u, bits & 1 ? 65535u : 0u};
+    }
+    default:
+        // The "sensor" image when no test pattern is on: a smooth colour field.
+        return {fx, fy, 65535 - (fx + fy) / 2};
+    }
+}
+
+uint32_t luma16(const Rgb16& c) { return (77 * c[0] + 150 * c[1] + 29 * c[2]) >> 8; }
+
+void put16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+}  // namespace
+
+bool PatternParams::operator==(const PatternParams& o) const {
+    return layout.pixelFormat == o.layout.pixelFormat && layout.width == o.layout.width &&
+           layout.height == o.layout.height && layout.offsetX == o.layout.offsetX &&
+           layout.offsetY == o.layout.offsetY && layout.paddingX == o.layout.paddingX &&
+           layout.payloadSize == o.layout.payloadSize && sensorWidth == o.sensorWidth &&
+           sensorHeight == o.sensorHeight && widthMax == o.widthMax && heightMax == o.heightMax &&
+           stepX == o.stepX && stepY == o.stepY && reverseX == o.reverseX && reverseY == o.reverseY &&
+           testPattern == o.testPattern;
+}
+
+std::vector<uint8_t> PatternRenderer::buildImage(const PatternParams& p) {
+    const FrameLayout& l = p.layout;
+    std::vector<uint8_t> out(l.payloadSize, 0);
+    const PixelFormatInfo* format = findPixelFormat(l.pixelFormat);
+    if (!format || l.width == 0 || l.height == 0) return out;
+
+    // Colour of every image pixel, in pixel order.
+    const uint64_t pixels = uint64_t(l.width) * l.height;
+    std::vector<Rgb16> colour(pixels);
+    for (uint32_t y = 0; y < l.height; ++y) {
+        uint32_t ey = l.offsetY + y;
+        if (p.reverseY && ey < p.heightMax) ey = p.heightMax - 1 - ey;
+        const uint32_t sy = std::min(ey * p.stepY, p.sensorHeight ? p.sensorHeight - 1 : 0);
+        for (uint32_t x = 0; x < l.width; ++x) {
+            uint32_t ex = l.offsetX + x;
+            if (p.reverseX && ex < p.widthMax) ex = p.widthMax - 1 - ex;
+            const uint32_t sx = std::min(ex * p.stepX, p.sensorWidth ? p.sensorWidth - 1 : 0);
+            colour[uint64_t(y) * l.width + x] = sceneColour(p.testPattern, sx, sy, p.sensorWidth, p.sensorHeight);
+        }
+    }
+
+    // Packed without row padding first; padding is inserted below.
+    const uint32_t frameBits = (l.pixelFormat >> 16) & 0xFF;
+    std::vector<uint8_t> packed((pixels * frameBits + 7) / 8, 0);
+    const uint32_t shift = 16 - format->depth;
+    uint8_t* d = packed.data();
+    auto yuv = [](const Rgb16& c, int& y, int& u, int& v) {
+        const int r = int(c[0] >> 8), g = int(c[1] >> 8), b = int(c[2] >> 8);
+        y = (77 * r + 150 * g + 29 * b) >> 8;
+        u = std::clamp(((-43 * r - 85 * g + 128 * b + 32768) >> 8), 0, 255);
+        v = std::clamp(((128 * r - 107 * g - 21 * b + 32768) >> 8), 0, 255);
+    };
+    switch (format->family) {
+    case PixelFamily::Mono:
+        for (uint64_t i = 0; i < pixels; ++i) {
+            const uint32_t v = luma16(colour[i]) >> shift;
+            if (format->depth == 8) d[i] = uint8_t(v); else put16(d + 2 * i, v);
+        }
+        break;
+    case PixelFamily::Bayer:
+        for (uint32_t y = 0; y < l.height; ++y)
+            for (uint32_t x = 0; x < l.width; ++x) {
+                const uint64_t i = uint64_t(y) * l.width + x;
+                const char site = format->bayerOrder[(y & 1) * 2 + (x & 1)];
+                const uint32_t v = colour[i][site == 'R' ? 0 : site == 'G' ? 1 : 2] >> shift;
+                if (format->depth == 8) d[i] = uint8_t(v); else put16(d + 2 * i, v);
+            }
+        break;
+    case PixelFamily::Rgb:
+    case PixelFamily::Bgr: {
+        const bool bgr = format->family == PixelFamily::Bgr;
+        for (uint64_t i = 0; i < pixels; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = colour[i][bgr ? 2 - c : c] >> shift;
+                if (format->depth == 8) d[3 * i + c] = uint8_t(v); else put16(d + 6 * i + 2 * c, v);
+            }
+        }
+        break;
+    }
+    case PixelFamily::Yuv444:
+        for (uint64_t i = 0; i < pixels; ++i) {
+            int y, u, v;
+            yuv(colour[i], y, u, v);
+            d[3 * i] = uint8_t(u);
+            d[3 * i + 1] = uint8_t(y);
+            d[3 * i + 2] = uint8_t(v);
+        }
+        break;
+    case PixelFamily::Yuv422:
+    case PixelFamily::Yuv411: {
+        // Groups of 2 (U Y V Y) or 4 (U Y Y V Y Y) pixels in pixel order, chroma averaged.
+        const bool is422 = format->family == PixelFamily::Yuv422;
+        const uint64_t group = is422 ? 2 : 4;
+        for (uint64_t g = 0; g + group <= pixels; g += group) {
+            int ys[4] = {0, 0, 0, 0}, su = 0, sv = 0;
+            for (uint64_t k = 0; k < group; ++k) {
+                int u, v;
+                yuv(colour[g + k], ys[k], u, v);
+                su += u;
+                sv += v;
+            }
+            const uint8_t u = uint8_t(su / int(group)), v = uint8_t(sv / int(group));
+            if (is422) {
+                uint8_t* q = d + g * 2;
+                q[0] = u; q[1] = uint8_t(ys[0]); q[2] = v; q[3] = uint8_t(ys[1]);
+            } else {
+                uint8_t* q = d + g * 3 / 2;
+                q[0] = u; q[1] = uint8_t(ys[0]); q[2] = uint8_t(ys[1]);
+                q[3] = v; q[4] = uint8_t(ys[2]); q[5] = uint8_t(ys[3]);
+            }
+        }
+        break;
+    }
+    }
+
+    const uint64_t rowBytes = uint64_t(l.width) * frameBits / 8;
+    if (l.paddingX == 0 || rowBytes * l.height != packed.size()) {
+        std::memcpy(out.data(), packed.data(), std::min<uint64_t>(out.size(), packed.size()));
+    } else {
+        const uint64_t stride = rowBytes + l.paddingX;
+        for (uint32_t y = 0; y < l.height && uint64_t(y) * stride < out.size(); ++y)
+            std::memcpy(out.data() + y * stride, packed.data() + y * rowBytes,
+                        std::min<uint64_t>(rowBytes, out.size() - y * stride));
+    }
+    return out;
+}
+
+void PatternRenderer::stamp(uint64_t blockId, uint8_t* payload, uint64_t length) {
+    for (uint64_t i = 0; i < 8 && i < length; ++i) payload[i] = uint8_t(blockId >> (8 * i));
+}
+
+void PatternRenderer::render(uint64_t blockId, const PatternParams& params, uint8_t* dst) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!valid_ || cachedParams_ != params) {
+        cache_ = buildImage(params);
+        cachedParams_ = params;
+        valid_ = true;
+    }
+    std::memcpy(dst, cache_.data(), cache_.size());
+    stamp(blockId, dst, cache_.size());
+}
+
+}  // namespace camsim

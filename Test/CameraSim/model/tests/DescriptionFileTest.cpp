@@ -1,0 +1,136 @@
+// The camera's own description file: schema-valid for every camera configuration,
+// and every register it names exists in the model with the access it claims.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "CameraModel.h"
+#include "EventQueue.h"
+#include "ModelTestSupport.h"
+
+namespace camsim {
+namespace {
+
+std::string writeTemp(const std::string& text) {
+    char path[] = "/tmp/camsim_model_xml_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+    return path;
+}
+
+struct NamedConfig {
+    const char* what;
+    CameraConfig config;
+};
+
+std::vector<NamedConfig> configs() {
+    CameraConfig colour;
+    colour.modelName = "OC-U3 5000C (colour)";   // not a GenICam name: must be made one
+    colour.vendorName = "Orvu & Co";
+    colour.pixelFormats = {0x01080009, 0x0110000D, 0x02180014, 0x0210001F};
+    colour.sensorWidth = 640;
+    colour.sensorHeight = 480;
+    return {{"default camera", CameraConfig{}}, {"colour camera", colour}};
+}
+
+TEST(DescriptionFile, ValidatesAgainstTheSchema) {
+    const std::string schema = std::string(CAMSIM_GENICAM_DIR) + "/schema/GenApiSchema_Version_1_1.xsd";
+    struct stat st;
+    if (stat(schema.c_str(), &st) != 0) GTEST_SKIP() << "schema not found at " << schema;
+    if (std::string(CAMSIM_XMLLINT).empty()) GTEST_SKIP() << "xmllint not installed (libxml2-utils)";
+    for (const auto& [what, config] : configs()) {
+        CameraModel camera(config);
+        const std::string path = writeTemp(camera.descriptionXml());
+        const std::string command =
+            std::string(CAMSIM_XMLLINT) + " --noout --schema '" + schema + "' '" + path + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        const int status = pclose(pipe);
+        EXPECT_EQ(status, 0) << what << ":\n" << output;
+        std::remove(path.c_str());
+    }
+}
+
+TEST(DescriptionFile, CarriesTheCamerasFormatsAndName) {
+    const auto colour = configs()[1].config;
+    CameraModel camera(colour);
+    const std::string& xml = camera.descriptionXml();
+    EXPECT_NE(xml.find("ModelName=\"OC_U3_5000C__colour_\""), std::string::npos);
+    EXPECT_NE(xml.find("<EnumEntry Name=\"BayerRG10\" NameSpace=\"Standard\">\n      <Value>0x0110000D</Value>"),
+              std::string::npos);
+    EXPECT_EQ(xml.find("\"Mono8\""), std::string::npos) << "a format the camera does not offer";
+    EXPECT_EQ(xml.find('@'), std::string::npos) << "a placeholder was left";
+    // Another configuration gives another version GUID, so cached node maps never mix.
+    CameraModel other{CameraConfig{}};
+    auto guid = [](const std::string& text) {
+        std::smatch m;
+        std::regex_search(text, m, std::regex("VersionGuid=\"([^\"]+)\""));
+        return m[1].str();
+    };
+    EXPECT_NE(guid(xml), guid(other.descriptionXml()));
+}
+
+TEST(DescriptionFile, ServesTheConfiguredFileInstead) {
+    const std::string path = writeTemp("<RegisterDescription/>");
+    CameraConfig config;
+    config.descriptionFile = path;
+    CameraModel camera(config);
+    EXPECT_EQ(camera.descriptionXml(), "<RegisterDescription/>");
+    std::remove(path.c_str());
+}
+
+// Every register node on the Device port at the camera's own addresses reads, and
+// the read-only ones refuse writes.
+TEST(DescriptionFile, EveryCameraRegisterItNamesExists) {
+    CameraModel camera{CameraConfig{}};
+    const std::string& xml = camera.descriptionXml();
+    const std::regex node("<(IntReg|StringReg) Name=\"(\\w+)\"[^>]*>([\\s\\S]*?)</\\1>");
+    const std::regex field("<(Address|Length|AccessMode|pPort)>([^<]+)</");
+    int checked = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), node); it != std::sregex_iterator(); ++it) {
+        std::map<std::string, std::string> f;
+        const std::string body = (*it)[3];
+        for (auto j = std::sregex_iterator(body.begin(), body.end(), field); j != std::sregex_iterator(); ++j)
+            f[(*j)[1]] = (*j)[2];
+        const uint64_t address = std::stoull(f["Address"], nullptr, 0);
+        if (f["pPort"] != "Device" || address < kCameraRegisterBase) continue;
+        const uint32_t length = uint32_t(std::stoul(f["Length"], nullptr, 0));
+        std::vector<uint8_t> buffer(length);
+        EXPECT_EQ(camera.readMem(address, buffer.data(), length), kGenCpSuccess) << (*it)[2];
+        if (f["AccessMode"] == "RO") {
+            EXPECT_EQ(camera.writeMem(address, buffer.data(), length), kGenCpWriteProtect) << (*it)[2];
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST(DescriptionFile, EventPortsUseTheModelsEventIds) {
+    CameraModel camera{CameraConfig{}};
+    const std::string& xml = camera.descriptionXml();
+    for (const auto& event : cameraEvents()) {
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "<Port Name=\"Event%sPort\">", event.name);
+        const size_t port = xml.find(expected);
+        ASSERT_NE(port, std::string::npos) << event.name;
+        char id[32];
+        std::snprintf(id, sizeof id, "<EventID>%04X</EventID>", event.id);
+        EXPECT_EQ(xml.find(id, port), xml.find("<EventID>", port)) << event.name;
+    }
+}
+
+}  // namespace
+}  // namespace camsim
