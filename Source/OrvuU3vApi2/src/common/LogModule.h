@@ -6,6 +6,7 @@
 // "ThreadId:0x%08x," and the text (at most 254 characters) plus "\n". Raw text goes out as is.
 #pragma once
 
+#include "LogFileSystem.h"
 #include "LogNames.h"
 
 #include <sys/time.h>
@@ -94,13 +95,5 @@ private:
     timeval startTime_ = {};
     time_t startWallClock_ = 0;
 };
-
-// Makes the folder of `path` (one level; parents are not made). 1 when it exists or was made,
-// 0 when it could not be made or `path` is a bare root-level name such as "/x".
-int CheckAndMakeDirectory(const char* path);
-
-// Free space of the file system holding `path` (or, when `path` does not exist yet, its
-// folder) in KiB; false when neither can be asked.
-bool FreeSpaceKiB(const char* path, uint64_t* kib);
 
 }  // namespace orvu
