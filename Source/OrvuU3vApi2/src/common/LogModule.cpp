@@ -1,6 +1,7 @@
 #include "LogModule.h"
 
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -18,6 +19,13 @@ const char* const kLevelTags[] = {"DEBUG,", "INFO ,", "WARN ,", "ERROR,", "FATAL
 bool WriteAll(FILE* file, const char* data, size_t len)
 {
     return len == 0 || std::fwrite(data, 1, len, file) == len;
+}
+
+int64_t WallClockMicros()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
 }
 
 uint32_t CurrentThreadId32()
@@ -54,7 +62,7 @@ uint32_t LogModule::InitializeMem(uint32_t size, uint32_t level)
     wrapped_ = false;
     mode_ = kModeMemory;
     level_.store(level);
-    gettimeofday(&startTime_, nullptr);
+    startMicros_.store(WallClockMicros());
     startWallClock_ = std::time(nullptr);
     active_->store(true, std::memory_order_release);
     return kLogStsSuccess;
@@ -78,7 +86,7 @@ uint32_t LogModule::InitializeFile(const char* path, bool append, uint32_t level
     append_ = append;
     mode_ = kModeFile;
     level_.store(level);
-    gettimeofday(&startTime_, nullptr);
+    startMicros_.store(WallClockMicros());
     active_->store(true, std::memory_order_release);
     return kLogStsSuccess;
 }
@@ -122,15 +130,8 @@ uint32_t LogModule::WriteLogApiF(uint32_t level, const char* format, ...)
 
 size_t LogModule::FormatHead(char* out, size_t cap, uint32_t level, bool libraryLine) const
 {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    long seconds = static_cast<long>(now.tv_sec - startTime_.tv_sec);
-    long micros = static_cast<long>(now.tv_usec - startTime_.tv_usec);
-    if (micros < 0) {
-        micros += 1000000;
-        --seconds;
-    }
-    const double elapsed = static_cast<double>(seconds) + static_cast<double>(micros) / 1e6;
+    const int64_t since = WallClockMicros() - startMicros_.load();
+    const double elapsed = static_cast<double>(since / 1000000) + static_cast<double>(since % 1000000) / 1e6;
     const int n = std::snprintf(out, cap, "%.06f,%s %sThreadId:0x%08x,", elapsed,
                                 libraryLine ? "API" : "APL", kLevelTags[level], CurrentThreadId32());
     return n < 0 ? 0 : (static_cast<size_t>(n) < cap ? static_cast<size_t>(n) : cap - 1);

@@ -9,7 +9,7 @@
 #include "LogFileSystem.h"
 #include "LogNames.h"
 
-#include <sys/time.h>
+#include <ctime>
 
 #include <atomic>
 #include <cstdint>
@@ -92,7 +92,8 @@ private:
     bool wrapped_ = false;
     char fileName_[kMaxPathLength + 1] = {};
     bool append_ = false;
-    timeval startTime_ = {};
+    // Wall-clock start in microseconds; atomic so a restart never tears it under a late writer.
+    std::atomic<int64_t> startMicros_{0};
     time_t startWallClock_ = 0;
 };
 
