@@ -171,7 +171,9 @@ constexpr uint32_t kU3vMaxTransferSize = 65536;
 
 extern "C" {
 
-// Library-wide state, exported for the layers above and for diagnostics.
+// Library-wide state, exported for the layers above and for diagnostics. The library binds
+// its own symbols first, so read these through dlsym on the library's handle: a program that
+// names them directly gets copies of its own that the library never writes.
 U3V_EXPORT extern uint8_t g_bInitFlg;
 U3V_EXPORT extern void* g_pTimerCtrl;
 U3V_EXPORT extern void* g_pDiscovery;
