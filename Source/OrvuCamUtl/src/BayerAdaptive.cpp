@@ -1,0 +1,276 @@
+#include "BayerAdaptive.h"
+
+#include "BayerAdaptiveRows.h"
+#include "BayerBilinear.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace Orvu {
+
+namespace {
+
+int clampByte(int v)
+{
+    return v > 254 ? 255 : (v < 1 ? 0 : v);
+}
+
+bool isInterior(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    return x >= 2 && y >= 2 && x + 3 <= w && y + 3 <= h;
+}
+
+// Samples as signed values: the second differences below go negative.
+int raw(const BayerFrame<uint8_t>& f, uint32_t x, uint32_t y)
+{
+    return f.row(y)[x];
+}
+
+struct Mean {
+    int sum = 0;
+    int count = 0;
+    void add(int v)
+    {
+        sum += v;
+        ++count;
+    }
+    int floor() const { return sum / count; } // sums are never negative
+};
+
+// Green plane of the reference: the green byte of each destination pixel.
+struct DestinationGreen {
+    uint8_t* dst;
+    uint32_t width;
+    size_t bpp;
+    uint8_t& at(uint32_t x, uint32_t y) const { return dst[(static_cast<size_t>(y) * width + x) * bpp + 1]; }
+};
+
+// Green plane of the fast path: three rows reused in turn.
+struct RingGreen {
+    uint8_t* rows;
+    uint32_t width;
+    uint8_t* row(uint32_t y) const { return rows + static_cast<size_t>(y % 3) * width; }
+    uint8_t& at(uint32_t x, uint32_t y) const { return row(y)[x]; }
+};
+
+// Pass 1 for one pixel.
+uint8_t greenAt(const BayerFrame<uint8_t>& f, BayerOrder order, uint32_t x, uint32_t y)
+{
+    const BayerColour colour = bayerColourAt(order, x, y);
+    const int c = raw(f, x, y);
+    if (colour == BayerColour::Green)
+        return static_cast<uint8_t>(c);
+    const uint32_t w = f.width, h = f.height;
+    if (isInterior(x, y, w, h)) {
+        const int up = raw(f, x, y - 1), down = raw(f, x, y + 1), left = raw(f, x - 1, y), right = raw(f, x + 1, y);
+        const int lapV = 2 * c - raw(f, x, y - 2) - raw(f, x, y + 2);
+        const int lapH = 2 * c - raw(f, x - 2, y) - raw(f, x + 2, y);
+        const int dV = std::abs(up - down) + std::abs(lapV);
+        const int dH = std::abs(left - right) + std::abs(lapH);
+        int g;
+        if (dV < dH)
+            g = (2 * (up + down) + lapV) >> 2;
+        else if (dH < dV)
+            g = (2 * (left + right) + lapH) >> 2;
+        else
+            g = (2 * (up + down + left + right) + lapV + lapH) >> 3;
+        return static_cast<uint8_t>(clampByte(g));
+    }
+    // Frame: bilinear, except that a pixel on the outermost row or column with three
+    // neighbours takes only the two along that edge. In BG frames the red pixels of the
+    // last column on rows 3 .. h-3 keep all three.
+    const bool keepThree = order == BayerOrder::BG && colour == BayerColour::Red && x == w - 1 && y >= 3 &&
+                           y + 3 <= h;
+    Mean m;
+    if (x > 0)
+        m.add(raw(f, x - 1, y));
+    if (x + 1 < w)
+        m.add(raw(f, x + 1, y));
+    if (y > 0)
+        m.add(raw(f, x, y - 1));
+    if (y + 1 < h)
+        m.add(raw(f, x, y + 1));
+    if (m.count == 3 && !keepThree) {
+        m = Mean{};
+        if (y == 0 || y == h - 1) {
+            m.add(raw(f, x - 1, y));
+            m.add(raw(f, x + 1, y));
+        } else if (x == 0 || x == w - 1) {
+            m.add(raw(f, x, y - 1));
+            m.add(raw(f, x, y + 1));
+        }
+    }
+    return static_cast<uint8_t>(m.floor());
+}
+
+// Pass 2 for one pixel: its red and blue, with green read from `green`.
+template <class Green>
+void redBlueAt(const BayerFrame<uint8_t>& f, const Green& green, BayerOrder order, uint32_t x, uint32_t y,
+               uint8_t& b, uint8_t& r)
+{
+    const uint32_t w = f.width, h = f.height;
+    const BayerRowKind kind = bayerRowKind(order, y);
+    const int own = raw(f, x, y);
+    const bool interior = isInterior(x, y, w, h);
+    int rowColour, otherColour;
+    if (bayerColourAt(order, x, y) == BayerColour::Green) {
+        // colour differences against green along the row and along the column
+        if (interior) {
+            rowColour = clampByte((2 * (raw(f, x - 1, y) + raw(f, x + 1, y)) + 2 * own - green.at(x - 1, y) -
+                                   green.at(x + 1, y)) >> 2);
+            otherColour = clampByte((2 * (raw(f, x, y - 1) + raw(f, x, y + 1)) + 2 * own - green.at(x, y - 1) -
+                                     green.at(x, y + 1)) >> 2);
+        } else {
+            Mean along, across;
+            if (x > 0)
+                along.add(raw(f, x - 1, y));
+            if (x + 1 < w)
+                along.add(raw(f, x + 1, y));
+            if (y > 0)
+                across.add(raw(f, x, y - 1));
+            if (y + 1 < h)
+                across.add(raw(f, x, y + 1));
+            rowColour = along.floor();
+            otherColour = across.floor();
+        }
+    } else {
+        rowColour = own;
+        if (interior) {
+            const int g = green.at(x, y);
+            const int ne = raw(f, x + 1, y - 1), sw = raw(f, x - 1, y + 1);
+            const int nw = raw(f, x - 1, y - 1), se = raw(f, x + 1, y + 1);
+            const int lap1 = 2 * g - green.at(x + 1, y - 1) - green.at(x - 1, y + 1);
+            const int lap2 = 2 * g - green.at(x - 1, y - 1) - green.at(x + 1, y + 1);
+            const int d1 = std::abs(ne - sw) + std::abs(lap1);
+            const int d2 = std::abs(nw - se) + std::abs(lap2);
+            int v;
+            if (d1 < d2)
+                v = (2 * (ne + sw) + lap1) >> 2;
+            else if (d2 < d1)
+                v = (2 * (nw + se) + lap2) >> 2;
+            else
+                v = (2 * (ne + sw + nw + se) + lap1 + lap2) >> 3;
+            otherColour = clampByte(v);
+        } else {
+            Mean diagonal;
+            for (int dy = -1; dy <= 1; dy += 2)
+                for (int dx = -1; dx <= 1; dx += 2) {
+                    const int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h)
+                        diagonal.add(raw(f, static_cast<uint32_t>(nx), static_cast<uint32_t>(ny)));
+                }
+            otherColour = diagonal.floor();
+        }
+    }
+    r = static_cast<uint8_t>(kind.redRow ? rowColour : otherColour);
+    b = static_cast<uint8_t>(kind.redRow ? otherColour : rowColour);
+}
+
+template <class Green>
+void storeColourPixel(uint8_t* d, const BayerFrame<uint8_t>& f, const Green& green, BayerOrder order, uint32_t x,
+                      uint32_t y, BayerOutput output)
+{
+    BayerPixel px;
+    redBlueAt(f, green, order, x, y, px.b, px.r);
+    px.g = green.at(x, y);
+    bayerStorePixel(d, px, output);
+}
+
+void adaptiveReference(uint8_t* dst, const BayerFrame<uint8_t>& f, BayerOrder order, BayerOutput output)
+{
+    const uint32_t w = f.width, h = f.height;
+    const size_t bpp = static_cast<size_t>(output);
+    const DestinationGreen green{dst, w, bpp};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            green.at(x, y) = greenAt(f, order, x, y);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            storeColourPixel(dst + (static_cast<size_t>(y) * w + x) * bpp, f, green, order, x, y, output);
+}
+
+void greenRow(const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder order, uint32_t y, BayerSimd simd)
+{
+    const uint32_t w = f.width, h = f.height;
+    uint8_t* g = ring.row(y);
+    uint32_t x = 0;
+    if (y >= 2 && y + 3 <= h && w >= 5) {
+        g[0] = greenAt(f, order, 0, y);
+        g[1] = greenAt(f, order, 1, y);
+        const BayerAdaptiveGreenRow row{{f.row(y - 2), f.row(y - 1), f.row(y), f.row(y + 1), f.row(y + 2)},
+                                        g,
+                                        2,
+                                        w,
+                                        bayerRowKind(order, y).greenFirst};
+        x = simd == BayerSimd::Avx2 ? bayerAdaptiveGreenRowAvx2(row) : bayerAdaptiveGreenRowSse2(row);
+    }
+    for (; x < w; ++x)
+        g[x] = greenAt(f, order, x, y);
+}
+
+void colourRow(uint8_t* dst, const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder order, uint32_t y,
+               BayerOutput output, BayerSimd simd)
+{
+    const uint32_t w = f.width, h = f.height;
+    const size_t bpp = static_cast<size_t>(output);
+    uint8_t* d = dst + static_cast<size_t>(y) * w * bpp;
+    uint32_t x = 0;
+    if (y >= 2 && y + 3 <= h && w >= 5) {
+        storeColourPixel(d, f, ring, order, 0, y, output);
+        storeColourPixel(d + bpp, f, ring, order, 1, y, output);
+        const BayerAdaptiveColourRow row{{f.row(y - 1), f.row(y), f.row(y + 1)},
+                                         {ring.row(y - 1), ring.row(y), ring.row(y + 1)},
+                                         d,
+                                         2,
+                                         w,
+                                         bayerRowKind(order, y),
+                                         output};
+        x = simd == BayerSimd::Avx2 ? bayerAdaptiveColourRowAvx2(row) : bayerAdaptiveColourRowSse2(row);
+    }
+    for (; x < w; ++x)
+        storeColourPixel(d + x * bpp, f, ring, order, x, y, output);
+}
+
+// Rows widths up to this use a green ring on the stack; wider frames take it from the heap.
+constexpr uint32_t kStackRingWidth = 8192;
+
+void adaptiveFast(uint8_t* dst, const BayerFrame<uint8_t>& f, BayerOrder order, BayerOutput output, BayerSimd simd)
+{
+    const uint32_t w = f.width, h = f.height;
+    alignas(32) uint8_t local[3 * kStackRingWidth];
+    std::unique_ptr<uint8_t[]> heap;
+    uint8_t* rows = local;
+    if (w > kStackRingWidth) {
+        heap.reset(new (std::nothrow) uint8_t[3 * static_cast<size_t>(w)]);
+        if (!heap) {
+            adaptiveReference(dst, f, order, output);
+            return;
+        }
+        rows = heap.get();
+    }
+    const RingGreen ring{rows, w};
+    greenRow(f, ring, order, 0, simd);
+    for (uint32_t y = 0; y < h; ++y) {
+        // rows y-1 and y are in the ring; add y+1, overwriting y-2
+        if (y + 1 < h)
+            greenRow(f, ring, order, y + 1, simd);
+        colourRow(dst, f, ring, order, y, output, simd);
+    }
+}
+
+} // namespace
+
+bool bayerAdaptive(uint8_t* dst, const BayerFrame<uint8_t>& frame, BayerOrder order, BayerOutput output,
+                   BayerSimd simd)
+{
+    if (!bayerFrameSizeUsable(frame.width, frame.height))
+        return false;
+    if (simd == BayerSimd::Scalar)
+        adaptiveReference(dst, frame, order, output);
+    else
+        adaptiveFast(dst, frame, order, output, simd);
+    return true;
+}
+
+} // namespace Orvu

@@ -1,0 +1,172 @@
+// Adaptive demosaicing of the interior pixels of an interior row, for one vector instruction
+// set. Included by one kernel file per set after its Vec type; internal linkage throughout.
+//
+// As in the bilinear kernel, a load of bytes splits into even and odd columns in 16-bit
+// lanes; all arithmetic here is signed 16-bit (the widest intermediate, a tie sum of four
+// doubled samples plus two second differences, stays within +-3060). Direction choices are
+// lane masks, so there are no branches per pixel.
+#pragma once
+
+#include "BayerAdaptiveRows.h"
+
+namespace Orvu {
+namespace {
+
+// One row around a block: loads two columns left, at and two columns right of the block, so
+// each pixel's own sample and its left and right neighbours are lanes of the same parity.
+template <class Vec>
+struct AdaptiveTaps {
+    using V = typename Vec::V;
+    V left2, at0, right2;
+
+    explicit AdaptiveTaps(const uint8_t* p) : left2(Vec::load(p - 2)), at0(Vec::load(p)), right2(Vec::load(p + 2)) {}
+
+    static V lanes(V v, bool odd)
+    {
+        return odd ? Vec::template shr16<8>(v) : Vec::bitAnd(v, Vec::splat16(0x00FF));
+    }
+    // sample at, left of and right of the pixels of parity `odd`
+    V at(bool odd) const { return lanes(at0, odd); }
+    V left(bool odd) const { return odd ? lanes(at0, false) : lanes(left2, true); }
+    V right(bool odd) const { return odd ? lanes(right2, false) : lanes(at0, true); }
+    V left2nd(bool odd) const { return lanes(left2, odd); }
+    V right2nd(bool odd) const { return lanes(right2, odd); }
+};
+
+template <class Vec>
+inline typename Vec::V clampToByte(typename Vec::V v)
+{
+    return Vec::max16(Vec::min16(v, Vec::splat16(255)), Vec::zero());
+}
+
+template <class Vec>
+inline typename Vec::V twice(typename Vec::V v)
+{
+    return Vec::add16(v, v);
+}
+
+// The directional choice shared by both passes: the first estimate where its change is
+// smaller, the second where the other's is, their joint estimate on a tie.
+template <class Vec>
+inline typename Vec::V chooseByChange(typename Vec::V change1, typename Vec::V change2, typename Vec::V value1,
+                                      typename Vec::V value2, typename Vec::V valueBoth)
+{
+    return Vec::select(Vec::lt16(change1, change2), value1,
+                       Vec::select(Vec::lt16(change2, change1), value2, valueBoth));
+}
+
+// pixels of the even and odd columns back into one byte plane in pixel order
+template <class Vec>
+inline typename Vec::V mergeLanes(typename Vec::V even, typename Vec::V odd)
+{
+    return Vec::bitOr(even, Vec::template shl16<8>(odd));
+}
+
+template <class Vec, bool greenFirst>
+uint32_t adaptiveGreenRow(const BayerAdaptiveGreenRow& row)
+{
+    using V = typename Vec::V;
+    constexpr bool colourOdd = greenFirst; // red or blue pixels are in the odd columns
+    uint32_t x = row.first;
+    for (; x + Vec::kBytes + 2 <= row.width; x += Vec::kBytes) {
+        const AdaptiveTaps<Vec> cur(row.raw[2] + x);
+        const V c = cur.at(colourOdd);
+        const V up = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[1] + x), colourOdd);
+        const V down = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[3] + x), colourOdd);
+        const V up2 = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[0] + x), colourOdd);
+        const V down2 = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[4] + x), colourOdd);
+        const V left = cur.left(colourOdd), right = cur.right(colourOdd);
+
+        const V lapV = Vec::sub16(Vec::sub16(twice<Vec>(c), up2), down2);
+        const V lapH = Vec::sub16(Vec::sub16(twice<Vec>(c), cur.left2nd(colourOdd)), cur.right2nd(colourOdd));
+        const V changeV = Vec::add16(Vec::abs16(Vec::sub16(up, down)), Vec::abs16(lapV));
+        const V changeH = Vec::add16(Vec::abs16(Vec::sub16(left, right)), Vec::abs16(lapH));
+        const V sumV = Vec::add16(up, down), sumH = Vec::add16(left, right);
+        const V gV = Vec::template sar16<2>(Vec::add16(twice<Vec>(sumV), lapV));
+        const V gH = Vec::template sar16<2>(Vec::add16(twice<Vec>(sumH), lapH));
+        const V gBoth = Vec::template sar16<3>(Vec::add16(twice<Vec>(Vec::add16(sumV, sumH)), Vec::add16(lapV, lapH)));
+        const V g = clampToByte<Vec>(chooseByChange<Vec>(changeV, changeH, gV, gH, gBoth));
+        const V own = cur.at(!colourOdd);
+        Vec::store(row.green + x, colourOdd ? mergeLanes<Vec>(own, g) : mergeLanes<Vec>(g, own));
+    }
+    return x;
+}
+
+template <class Vec, bool greenFirst, bool redRow, BayerOutput output>
+uint32_t adaptiveColourRow(const BayerAdaptiveColourRow& row)
+{
+    using V = typename Vec::V;
+    constexpr bool greenOdd = !greenFirst;
+    constexpr bool colourOdd = greenFirst;
+    uint32_t x = row.first;
+    for (; x + Vec::kBytes + 2 <= row.width; x += Vec::kBytes) {
+        const AdaptiveTaps<Vec> up(row.raw[0] + x), cur(row.raw[1] + x), down(row.raw[2] + x);
+        const AdaptiveTaps<Vec> gUp(row.green[0] + x), gCur(row.green[1] + x), gDown(row.green[2] + x);
+
+        // green pixels: colour differences along the row and along the column
+        const V own = cur.at(greenOdd);
+        const V twiceOwn = twice<Vec>(own);
+        const V along = Vec::template sar16<2>(Vec::sub16(
+            Vec::sub16(Vec::add16(twice<Vec>(Vec::add16(cur.left(greenOdd), cur.right(greenOdd))), twiceOwn),
+                       gCur.left(greenOdd)),
+            gCur.right(greenOdd)));
+        const V across = Vec::template sar16<2>(Vec::sub16(
+            Vec::sub16(Vec::add16(twice<Vec>(Vec::add16(up.at(greenOdd), down.at(greenOdd))), twiceOwn),
+                       gUp.at(greenOdd)),
+            gDown.at(greenOdd)));
+
+        // red and blue pixels: the other colour along the diagonal of least change
+        const V g = gCur.at(colourOdd);
+        const V ne = up.right(colourOdd), sw = down.left(colourOdd);
+        const V nw = up.left(colourOdd), se = down.right(colourOdd);
+        const V lap1 = Vec::sub16(Vec::sub16(twice<Vec>(g), gUp.right(colourOdd)), gDown.left(colourOdd));
+        const V lap2 = Vec::sub16(Vec::sub16(twice<Vec>(g), gUp.left(colourOdd)), gDown.right(colourOdd));
+        const V change1 = Vec::add16(Vec::abs16(Vec::sub16(ne, sw)), Vec::abs16(lap1));
+        const V change2 = Vec::add16(Vec::abs16(Vec::sub16(nw, se)), Vec::abs16(lap2));
+        const V sum1 = Vec::add16(ne, sw), sum2 = Vec::add16(nw, se);
+        const V v1 = Vec::template sar16<2>(Vec::add16(twice<Vec>(sum1), lap1));
+        const V v2 = Vec::template sar16<2>(Vec::add16(twice<Vec>(sum2), lap2));
+        const V vBoth = Vec::template sar16<3>(Vec::add16(twice<Vec>(Vec::add16(sum1, sum2)), Vec::add16(lap1, lap2)));
+        const V diagonal = clampToByte<Vec>(chooseByChange<Vec>(change1, change2, v1, v2, vBoth));
+
+        const V rowGreenLanes = clampToByte<Vec>(along), otherGreenLanes = clampToByte<Vec>(across);
+        const V ownColour = cur.at(colourOdd);
+        const V rowColour = greenOdd ? mergeLanes<Vec>(ownColour, rowGreenLanes) : mergeLanes<Vec>(rowGreenLanes, ownColour);
+        const V otherColour = greenOdd ? mergeLanes<Vec>(diagonal, otherGreenLanes) : mergeLanes<Vec>(otherGreenLanes, diagonal);
+        const V green = Vec::load(row.green[1] + x);
+        uint8_t* d = row.dst + static_cast<size_t>(x) * static_cast<size_t>(output);
+        const V r = redRow ? rowColour : otherColour;
+        const V b = redRow ? otherColour : rowColour;
+        if (output == BayerOutput::BGRA)
+            Vec::storeBGRA(d, b, green, r);
+        else
+            Vec::storeBGR(d, b, green, r);
+    }
+    return x;
+}
+
+template <class Vec>
+uint32_t adaptiveGreenRowFor(const BayerAdaptiveGreenRow& row)
+{
+    return row.greenFirst ? adaptiveGreenRow<Vec, true>(row) : adaptiveGreenRow<Vec, false>(row);
+}
+
+template <class Vec>
+uint32_t adaptiveColourRowFor(const BayerAdaptiveColourRow& row)
+{
+    const unsigned kind = (row.kind.greenFirst ? 4u : 0u) | (row.kind.redRow ? 2u : 0u) |
+                          (row.output == BayerOutput::BGRA ? 1u : 0u);
+    switch (kind) {
+    case 0: return adaptiveColourRow<Vec, false, false, BayerOutput::BGR>(row);
+    case 1: return adaptiveColourRow<Vec, false, false, BayerOutput::BGRA>(row);
+    case 2: return adaptiveColourRow<Vec, false, true, BayerOutput::BGR>(row);
+    case 3: return adaptiveColourRow<Vec, false, true, BayerOutput::BGRA>(row);
+    case 4: return adaptiveColourRow<Vec, true, false, BayerOutput::BGR>(row);
+    case 5: return adaptiveColourRow<Vec, true, false, BayerOutput::BGRA>(row);
+    case 6: return adaptiveColourRow<Vec, true, true, BayerOutput::BGR>(row);
+    default: return adaptiveColourRow<Vec, true, true, BayerOutput::BGRA>(row);
+    }
+}
+
+} // namespace
+} // namespace Orvu

@@ -1,0 +1,15 @@
+// Which vector instruction set the demosaicing kernels run with.
+#pragma once
+
+#include <cstdint>
+
+namespace Orvu {
+
+// Scalar runs the plain per-pixel rules everywhere; it is the reference the vector
+// kernels are checked against.
+enum class BayerSimd : uint8_t { Scalar, Sse2, Avx2 };
+
+// The widest set this processor runs, probed once.
+BayerSimd bayerBestSimd();
+
+} // namespace Orvu

@@ -1,0 +1,69 @@
+// Bayer demosaicing next to OpenCV's cvtColor for the same job: 8-bit and 16-bit mosaics to
+// BGR and BGRA bilinear, and our adaptive interpolation next to OpenCV's edge-aware one.
+// The outputs differ in detail (and OpenCV keeps 16 bits where we keep 8); only speed counts.
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "BenchPairs.h"
+#include "OrvuCamUtl.h"
+
+namespace {
+
+// A mosaic of random samples below 2^bits, in a cv::Mat that our converters read directly.
+cv::Mat randomMosaic(uint32_t width, uint32_t height, int bits)
+{
+    cv::Mat m(static_cast<int>(height), static_cast<int>(width), bits > 8 ? CV_16UC1 : CV_8UC1);
+    std::mt19937 rng(7);
+    if (bits > 8) {
+        for (int y = 0; y < m.rows; ++y)
+            for (int x = 0; x < m.cols; ++x)
+                m.at<uint16_t>(y, x) = static_cast<uint16_t>(rng() & ((1u << bits) - 1));
+    } else {
+        for (int y = 0; y < m.rows; ++y)
+            for (int x = 0; x < m.cols; ++x)
+                m.at<uint8_t>(y, x) = static_cast<uint8_t>(rng());
+    }
+    return m;
+}
+
+camutl_bench::PairBody ours(ConverterFunc convert, int bits, int channels)
+{
+    return [convert, bits, channels](benchmark::State& state, uint32_t w, uint32_t h) {
+        const cv::Mat src = randomMosaic(w, h, bits);
+        std::vector<uint8_t> dst(static_cast<size_t>(w) * h * channels);
+        for (auto _ : state) {
+            if (convert(dst.data(), src.data, w, h) != CAM_API_STS_SUCCESS)
+                state.SkipWithError("conversion failed");
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        }
+    };
+}
+
+camutl_bench::PairBody opencv(int code, int bits)
+{
+    return [code, bits](benchmark::State& state, uint32_t w, uint32_t h) {
+        const cv::Mat src = randomMosaic(w, h, bits);
+        cv::Mat dst;
+        cv::cvtColor(src, dst, code); // allocate once, outside the timing
+        for (auto _ : state) {
+            cv::cvtColor(src, dst, code);
+            benchmark::DoNotOptimize(dst.data);
+            benchmark::ClobberMemory();
+        }
+    };
+}
+
+ORVU_BENCH_PAIR("Bayer8 to BGR bilinear", ours(ConvByrRG8ToBGR, 8, 3), opencv(cv::COLOR_BayerRG2BGR, 8));
+ORVU_BENCH_PAIR("Bayer8 to BGRA bilinear", ours(ConvByrRG8ToBGRA, 8, 4), opencv(cv::COLOR_BayerRG2BGRA, 8));
+ORVU_BENCH_PAIR("Bayer12 to BGR bilinear", ours(ConvByrRG12ToBGR, 12, 3), opencv(cv::COLOR_BayerRG2BGR, 12));
+ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear", ours(ConvByrRG12ToBGRA, 12, 4), opencv(cv::COLOR_BayerRG2BGRA, 12));
+ORVU_BENCH_PAIR("Bayer8 to BGR adaptive vs EA", ours(ConvByrRG8ToBGRACPI, 8, 3), opencv(cv::COLOR_BayerRG2BGR_EA, 8));
+ORVU_BENCH_PAIR("Bayer8 to BGRA adaptive vs EA", ours(ConvByrRG8ToBGRAACPI, 8, 4),
+                opencv(cv::COLOR_BayerRG2BGR_EA, 8));
+
+} // namespace
