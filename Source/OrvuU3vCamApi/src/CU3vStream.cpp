@@ -1,0 +1,949 @@
+#include "CU3vStream.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "CCsAutoLock.h"
+#include "CU3vXml.h"
+#include "CamList.h"
+#include "OrvuU3vApiDll.h"
+#include "StrmBufList.h"
+#include "UcConfig.h"
+#include "UcLog.h"
+#include "LastGenICamError.h"
+
+namespace {
+
+// Streaming interface registers (offsets inside the SIRM).
+constexpr uint64_t kSiControl = 0x04;
+constexpr uint64_t kSiPayloadTransferSize = 0x1C;
+constexpr uint64_t kSiPayloadTransferCount = 0x20;
+constexpr uint64_t kSiPayloadFinalTransfer1Size = 0x24;
+constexpr uint64_t kSiPayloadFinalTransfer2Size = 0x28;
+// Value register of the camera's acquisition command block.
+constexpr uint64_t kAcquisitionCommand = 0x20303C;
+constexpr uint32_t kDefaultPacketSize = 65536;
+
+// Leader and trailer fields that the image information carries.
+template <class T>
+T FieldAt(const void* block, size_t offset)
+{
+    T value;
+    memcpy(&value, static_cast<const uint8_t*>(block) + offset, sizeof(value));
+    return value;
+}
+
+void SetThreadPriority(pthread_t thread, int priority, bool fallback)
+{
+    sched_param param;
+    param.sched_priority = priority;
+    if (pthread_setschedparam(thread, SCHED_RR, &param) != 0 && fallback) {
+        param.sched_priority = 1;
+        pthread_setschedparam(thread, SCHED_RR, &param);
+    }
+}
+
+}  // namespace
+
+CU3vStream::CU3vStream()
+    : m_pAcquiredCallback(nullptr), m_pErrorCallback(nullptr), m_pLostCallback(nullptr), m_hCam(0), m_hStrm(0),
+      m_eKind(STREAM_TYPE_REQUEST), m_stBufInfo{}, m_pPoolMemory(nullptr), m_bRcvSignal(false),
+      m_hRcvSignal(nullptr), m_rcvThread(), m_bRcvThreadRunning(false), m_bRcvThreadStop(false),
+      m_hUserSignal(nullptr), m_bNotifySignal(false), m_hNotifySignal(nullptr), m_bAcquiredPending(false),
+      m_bErrorPending(false), m_bLostPending(false), m_notifyThread(), m_bNotifyThreadStop(false),
+      m_bNotifyThreadRunning(false), m_uiLastErrorStatus(0), m_ullImageCounter(~0ull), m_ullAcquiredCount(0),
+      m_ullNotifiedCount(0), m_ullErrorCount(0), m_ullBusyCount(0), m_uiLastAcquiredIndex(0), m_iFirstErrorIndex(-1),
+      m_iFirstBusyIndex(-1), m_uiRingCount(0), m_uiNextWriteIndex(0), m_iCurrentIndex(-1),
+      m_pAcquiredContext(nullptr), m_pErrorContext(nullptr), m_pLostContext(nullptr), m_uiExtraPoolCount(10),
+      m_bThreadsStarted(false)
+{
+}
+
+CU3vStream::~CU3vStream()
+{
+    Terminate();
+}
+
+_CAM_LIST* CU3vStream::Camera() const
+{
+    return CamList_SearchByCamHandle(m_hCam);
+}
+
+bool CU3vStream::IsCallingBack() const
+{
+    if (!m_bThreadsStarted.load(std::memory_order_acquire))
+        return false;
+    pthread_t self = pthread_self();
+    return (m_bNotifyThreadRunning && pthread_equal(self, m_notifyThread)) ||
+           (m_bRcvThreadRunning && pthread_equal(self, m_rcvThread));
+}
+
+uint32_t CU3vStream::Initialize(uint64_t hCam)
+{
+    m_hCam = hCam;
+    m_eKind = STREAM_TYPE_REQUEST;
+    m_iCurrentIndex = -1;
+    m_iFirstErrorIndex = -1;
+    m_iFirstBusyIndex = -1;
+    m_ullAcquiredCount = m_ullNotifiedCount = m_ullErrorCount = m_ullBusyCount = 0;
+    m_pAcquiredCallback = nullptr;
+    m_pErrorCallback = nullptr;
+    m_pLostCallback = nullptr;
+    if (!m_bRcvSignal && UC_SysCreateSignal(&m_hRcvSignal) == U3V_CAM_API_STS_SUCCESS)
+        m_bRcvSignal = true;
+    if (!m_bNotifySignal && UC_SysCreateSignal(&m_hNotifySignal) == U3V_CAM_API_STS_SUCCESS)
+        m_bNotifySignal = true;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+void CU3vStream::Terminate()
+{
+    // The threads wait on the signals closed below: they are stopped and joined first.
+    DeleteNotificationThread();
+    DeleteRcvThread();
+    UnlockAllSlots();
+    if (m_bRcvSignal) {
+        UC_SysCloseSignal(m_hRcvSignal);
+        m_hRcvSignal = nullptr;
+        m_bRcvSignal = false;
+    }
+    if (m_bNotifySignal) {
+        UC_SysCloseSignal(m_hNotifySignal);
+        m_hNotifySignal = nullptr;
+        m_bNotifySignal = false;
+    }
+    ReleaseBufferMemory();
+}
+
+void CU3vStream::ReleaseBufferMemory()
+{
+    Orvu::CCsAutoLock lock(m_streamLock, true);
+    m_pRing.reset();
+    m_uiRingCount = 0;
+    m_pPoolHandles.reset();
+    free(m_pPoolMemory);
+    m_pPoolMemory = nullptr;
+}
+
+void CU3vStream::UnlockAllSlots()
+{
+    for (uint32_t i = 0; i < m_uiRingCount && m_pRing; ++i) {
+        m_pRing[i].bAppLocked = false;
+        m_pRing[i].lock.Unlock();
+    }
+}
+
+uint32_t CU3vStream::Open(STREAM_TYPE kind, _U3V_SIG_HANDLE* hSignal, uint32_t maxPayload, uint32_t maxPacket,
+                          uint32_t ringCount, int32_t extraPoolCount)
+{
+    if (maxPayload == 0)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    _U3V_SIG_HANDLE* transportSignal = hSignal;
+    if (kind == STREAM_TYPE_SIMPLE) {
+        if (ringCount < 3 || ringCount > 30)
+            return U3V_CAM_API_STS_INVALID_PARAMETER;
+        m_uiExtraPoolCount = static_cast<uint32_t>(extraPoolCount < 5 ? 5 : (extraPoolCount > 64 ? 64 : extraPoolCount));
+        transportSignal = m_hRcvSignal;
+    } else if (transportSignal == nullptr) {
+        transportSignal = m_hRcvSignal;
+    }
+    _U3V_STRM_BUF_INFO info = {};
+    info.Version = 1;
+    info.MaxPayloadSize = maxPayload;
+    info.MaxPacketSize = maxPacket;
+    U3V_HANDLE hStrm = 0;
+    uint32_t transport = _U3vStrmOpen(m_hCam, transportSignal, &info, &hStrm);
+    if (transport != U3V_API_STS_SUCCESS)
+        return ConvU3vApiStatus(transport);
+    m_eKind = kind;
+    m_stBufInfo = info;
+    m_hStrm.store(hStrm, std::memory_order_release);
+    if (kind == STREAM_TYPE_REQUEST) {
+        SetStreamInterface(info.MaxPayloadSize, info.MaxPacketSize);
+        return U3V_CAM_API_STS_SUCCESS;
+    }
+
+    m_hUserSignal = hSignal;
+    uint32_t status = SetReqQueue(ringCount);
+    if (status != U3V_CAM_API_STS_SUCCESS) {
+        Close();
+        return status;
+    }
+    {
+        Orvu::CCsAutoLock lock(m_streamLock, true);
+        m_uiNextWriteIndex = 0;
+        m_iCurrentIndex = -1;
+        m_ullImageCounter = ~0ull;
+        m_ullAcquiredCount = m_ullNotifiedCount = m_ullErrorCount = m_ullBusyCount = 0;
+        m_iFirstErrorIndex = -1;
+        m_iFirstBusyIndex = -1;
+    }
+    if (CreateRcvThread() != U3V_CAM_API_STS_SUCCESS || CreateNotificationThread() != U3V_CAM_API_STS_SUCCESS) {
+        Close();
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    }
+    SetStreamInterface(info.MaxPayloadSize, info.MaxPacketSize);
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::WriteSirm(uint64_t offset, uint32_t value)
+{
+    _CAM_LIST* cam = Camera();
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    uint32_t words = 1;
+    return UC_Cam_WriteReg(m_hCam, cam->ullSirmAddress + offset, &value, &words);
+}
+
+uint32_t CU3vStream::SetStreamInterface(uint32_t payload, uint32_t packet)
+{
+    uint32_t k = packet == 0 ? kDefaultPacketSize : packet;
+    uint32_t remainder = payload % k;
+    uint32_t final1 = remainder;
+    uint32_t final2 = 0;
+    if ((payload & 0xFFFF) != 0 && remainder > 32) {
+        final1 = remainder - 32;
+        final2 = 32;
+    }
+    uint32_t status = WriteSirm(kSiPayloadTransferSize, k);
+    if (status == U3V_CAM_API_STS_SUCCESS)
+        status = WriteSirm(kSiPayloadTransferCount, payload / k);
+    if (status == U3V_CAM_API_STS_SUCCESS)
+        status = WriteSirm(kSiPayloadFinalTransfer1Size, final1);
+    if (status == U3V_CAM_API_STS_SUCCESS)
+        status = WriteSirm(kSiPayloadFinalTransfer2Size, final2);
+    return status;
+}
+
+uint32_t CU3vStream::StreamEnable(bool enable)
+{
+    return WriteSirm(kSiControl, enable ? 1 : 0);
+}
+
+uint32_t CU3vStream::WriteAcquisitionCommand(uint32_t value)
+{
+    uint32_t words = 1;
+    if (UC_Cam_WriteReg(m_hCam, kAcquisitionCommand, &value, &words) != U3V_CAM_API_STS_SUCCESS)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::SetTLParamsLocked(int64_t value)
+{
+    _CAM_LIST* cam = Camera();
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    if (cam->pXml == nullptr)
+        return U3V_CAM_API_STS_SUCCESS;
+    GenApi::IInteger* node = nullptr;
+    uint32_t status = cam->pXml->GetXmlIntegerNode("TLParamsLocked", &node);
+    if (status == U3V_CAM_API_STS_XML_LOAD_ERR || status == U3V_CAM_API_STS_GENICAM_ERR)
+        return status;
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    try {
+        node->SetValue(value, true);
+        return U3V_CAM_API_STS_SUCCESS;
+    } catch (const GenICam::GenericException& e) {
+        SetLastGenICamError(e);
+        return U3V_CAM_API_STS_GENICAM_ERR;
+    } catch (...) {
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    }
+}
+
+uint32_t CU3vStream::StartAcquisition(UC_ACQ_MODE_TYPE mode)
+{
+    uint32_t status = StreamEnable(true);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    if (mode != 10) {
+        status = WriteAcquisitionCommand(mode == 9 ? 9 : 8);
+        if (status != U3V_CAM_API_STS_SUCCESS)
+            return status;
+    }
+    return SetTLParamsLocked(1);
+}
+
+uint32_t CU3vStream::StopAcquisition()
+{
+    uint32_t status = StreamEnable(false);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    status = WriteAcquisitionCommand(1);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    return SetTLParamsLocked(0);
+}
+
+uint32_t CU3vStream::AbortAcquisition()
+{
+    uint32_t status = WriteAcquisitionCommand(0);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    status = StreamEnable(false);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    return SetTLParamsLocked(0);
+}
+
+uint32_t CU3vStream::Close()
+{
+    if (GetStrmStopUsingAbortAcquisition())
+        AbortAcquisition();
+    else
+        StopAcquisition();
+    if (m_eKind == STREAM_TYPE_SIMPLE) {
+        DeleteNotificationThread();
+        DeleteRcvThread();
+    }
+    U3V_HANDLE hStrm = GetStreamHandle();
+    _U3vStrmFlushRequest(hStrm);
+    DrainCompleted();
+    _U3vDevResetPipe(m_hCam, 1);
+    _U3vStrmClose(hStrm);
+    UnlockAllSlots();
+    _CAM_LIST* cam = Camera();
+    if (cam != nullptr)
+        StrmBufList_AllDelete(cam);
+    m_hStrm.store(0, std::memory_order_release);
+    m_stBufInfo = {};
+    m_hUserSignal = nullptr;
+    ReleaseBufferMemory();
+    m_eKind = STREAM_TYPE_REQUEST;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+bool CU3vStream::TakeRequest(uint32_t* pStatus, uint64_t* phBuf)
+{
+    *phBuf = 0;
+    _U3V_STRM_REQ* request = nullptr;
+    uint32_t transport = _U3vStrmGetRequest(GetStreamHandle(), &request);
+    if (request == nullptr) {
+        if (transport == U3V_API_STS_EMPTY_COMPLETE_QUEUE)
+            *pStatus = U3V_CAM_API_STS_EMPTY_COMPLETE_QUEUE;
+        else if (transport == U3V_API_STS_SUCCESS)
+            *pStatus = U3V_CAM_API_STS_UNSUCCESSFUL;
+        else
+            *pStatus = ConvU3vApiStatus(transport);
+        return false;
+    }
+    _STRM_BUF_LIST* buf = StrmBufList_SearchByBufHandle(Camera(), reinterpret_cast<uint64_t>(request));
+    if (buf == nullptr) {
+        *pStatus = U3V_CAM_API_STS_UNSUCCESSFUL;
+        return true;
+    }
+    *phBuf = buf->hBuf;
+    if (transport != U3V_API_STS_SUCCESS)
+        *pStatus = ConvU3vApiStatus(transport);
+    else if (request->Status != 0)
+        *pStatus = ConvU3vReqStatus(request->Status);
+    else if (request->pTrailer != nullptr && FieldAt<uint16_t>(request->pTrailer, 16) == 0xA100)
+        *pStatus = U3V_CAM_API_STS_DATA_DISCARDED;
+    else
+        *pStatus = U3V_CAM_API_STS_SUCCESS;
+    return true;
+}
+
+void CU3vStream::DrainCompleted()
+{
+    // Bounded: every registered buffer comes back at most once after the flush.
+    int32_t limit = StrmBufList_GetCount(Camera()) + 1;
+    for (int32_t i = 0; i < limit; ++i) {
+        sched_yield();
+        uint32_t status;
+        uint64_t hBuf;
+        if (!TakeRequest(&status, &hBuf))
+            break;
+    }
+}
+
+uint32_t CU3vStream::RegisterBuffer(void* pBuffer, uint32_t size, uint64_t* phBuf)
+{
+    if (pBuffer == nullptr || phBuf == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    if (size < m_stBufInfo.MaxPayloadSize)
+        return U3V_CAM_API_STS_BUFFER_TOO_SMALL;
+    _CAM_LIST* cam = Camera();
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    _STRM_BUF_LIST* buf = StrmBufList_Add(cam);
+    if (buf == nullptr)
+        return U3V_CAM_API_STS_NO_MEMORY;
+    buf->req.pPayload = pBuffer;
+    buf->req.pLeader = calloc(m_stBufInfo.LeaderSize ? m_stBufInfo.LeaderSize : 1, 1);
+    buf->req.pTrailer = calloc(m_stBufInfo.TrailerSize ? m_stBufInfo.TrailerSize : 1, 1);
+    if (buf->req.pLeader == nullptr || buf->req.pTrailer == nullptr) {
+        StrmBufList_Delete(cam, buf->hBuf);
+        return U3V_CAM_API_STS_NO_MEMORY;
+    }
+    *phBuf = buf->hBuf;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::DeregisterBuffer(uint64_t hBuf)
+{
+    _CAM_LIST* cam = Camera();
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    if (StrmBufList_SearchByBufHandle(cam, hBuf) == nullptr)
+        return U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
+    StrmBufList_Delete(cam, hBuf);
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::QueueBuffer(uint64_t hBuf)
+{
+    _CAM_LIST* cam = Camera();
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    _STRM_BUF_LIST* buf = StrmBufList_SearchByBufHandle(cam, hBuf);
+    if (buf == nullptr)
+        return U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
+    return ConvU3vApiStatus(_U3vStrmPutRequest(GetStreamHandle(), &buf->req));
+}
+
+uint32_t CU3vStream::GetStrmBuffer(uint64_t* phBuf, void** ppPayload, uint32_t* puiSize, void** ppLeader,
+                                   void** ppTrailer)
+{
+    if (phBuf == nullptr || ppPayload == nullptr || puiSize == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    if (Camera() == nullptr)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    uint32_t status;
+    uint64_t hBuf;
+    if (!TakeRequest(&status, &hBuf))
+        return status;
+    if (hBuf == 0)
+        return status;
+    *phBuf = hBuf;
+    if (status != U3V_CAM_API_STS_SUCCESS && status != U3V_CAM_API_STS_DATA_DISCARDED)
+        return status;
+    auto* request = reinterpret_cast<_U3V_STRM_REQ*>(hBuf);
+    *ppPayload = request->pPayload;
+    *puiSize = request->PayloadSize;
+    if (status == U3V_CAM_API_STS_DATA_DISCARDED)
+        return status;
+    if (ppLeader != nullptr)
+        *ppLeader = request->pLeader;
+    if (ppTrailer != nullptr)
+        *ppTrailer = request->pTrailer;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::FlushQueue()
+{
+    return ConvU3vApiStatus(_U3vStrmFlushRequest(GetStreamHandle()));
+}
+
+uint32_t CU3vStream::GetBufferInformation(uint64_t hBuf, _UC_BUF_INFO* pInfo)
+{
+    if (pInfo == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    _CAM_LIST* cam = Camera();
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    _STRM_BUF_LIST* buf = StrmBufList_SearchByBufHandle(cam, hBuf);
+    if (buf == nullptr)
+        return U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
+    pInfo->pLeader = buf->req.pLeader;
+    pInfo->pPayload = buf->req.pPayload;
+    pInfo->pTrailer = buf->req.pTrailer;
+    pInfo->uiPayloadSize = buf->req.PayloadSize;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::GetLostCount(uint64_t* pCount)
+{
+    if (pCount == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    return ConvU3vApiStatus(_U3vStrmGetLostCount(GetStreamHandle(), pCount));
+}
+
+// ---------------------------------------------------------------------------------------
+// Simple mode
+// ---------------------------------------------------------------------------------------
+
+uint32_t CU3vStream::SetReqQueue(uint32_t ringCount)
+{
+    Orvu::CCsAutoLock lock(m_streamLock, true);
+    m_pRing.reset();
+    m_pPoolHandles.reset();
+    free(m_pPoolMemory);
+    m_pPoolMemory = nullptr;
+    m_uiRingCount = 0;
+
+    const uint32_t poolCount = ringCount + m_uiExtraPoolCount;
+    const uint64_t payload = m_stBufInfo.MaxPayloadSize;
+    m_pRing.reset(new (std::nothrow) RingSlot[ringCount]);
+    m_pPoolHandles.reset(new (std::nothrow) uint64_t[poolCount]());
+    m_pPoolMemory = static_cast<uint8_t*>(calloc(poolCount, payload));
+    if (!m_pRing || !m_pPoolHandles || m_pPoolMemory == nullptr)
+        return U3V_CAM_API_STS_NO_MEMORY;
+    m_uiRingCount = ringCount;
+    for (uint32_t j = 0; j < poolCount; ++j) {
+        uint64_t hBuf = 0;
+        if (RegisterBuffer(m_pPoolMemory + j * payload, static_cast<uint32_t>(payload), &hBuf) !=
+            U3V_CAM_API_STS_SUCCESS)
+            return U3V_CAM_API_STS_UNSUCCESSFUL;
+        m_pPoolHandles[j] = hBuf;
+        if (QueueBuffer(hBuf) != U3V_CAM_API_STS_SUCCESS)
+            return U3V_CAM_API_STS_UNSUCCESSFUL;
+    }
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::CreateRcvThread()
+{
+    m_bRcvThreadStop = false;
+    if (pthread_create(&m_rcvThread, nullptr, RcvStreamThread, this) != 0)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    SetThreadPriority(m_rcvThread, 28, true);
+    m_bRcvThreadRunning = true;
+    m_bThreadsStarted.store(true, std::memory_order_release);
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::CreateNotificationThread()
+{
+    m_bNotifyThreadStop = false;
+    m_bAcquiredPending = false;
+    m_bErrorPending = false;
+    m_bLostPending = false;
+    if (pthread_create(&m_notifyThread, nullptr, NotificationThread, this) != 0)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    SetThreadPriority(m_notifyThread, 26, false);
+    m_bNotifyThreadRunning = true;
+    m_bThreadsStarted.store(true, std::memory_order_release);
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+void CU3vStream::StopThread(pthread_t& thread, bool& running, bool& stop, _U3V_SIG_HANDLE* signal)
+{
+    if (!running)
+        return;
+    __atomic_store_n(&stop, true, __ATOMIC_RELEASE);
+    if (signal != nullptr)
+        UC_SysSetSignal(signal);
+    pthread_join(thread, nullptr);
+    thread = pthread_t();
+    running = false;
+}
+
+void CU3vStream::DeleteRcvThread()
+{
+    StopThread(m_rcvThread, m_bRcvThreadRunning, m_bRcvThreadStop, m_hRcvSignal);
+}
+
+void CU3vStream::DeleteNotificationThread()
+{
+    StopThread(m_notifyThread, m_bNotifyThreadRunning, m_bNotifyThreadStop, m_hNotifySignal);
+}
+
+void* CU3vStream::RcvStreamThread(void* pStream)
+{
+    auto* self = static_cast<CU3vStream*>(pStream);
+    while (!__atomic_load_n(&self->m_bRcvThreadStop, __ATOMIC_ACQUIRE)) {
+        UC_SysWaitForSignal(self->m_hRcvSignal, 0xFFFFFFFF);
+        if (__atomic_load_n(&self->m_bRcvThreadStop, __ATOMIC_ACQUIRE))
+            break;
+        self->RcvCompleteProcess();
+    }
+    return nullptr;
+}
+
+void* CU3vStream::NotificationThread(void* pStream)
+{
+    auto* self = static_cast<CU3vStream*>(pStream);
+    while (!__atomic_load_n(&self->m_bNotifyThreadStop, __ATOMIC_ACQUIRE)) {
+        UC_SysWaitForSignal(self->m_hNotifySignal, 0xFFFFFFFF);
+        if (__atomic_load_n(&self->m_bNotifyThreadStop, __ATOMIC_ACQUIRE))
+            break;
+        if (self->m_bAcquiredPending.exchange(false))
+            self->NotificationCompleteProcess();
+        if (self->m_bErrorPending.exchange(false))
+            self->NotificationErrorProcess();
+        if (self->m_bLostPending.exchange(false))
+            self->NotificationLostProcess();
+    }
+    return nullptr;
+}
+
+bool CU3vStream::TrySlot(RingSlot& slot)
+{
+    return slot.lock.Try();
+}
+
+void CU3vStream::RcvCompleteProcess()
+{
+    uint64_t successes = 0;
+    uint64_t errors = 0;
+    uint64_t busy = 0;
+    uint32_t taken = 0;
+    bool stopped = false;
+    for (; taken < m_uiExtraPoolCount && !stopped; ++taken) {
+        uint32_t s;
+        uint64_t h;
+        if (!TakeRequest(&s, &h)) {
+            if (s == U3V_CAM_API_STS_EMPTY_COMPLETE_QUEUE || s == U3V_CAM_API_STS_FLUSH_REQUESTED)
+                break;
+            continue;
+        }
+        if (s == U3V_CAM_API_STS_FLUSH_REQUESTED)
+            break;
+        if (h == 0)
+            continue;
+        auto* request = reinterpret_cast<_U3V_STRM_REQ*>(h);
+        uint32_t index;
+        uint64_t imageId;
+        {
+            Orvu::CCsAutoLock lock(m_streamLock, true);
+            index = m_uiNextWriteIndex;
+            imageId = ++m_ullImageCounter;
+        }
+        RingSlot& slot = m_pRing[index];
+        bool hasTrailer = request->pTrailer != nullptr;
+        uint64_t blockId = hasTrailer ? FieldAt<uint64_t>(request->pTrailer, 8) : 0;
+        if (TrySlot(slot)) {
+            if (s != U3V_CAM_API_STS_SUCCESS) {
+                if (hasTrailer)
+                    UC_WriteLogApiF(UC_LOG_ERROR,
+                                    "  Receive Request Error!(index=%d, status=0x%X, BlockID=0x%llX, ImageID=0x%llX)",
+                                    index, s, static_cast<unsigned long long>(blockId),
+                                    static_cast<unsigned long long>(imageId));
+                else
+                    UC_WriteLogApiF(UC_LOG_ERROR, "  Receive Request Error!(index=%d, status=0x%X, ImageID=0x%llX)",
+                                    index, s, static_cast<unsigned long long>(imageId));
+                ++errors;
+                Orvu::CCsAutoLock lock(m_streamLock, true);
+                ++m_ullErrorCount;
+                m_uiLastErrorStatus = s;
+                if (m_iFirstErrorIndex < 0)
+                    m_iFirstErrorIndex = static_cast<int32_t>(index);
+            } else {
+                if (hasTrailer)
+                    UC_WriteLogApiF(UC_LOG_DEBUG, "  Image Acquired(index=%d, BlockID=0x%llX, ImageID=0x%llX)", index,
+                                    static_cast<unsigned long long>(blockId),
+                                    static_cast<unsigned long long>(imageId));
+                else
+                    UC_WriteLogApiF(UC_LOG_DEBUG, "  Image Acquired(index=%d, ImageID=0x%llX)", index,
+                                    static_cast<unsigned long long>(imageId));
+                ++successes;
+                Orvu::CCsAutoLock lock(m_streamLock, true);
+                m_uiLastAcquiredIndex = index;
+                ++m_ullAcquiredCount;
+            }
+            if (slot.hBuf != 0 && QueueBuffer(slot.hBuf) != U3V_CAM_API_STS_SUCCESS) {
+                slot.lock.Unlock();
+                return;
+            }
+            slot.uiStatus = s;
+            slot.hBuf = h;
+            slot.ullImageId = imageId;
+            slot.pPayload = request->pPayload;
+            slot.pLeader = request->pLeader;
+            slot.pTrailer = request->pTrailer;
+            slot.uiSize = request->PayloadSize;
+            slot.lock.Unlock();
+            Orvu::CCsAutoLock lock(m_streamLock, true);
+            m_iCurrentIndex = static_cast<int32_t>(index);
+            m_uiNextWriteIndex = (index + 1) % m_uiRingCount;
+        } else {
+            uint32_t queued = QueueBuffer(h);
+            if (queued != U3V_CAM_API_STS_SUCCESS) {
+                if (hasTrailer)
+                    UC_WriteLogApiF(UC_LOG_ERROR,
+                                    "  QueueBuffer Error!(index=%d, status1=0x%X, status2=0x%08X, BlockID=0x%llX, "
+                                    "ImageID=0x%llX)",
+                                    index, s, queued, static_cast<unsigned long long>(blockId),
+                                    static_cast<unsigned long long>(imageId));
+                else
+                    UC_WriteLogApiF(UC_LOG_ERROR,
+                                    "  QueueBuffer Error!(index=%d, status1=0x%X, status2=0x%08X, ImageID=0x%llX)",
+                                    index, s, queued, static_cast<unsigned long long>(imageId));
+                stopped = true;
+                break;
+            }
+            ++busy;
+            if (hasTrailer)
+                UC_WriteLogApiF(UC_LOG_ERROR, "  Buffer Busy Error!(index=%d, status=0x%X, BlockID=0x%llX, ImageID=0x%llX)",
+                                index, s, static_cast<unsigned long long>(blockId),
+                                static_cast<unsigned long long>(imageId));
+            else
+                UC_WriteLogApiF(UC_LOG_ERROR, "  Buffer Busy Error!(index=%d, status=0x%X, ImageID=0x%llX)", index, s,
+                                static_cast<unsigned long long>(imageId));
+            Orvu::CCsAutoLock lock(m_streamLock, true);
+            ++m_ullBusyCount;
+            if (m_iFirstBusyIndex < 0)
+                m_iFirstBusyIndex = static_cast<int32_t>(index);
+        }
+    }
+    if (errors != 0) {
+        m_bErrorPending = true;
+        UC_SysSetSignal(m_hNotifySignal);
+    }
+    if (busy != 0) {
+        m_bLostPending = true;
+        UC_SysSetSignal(m_hNotifySignal);
+    }
+    if (successes != 0) {
+        m_bAcquiredPending = true;
+        UC_SysSetSignal(m_hNotifySignal);
+    }
+    // The transport sets the receive signal once per completion, but sets that meet an
+    // already set signal merge: when the pass stopped at its limit, look again.
+    if (taken >= m_uiExtraPoolCount && !stopped)
+        UC_SysSetSignal(m_hRcvSignal);
+}
+
+void CU3vStream::FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const
+{
+    memset(pInfo, 0, sizeof(*pInfo));
+    if (slot.pLeader != nullptr) {
+        pInfo->ullTimestamp = FieldAt<uint64_t>(slot.pLeader, 20);
+        pInfo->uiPixelFormat = FieldAt<uint32_t>(slot.pLeader, 28);
+        pInfo->uiSizeX = FieldAt<uint32_t>(slot.pLeader, 32);
+        pInfo->uiSizeY = FieldAt<uint32_t>(slot.pLeader, 36);
+        pInfo->uiOffsetX = FieldAt<uint32_t>(slot.pLeader, 40);
+        pInfo->uiOffsetY = FieldAt<uint32_t>(slot.pLeader, 44);
+        pInfo->uiPaddingX = FieldAt<uint16_t>(slot.pLeader, 48);
+    }
+    if (slot.pTrailer != nullptr)
+        pInfo->ullBlockId = FieldAt<uint64_t>(slot.pTrailer, 8);
+    pInfo->pvBuf = slot.pPayload;
+    pInfo->uiBufSize = slot.uiSize;
+    pInfo->ullImageId = slot.ullImageId;
+    pInfo->uiStatus = slot.uiStatus;
+}
+
+void CU3vStream::NotificationCompleteProcess()
+{
+    uint32_t a;
+    uint64_t b, c, errors, busy;
+    {
+        Orvu::CCsAutoLock lock(m_streamLock, true);
+        a = m_uiLastAcquiredIndex;
+        b = m_ullAcquiredCount;
+        c = m_ullNotifiedCount;
+        errors = m_ullErrorCount;
+        busy = m_ullBusyCount;
+    }
+    if (b == c)
+        return;
+    for (;;) {
+        if (m_hUserSignal != nullptr) {
+            UC_WriteLogApiF(UC_LOG_DEBUG,
+                            "  SetEvent(ImageAcquired, successCnt=0x%llX, beforeCnt=0x%llX, err=0x%llX, lost=0x%llX)",
+                            static_cast<unsigned long long>(b), static_cast<unsigned long long>(c),
+                            static_cast<unsigned long long>(errors), static_cast<unsigned long long>(busy));
+            UC_SysSetSignal(m_hUserSignal);
+        }
+        if (m_pAcquiredCallback != nullptr) {
+            UC_WriteLogApiF(UC_LOG_DEBUG,
+                            "  Callback AcquiredImage(successCnt=0x%llX, beforeCnt=0x%llX, err=0x%llX, lost=0x%llX)",
+                            static_cast<unsigned long long>(b), static_cast<unsigned long long>(c),
+                            static_cast<unsigned long long>(errors), static_cast<unsigned long long>(busy));
+            RingSlot& slot = m_pRing[a];
+            slot.lock.Lock();
+            {
+                std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
+                UC_CALLBACK_IMAGE_ACQUIRED callback;
+                void* context;
+                {
+                    Orvu::CCsAutoLock lock(m_streamLock, true);
+                    callback = m_pAcquiredCallback;
+                    context = m_pAcquiredContext;
+                }
+                if (callback != nullptr && slot.uiStatus == U3V_CAM_API_STS_SUCCESS) {
+                    _UC_IMAGE_INFO info;
+                    FillImageInfo(slot, &info);
+                    callback(m_hCam, GetStreamHandle(), &info, a, context);
+                }
+            }
+            slot.lock.Unlock();
+        }
+        uint64_t e, errorsNow, busyNow;
+        {
+            Orvu::CCsAutoLock lock(m_streamLock, true);
+            m_ullNotifiedCount = b;
+            a = m_uiLastAcquiredIndex;
+            e = m_ullAcquiredCount;
+            errorsNow = m_ullErrorCount;
+            busyNow = m_ullBusyCount;
+        }
+        if (e == b || errorsNow != errors || busyNow != busy)
+            return;
+        sched_yield();
+        c = b;
+        b = e;
+    }
+}
+
+void CU3vStream::NotificationErrorProcess()
+{
+    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
+    UC_CALLBACK_IMAGE_ERROR callback;
+    void* context;
+    int32_t index;
+    uint32_t lastError;
+    {
+        Orvu::CCsAutoLock lock(m_streamLock, true);
+        callback = m_pErrorCallback;
+        context = m_pErrorContext;
+        index = m_iFirstErrorIndex;
+        lastError = m_uiLastErrorStatus;
+    }
+    if (callback == nullptr)
+        return;
+    if (index >= 0) {
+        UC_WriteLogApiF(UC_LOG_ERROR, "  Callback ErrorImage(status=0x%X, index=%d)", lastError, index);
+        callback(m_hCam, GetStreamHandle(), lastError, static_cast<uint32_t>(index), context);
+    }
+    Orvu::CCsAutoLock lock(m_streamLock, true);
+    m_iFirstErrorIndex = -1;
+    if (m_ullAcquiredCount != m_ullNotifiedCount) {
+        m_bAcquiredPending = true;
+        UC_SysSetSignal(m_hNotifySignal);
+    }
+}
+
+void CU3vStream::NotificationLostProcess()
+{
+    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
+    UC_CALLBACK_LOST_IMAGE callback;
+    void* context;
+    int32_t index;
+    {
+        Orvu::CCsAutoLock lock(m_streamLock, true);
+        callback = m_pLostCallback;
+        context = m_pLostContext;
+        index = m_iFirstBusyIndex;
+    }
+    if (callback == nullptr)
+        return;
+    if (index >= 0) {
+        UC_WriteLogApiF(UC_LOG_ERROR, "  Callback LostImage(index=%d)", index);
+        callback(m_hCam, GetStreamHandle(), static_cast<uint32_t>(index), context);
+    }
+    Orvu::CCsAutoLock lock(m_streamLock, true);
+    m_iFirstBusyIndex = -1;
+    if (m_ullAcquiredCount != m_ullNotifiedCount) {
+        m_bAcquiredPending = true;
+        UC_SysSetSignal(m_hNotifySignal);
+    }
+}
+
+uint32_t CU3vStream::SetCallbackImageAcquired(void* pContext, UC_CALLBACK_IMAGE_ACQUIRED pCallback)
+{
+    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
+    Orvu::CCsAutoLock lock(m_streamLock, true);
+    m_pAcquiredCallback = pCallback;
+    m_pAcquiredContext = pContext;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::SetCallbackImageError(void* pContext, UC_CALLBACK_IMAGE_ERROR pCallback)
+{
+    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
+    Orvu::CCsAutoLock lock(m_streamLock, true);
+    m_pErrorCallback = pCallback;
+    m_pErrorContext = pContext;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::SetCallbackBusyBuffer(void* pContext, UC_CALLBACK_LOST_IMAGE pCallback)
+{
+    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
+    Orvu::CCsAutoLock lock(m_streamLock, true);
+    m_pLostCallback = pCallback;
+    m_pLostContext = pContext;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::LockApiImageBufferPointer(uint32_t index, _UC_IMAGE_INFO* pInfo)
+{
+    if (index >= m_uiRingCount || pInfo == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    RingSlot& slot = m_pRing[index];
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (TrySlot(slot)) {
+            slot.bAppLocked = true;
+            FillImageInfo(slot, pInfo);
+            return U3V_CAM_API_STS_SUCCESS;
+        }
+        if (attempt < 5) {
+            usleep(10 * 1000);
+            sched_yield();
+        }
+    }
+    return U3V_CAM_API_STS_UNSUCCESSFUL;
+}
+
+uint32_t CU3vStream::UnlockApiImageBufferPointer(uint32_t index)
+{
+    if (index >= m_uiRingCount)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    RingSlot& slot = m_pRing[index];
+    // Only a lock that the application took is released here.
+    if (slot.bAppLocked) {
+        slot.bAppLocked = false;
+        slot.lock.Unlock();
+    }
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+bool CU3vStream::TryStreamLockBriefly()
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (m_streamLock.Try())
+            return true;
+        if (attempt < 5) {
+            usleep(10 * 1000);
+            sched_yield();
+        }
+    }
+    return false;
+}
+
+uint32_t CU3vStream::GetCurrentApiImageBufferIndex(uint32_t* puiIndex)
+{
+    if (puiIndex == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    if (!TryStreamLockBriefly())
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    *puiIndex = static_cast<uint32_t>(m_iCurrentIndex);
+    m_streamLock.Unlock();
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::GetImage(void* pBuffer, uint32_t* puiSize, _UC_IMAGE_INFO* pInfo)
+{
+    if (pBuffer == nullptr || puiSize == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    int32_t current;
+    {
+        Orvu::CCsAutoLock lock(m_streamLock, true);
+        current = m_iCurrentIndex;
+    }
+    if (current < 0)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    RingSlot& slot = m_pRing[current];
+    Orvu::CCsAutoLock slotLock(slot.lock, true);
+    if (slot.hBuf == 0)
+        return U3V_CAM_API_STS_EMPTY_COMPLETE_QUEUE;
+    if (slot.uiStatus != U3V_CAM_API_STS_SUCCESS)
+        return slot.uiStatus;
+    if (*puiSize < m_stBufInfo.MaxPayloadSize)
+        return U3V_CAM_API_STS_BUFFER_TOO_SMALL;
+    if (slot.uiSize > m_stBufInfo.MaxPayloadSize)
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    memcpy(pBuffer, slot.pPayload, slot.uiSize);
+    *puiSize = slot.uiSize;
+    if (pInfo != nullptr)
+        FillImageInfo(slot, pInfo);
+    return U3V_CAM_API_STS_SUCCESS;
+}
