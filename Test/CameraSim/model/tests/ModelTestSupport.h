@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CameraModel.h"
+#include "CameraSettings.h"
 #include "RegisterAddresses.h"
 
 namespace camsim::test {
