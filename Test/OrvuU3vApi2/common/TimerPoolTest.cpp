@@ -225,6 +225,55 @@ TEST_F(TimerPool, WaitForCallbacksWaitsForARunningCallback)
     ASSERT_TRUE(FreeCountBecomes(3));
 }
 
+TEST_F(TimerPool, ArmingAndCancellingFromManyThreadsLosesNoTimer)
+{
+    // Callers, expiry handlers and the recycle thread all touch the pool at once; an expiry
+    // that is waited for arrives exactly once, and every timer comes back free.
+    struct Waited {
+        _U3V_SIG_HANDLE fired;
+        std::atomic<int> count{0};
+        static void OnExpiry(uint32_t, void* context)
+        {
+            auto* self = static_cast<Waited*>(context);
+            ++self->count;
+            orvu::SignalSet(&self->fired);
+        }
+    };
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t) {
+        callers.emplace_back([&, t] {
+            Waited waited;
+            orvu::SignalCreate(&waited.fired);
+            for (int i = 0; i < kRounds; ++i) {
+                U3V_Timer* timer = pool_.GetTimer();
+                if (timer == nullptr) {
+                    ++failures;
+                    continue;
+                }
+                if ((i + t) % 2 == 0) {
+                    timer->SetTimer(&waited, &Waited::OnExpiry, 1);
+                    if (orvu::SignalWait(&waited.fired, 30000) != orvu::SignalWaitResult::Signalled)
+                        ++failures;
+                } else {
+                    timer->SetTimer(&waited, &Waited::OnExpiry, 60000);
+                }
+                pool_.PutTimer(timer);
+            }
+            pool_.WaitForCallbacks(&waited);
+            if (waited.count.load() != kRounds / 2)
+                ++failures;
+            orvu::SignalClose(&waited.fired);
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_TRUE(FreeCountBecomes(pool_.TimerCount()));
+}
+
 TEST_F(TimerPool, DestroyEndsASleepingTimerWithoutItsCallback)
 {
     U3V_Timer* timer = pool_.GetTimer();
