@@ -2,7 +2,8 @@
 //
 // Log line grammar: key, one separator, MEMORY or FILE, one separator, then (comma separated,
 // blanks ignored) for MEMORY the ring size (at least 32), a level word and
-// PATH=<folder> to the end of the line (quotes removed; one ${VAR} placeholder replaced).
+// PATH=<folder> to the end of the line (blanks around it and quotes removed; one ${VAR}
+// placeholder replaced).
 // The log file is <folder>/<key>_YYYYMMDD_hhmmss.txt with the local time of the read.
 #pragma once
 

@@ -50,13 +50,17 @@ public:
     LogModule(const LogModule&) = delete;
     LogModule& operator=(const LogModule&) = delete;
 
-    // Exported start/stop/write functions (the library's wrappers call these).
+    // Bodies of the library's exported log functions. Results: 0; 2 when a start finds the log
+    // running; the instance's bad-parameter code for size 0, a NULL path, a level above FATAL or
+    // a folder that cannot be made; its no-memory code when the ring cannot be allocated or the
+    // disk holds less than minFreeKiB; 0xFFFFFFFF when stopped, in the wrong mode, or when the
+    // file cannot be opened (10 tries) or written.
     uint32_t InitializeMem(uint32_t size, uint32_t level);
-    uint32_t InitializeFile(const char* path, bool append, uint32_t level);
+    uint32_t InitializeFile(const char* path, bool append, uint32_t level);  // append false empties
     uint32_t Terminate();
     uint32_t Write(uint32_t level, const char* text);  // application line ("APL")
-    uint32_t MemFlush();
-    uint32_t OutMemToFile(const char* path);
+    uint32_t MemFlush();                             // ring emptied, bytes no longer dumped
+    uint32_t OutMemToFile(const char* path);         // header, then the ring oldest first
 
     // Library line ("API"), used for the ENTER/EXIT trace.
     uint32_t WriteLogApi(uint32_t level, const char* text);
