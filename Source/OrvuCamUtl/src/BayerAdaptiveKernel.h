@@ -8,6 +8,7 @@
 #pragma once
 
 #include "BayerAdaptiveRows.h"
+#include "BayerBlocks.h"
 
 namespace Orvu {
 namespace {
@@ -67,8 +68,7 @@ uint32_t adaptiveGreenRow(const BayerAdaptiveGreenRow& row)
 {
     using V = typename Vec::V;
     constexpr bool colourOdd = greenFirst; // red or blue pixels are in the odd columns
-    uint32_t x = row.first;
-    for (; x + Vec::kBytes + 2 <= row.width; x += Vec::kBytes) {
+    return runBlocks(row.first, row.width, Vec::kBytes, 2, [&](uint32_t x) {
         const AdaptiveTaps<Vec> cur(row.raw[2] + x);
         const V c = cur.at(colourOdd);
         const V up = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[1] + x), colourOdd);
@@ -88,8 +88,7 @@ uint32_t adaptiveGreenRow(const BayerAdaptiveGreenRow& row)
         const V g = clampToByte<Vec>(chooseByChange<Vec>(changeV, changeH, gV, gH, gBoth));
         const V own = cur.at(!colourOdd);
         Vec::store(row.green + x, colourOdd ? mergeLanes<Vec>(own, g) : mergeLanes<Vec>(g, own));
-    }
-    return x;
+    });
 }
 
 template <class Vec, bool greenFirst, bool redRow, BayerOutput output>
@@ -98,8 +97,7 @@ uint32_t adaptiveColourRow(const BayerAdaptiveColourRow& row)
     using V = typename Vec::V;
     constexpr bool greenOdd = !greenFirst;
     constexpr bool colourOdd = greenFirst;
-    uint32_t x = row.first;
-    for (; x + Vec::kBytes + 2 <= row.width; x += Vec::kBytes) {
+    return runBlocks(row.first, row.width, Vec::kBytes, 2, [&](uint32_t x) {
         const AdaptiveTaps<Vec> up(row.raw[0] + x), cur(row.raw[1] + x), down(row.raw[2] + x);
         const AdaptiveTaps<Vec> gUp(row.green[0] + x), gCur(row.green[1] + x), gDown(row.green[2] + x);
 
@@ -141,8 +139,7 @@ uint32_t adaptiveColourRow(const BayerAdaptiveColourRow& row)
             Vec::storeBGRA(d, b, green, r);
         else
             Vec::storeBGR(d, b, green, r);
-    }
-    return x;
+    });
 }
 
 template <class Vec>

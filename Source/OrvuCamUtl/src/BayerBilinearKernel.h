@@ -8,6 +8,7 @@
 #pragma once
 
 #include "BayerBilinearRows.h"
+#include "BayerBlocks.h"
 
 namespace Orvu {
 namespace {
@@ -113,14 +114,12 @@ uint32_t bilinearRow(const BayerBilinearRow<uint8_t>& row)
     using V = typename Vec::V;
     const BilinearLanes8<Vec> lanes(0);
     constexpr uint32_t step = Vec::kBytes;
-    uint32_t x = row.first;
-    for (; x + step < row.width; x += step) {
+    return runBlocks(row.first, row.width, step, 1, [&](uint32_t x) {
         V b, g, r;
         bilinearBlock<Vec, BilinearLanes8<Vec>, greenFirst, redRow>(lanes, row.up + x, row.cur + x, row.down + x,
                                                                      b, g, r);
         storePlanes<Vec, output>(row.dst + static_cast<size_t>(x) * static_cast<size_t>(output), b, g, r);
-    }
-    return x;
+    });
 }
 
 template <class Vec, bool greenFirst, bool redRow, BayerOutput output>
@@ -131,16 +130,14 @@ uint32_t bilinearRow(const BayerBilinearRow<uint16_t>& row)
     const Lanes lanes(row.shift);
     constexpr uint32_t half = Lanes::kSamplesPerLoad;
     constexpr uint32_t step = 2 * half; // one byte plane's worth of pixels
-    uint32_t x = row.first;
-    for (; x + step < row.width; x += step) {
+    return runBlocks(row.first, row.width, step, 1, [&](uint32_t x) {
         V b0, g0, r0, b1, g1, r1;
         bilinearBlock<Vec, Lanes, greenFirst, redRow>(lanes, row.up + x, row.cur + x, row.down + x, b0, g0, r0);
         bilinearBlock<Vec, Lanes, greenFirst, redRow>(lanes, row.up + x + half, row.cur + x + half,
                                                       row.down + x + half, b1, g1, r1);
         storePlanes<Vec, output>(row.dst + static_cast<size_t>(x) * static_cast<size_t>(output),
                                  Vec::pack32(b0, b1), Vec::pack32(g0, g1), Vec::pack32(r0, r1));
-    }
-    return x;
+    });
 }
 
 template <class Vec, typename Sample>
