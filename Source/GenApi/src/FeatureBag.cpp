@@ -1,0 +1,281 @@
+#include "GenApi/FeatureBag.h"
+
+#include <cstdio>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "GenApi/GCException.h"
+#include "GenApi/IBoolean.h"
+#include "GenApi/ICategory.h"
+#include "GenApi/ICommand.h"
+#include "GenApi/IEnumeration.h"
+#include "GenApi/IFloat.h"
+#include "GenApi/IInteger.h"
+#include "GenApi/IRegister.h"
+#include "GenApi/IString.h"
+
+namespace GenApi {
+
+namespace {
+
+const char* const kMagicGuid = "{05D8C294-F295-4dfb-9D01-096BD04049F4}";
+// Selector loops over integer selectors stop here, so a selector with a huge range cannot
+// make the bag explode.
+const int64_t kMaxSelectorValues = 4096;
+
+class BagWriter {
+public:
+    BagWriter(int maxEntries, const gcstring_vector* filter, gcstring_vector& names, gcstring_vector& values)
+        : m_max(maxEntries), m_filter(filter), m_names(names), m_values(values) {}
+
+    void Walk(INodeMap* map)
+    {
+        NodeList_t order;
+        if (INode* root = map->GetNode("Root")) {
+            std::set<INode*> seen;
+            collect(root, order, seen);
+        } else {
+            map->GetNodes(order);
+        }
+        // Features selected by some selector are written inside that selector's loop.
+        for (INode* n : order) {
+            FeatureList_t selecting;
+            n->GetSelectingFeatures(selecting);
+            if (!selecting.empty()) m_selectedAnywhere.insert(n);
+        }
+        for (INode* n : order) {
+            if (m_selectedAnywhere.count(n)) continue;
+            writeFeature(n);
+        }
+    }
+
+private:
+    void collect(INode* n, NodeList_t& order, std::set<INode*>& seen)
+    {
+        if (!seen.insert(n).second) return;
+        if (ICategory* c = dynamic_cast<ICategory*>(n)) {
+            FeatureList_t features;
+            c->GetFeatures(features);
+            for (IValue* f : features) collect(f->GetNode(), order, seen);
+            return;
+        }
+        order.push_back(n);
+    }
+
+    bool full() const { return m_max >= 0 && static_cast<int64_t>(m_names.size()) >= m_max; }
+
+    bool persistable(INode* n) const
+    {
+        if (!n->IsStreamable()) return false;
+        if (dynamic_cast<ICommand*>(n) || dynamic_cast<ICategory*>(n) || dynamic_cast<IRegister*>(n)) return false;
+        if (!dynamic_cast<IValue*>(n)) return false;
+        EAccessMode m = n->GetAccessMode();
+        return m == RW;
+    }
+
+    bool wanted(INode* n) const
+    {
+        if (!m_filter) return true;
+        for (const gcstring& f : *m_filter)
+            if (f == n->GetName()) return true;
+        return false;
+    }
+
+    static gcstring text(INode* n)
+    {
+        if (IFloat* f = dynamic_cast<IFloat*>(n)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", f->GetValue());
+            return buf;
+        }
+        return dynamic_cast<IValue*>(n)->ToString();
+    }
+
+    void add(INode* n, const gcstring& value)
+    {
+        if (full()) return;
+        m_names.push_back(n->GetName());
+        m_values.push_back(value);
+    }
+
+    void writeValue(INode* n)
+    {
+        if (!persistable(n) || !wanted(n)) return;
+        try {
+            add(n, text(n));
+        } catch (const GenICam::GenericException&) {
+            // A feature that cannot be read now is left out of the bag.
+        }
+    }
+
+    // A selector is written once per value it can take, each time followed by the features
+    // it selects; then it is put back and written with its original value.
+    void writeFeature(INode* n)
+    {
+        if (full()) return;
+        FeatureList_t selected;
+        n->GetSelectedFeatures(selected);
+        if (selected.empty() || !persistable(n) || m_inSelection.count(n)) {
+            writeValue(n);
+            return;
+        }
+        m_inSelection.insert(n);
+        IValue* v = dynamic_cast<IValue*>(n);
+        gcstring original;
+        try {
+            original = v->ToString();
+        } catch (const GenICam::GenericException&) {
+            m_inSelection.erase(n);
+            return;
+        }
+        std::vector<gcstring> values;
+        if (IEnumeration* e = dynamic_cast<IEnumeration*>(n)) {
+            StringList_t symbolics;
+            e->GetSymbolics(symbolics);
+            values.assign(symbolics.begin(), symbolics.end());
+        } else if (IInteger* i = dynamic_cast<IInteger*>(n)) {
+            int64_t mn = i->GetMin(), mx = i->GetMax(), inc = i->GetInc();
+            for (int64_t x = mn, k = 0; x <= mx && k < kMaxSelectorValues; x += inc, ++k) {
+                values.push_back(std::to_string(x));
+                if (x > INT64_MAX - inc) break;
+            }
+        } else {
+            values.push_back(original);
+        }
+        for (const gcstring& value : values) {
+            try {
+                v->FromString(value);
+            } catch (const GenICam::GenericException&) {
+                continue;
+            }
+            if (wanted(n)) add(n, value);
+            for (IValue* s : selected) {
+                INode* sn = s->GetNode();
+                if (sn != n) writeFeature(sn);
+            }
+        }
+        try {
+            v->FromString(original);
+        } catch (const GenICam::GenericException&) {
+        }
+        writeValue(n);
+        m_inSelection.erase(n);
+    }
+
+    int m_max;
+    const gcstring_vector* m_filter;
+    gcstring_vector& m_names;
+    gcstring_vector& m_values;
+    std::set<INode*> m_selectedAnywhere;
+    std::set<INode*> m_inSelection;
+};
+
+} // namespace
+
+bool CFeatureBag::StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries, gcstring_vector* pFeatureFilter)
+{
+    if (!pNodeMap) throw INVALID_ARGUMENT_EXCEPTION("StoreToBag: node map is null");
+    Clear();
+    BagWriter w(MaxNumPersistScriptEntries, pFeatureFilter, m_Names, m_Values);
+    w.Walk(pNodeMap);
+    return true;
+}
+
+bool CFeatureBag::LoadFromBag(INodeMap* pNodeMap, bool Verify, gcstring_vector* pErrorList)
+{
+    if (!pNodeMap) throw INVALID_ARGUMENT_EXCEPTION("LoadFromBag: node map is null");
+    bool ok = true;
+    auto fail = [&](const std::string& text) {
+        ok = false;
+        if (pErrorList) pErrorList->push_back(text);
+    };
+    for (size_t i = 0; i < m_Names.size(); ++i) {
+        const gcstring& name = m_Names[i];
+        INode* n = pNodeMap->GetNode(name);
+        IValue* v = dynamic_cast<IValue*>(n);
+        if (!v) {
+            fail("Feature '" + name + "' does not exist");
+            continue;
+        }
+        try {
+            if (!IsWritable(n->GetAccessMode())) {
+                fail("Feature '" + name + "' is not writable");
+                continue;
+            }
+            v->FromString(m_Values[i], Verify);
+        } catch (const GenICam::GenericException& e) {
+            fail("Feature '" + name + "' value '" + m_Values[i] + "': " + e.GetDescription());
+        }
+    }
+    return ok;
+}
+
+gcstring CFeatureBag::ToString() const
+{
+    std::string s;
+    s += "# ";
+    s += kMagicGuid;
+    s += "\n# GenApi persistence file (version 3.0.0)\n# ";
+    s += m_BagName;
+    s += "\n";
+    for (size_t i = 0; i < m_Names.size(); ++i) {
+        s += m_Names[i];
+        s += '\t';
+        s += m_Values[i];
+        s += '\n';
+    }
+    return s;
+}
+
+void CFeatureBag::FromString(const gcstring& Text)
+{
+    Clear();
+    std::istringstream in(Text);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first) {
+            first = false;
+            if (line.find(kMagicGuid) == std::string::npos)
+                throw RUNTIME_EXCEPTION(
+                    "The stream is not a GenApi feature stream since it is missing the magic GUID in the first line");
+            continue;
+        }
+        if (line.empty()) continue;
+        if (line[0] == '#') {
+            if (line.rfind("# ", 0) == 0 && m_Names.empty() && line.find("GenApi persistence file") == std::string::npos)
+                m_BagName = line.substr(2);
+            continue;
+        }
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos) tab = line.find(' ');
+        if (tab == std::string::npos) {
+            m_Names.push_back(line);
+            m_Values.push_back("");
+            continue;
+        }
+        m_Names.push_back(line.substr(0, tab));
+        m_Values.push_back(line.substr(tab + 1));
+    }
+    if (first)
+        throw RUNTIME_EXCEPTION(
+            "The stream is not a GenApi feature stream since it is missing the magic GUID in the first line");
+}
+
+std::ostream& operator<<(std::ostream& os, const CFeatureBag& bag)
+{
+    return os << bag.ToString().c_str();
+}
+
+std::istream& operator>>(std::istream& is, CFeatureBag& bag)
+{
+    std::string text((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+    bag.FromString(text);
+    return is;
+}
+
+} // namespace GenApi

@@ -1,0 +1,189 @@
+#include "NodeMap.h"
+
+#include <cstdlib>
+
+#include "GenApi/GCException.h"
+#include "Node.h"
+#include "NodeMapData.h"
+#include "PortNode.h"
+
+namespace GenApi {
+
+namespace {
+// Deeper than any chain of a real description; only a cycle gets there.
+constexpr int kMaxEvalDepth = 200;
+} // namespace
+
+NodeMap::NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& deviceName)
+    : m_data(std::move(data)), m_deviceName(deviceName)
+{
+}
+
+NodeMap::~NodeMap() = default;
+
+Node* NodeMap::Add(std::unique_ptr<Node> node)
+{
+    Node* raw = node.get();
+    auto inserted = m_byName.emplace(std::string_view(raw->Name()), raw);
+    if (!inserted.second) throw RUNTIME_EXCEPTION("Node '%s' is defined twice", raw->Name().c_str());
+    m_nodes.push_back(std::move(node));
+    return raw;
+}
+
+Node* NodeMap::Find(std::string_view name) const
+{
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
+}
+
+void NodeMap::GetNodes(NodeList_t& Nodes) const
+{
+    Access a(*this);
+    Nodes.clear();
+    Nodes.reserve(m_nodes.size());
+    for (const auto& n : m_nodes) Nodes.push_back(n.get());
+}
+
+INode* NodeMap::GetNode(const gcstring& Name) const
+{
+    return Find(std::string_view(Name.data(), Name.size()));
+}
+
+void NodeMap::InvalidateNodes() const
+{
+    Access a(*this);
+    for (const auto& n : m_nodes) n->DropCache();
+}
+
+bool NodeMap::Connect(IPort* pPort, const gcstring& PortName) const
+{
+    Access a(*this);
+    Node* n = Find(std::string_view(PortName.data(), PortName.size()));
+    PortNode* port = dynamic_cast<PortNode*>(n);
+    if (!port) return false;
+    port->Connect(pPort);
+    for (const auto& node : m_nodes) node->DropCache();
+    return true;
+}
+
+bool NodeMap::Connect(IPort* pPort) const
+{
+    if (Connect(pPort, m_deviceName)) return true;
+    if (Connect(pPort, "Device")) return true;
+    for (PortNode* p : m_ports) {
+        if (p->GetEventID().empty() && !p->IsChunkPort()) return Connect(pPort, p->Name());
+    }
+    return false;
+}
+
+void NodeMap::Poll(int64_t ElapsedTime)
+{
+    Access a(*this);
+    for (Node* n : m_polled) {
+        n->m_pollingElapsed += ElapsedTime;
+        if (n->m_pollingElapsed >= n->GetPollingTime()) {
+            n->m_pollingElapsed = 0;
+            DropCachesBelow(n);
+            NoteChanged(n);
+        }
+    }
+}
+
+void NodeMap::DeliverEvent(uint64_t id, const uint8_t* data, size_t size)
+{
+    Access a(*this);
+    if (!m_eventNodesKnown) {
+        for (const auto& n : m_nodes) {
+            const std::string id_text = n->GetEventID();
+            if (!id_text.empty()) m_eventNodes.emplace_back(std::strtoull(id_text.c_str(), nullptr, 16), n.get());
+        }
+        m_eventNodesKnown = true;
+    }
+    for (auto& e : m_eventNodes) {
+        if (e.first != id) continue;
+        if (PortNode* p = dynamic_cast<PortNode*>(e.second)) p->AttachData(data, size);
+        else NoteChanged(e.second);
+    }
+}
+
+NodeMap::Access::Access(const NodeMap& map, bool ignoreCache)
+    : m_map(const_cast<NodeMap&>(map)), m_ignoreCache(ignoreCache)
+{
+    m_map.m_mutex.lock();
+    ++m_map.m_depth;
+    if (m_ignoreCache) ++m_map.m_ignoreCache;
+}
+
+NodeMap::Access::~Access()
+{
+    if (m_ignoreCache) --m_map.m_ignoreCache;
+    if (--m_map.m_depth == 0) {
+        m_map.m_evalDepth = 0;
+        if (!m_map.m_pendingCallbacks.empty()) m_map.fireCollected();
+    }
+    m_map.m_mutex.unlock();
+}
+
+void NodeMap::fireCollected()
+{
+    std::vector<Node*> nodes;
+    nodes.swap(m_pendingCallbacks);
+    ++m_callbackEpoch;
+    for (Node* n : nodes) {
+        try {
+            n->FireCallbacks();
+        } catch (...) {
+            // A failing callback must not stop the others nor undo the write that caused it.
+        }
+    }
+}
+
+NodeMap::EvalGuard::EvalGuard(const NodeMap& map, const Node* node) : m_map(const_cast<NodeMap&>(map))
+{
+    if (++m_map.m_evalDepth > kMaxEvalDepth) {
+        --m_map.m_evalDepth;
+        throw LOGICAL_ERROR_EXCEPTION("Node '%s': the links between nodes form a cycle", node->Name().c_str());
+    }
+}
+
+void NodeMap::NoteChanged(Node* node)
+{
+    uint32_t epoch = NextEpoch();
+    std::vector<Node*> work{node};
+    node->m_visitEpoch = epoch;
+    while (!work.empty()) {
+        Node* n = work.back();
+        work.pop_back();
+        if (n != node) n->DropCache();
+        if (n->m_callbackEpoch != m_callbackEpoch + 1) {
+            n->m_callbackEpoch = m_callbackEpoch + 1;
+            if (n->HasCallbacks()) m_pendingCallbacks.push_back(n);
+        }
+        for (Node* d : n->m_dependents) {
+            if (d->m_visitEpoch != epoch) {
+                d->m_visitEpoch = epoch;
+                work.push_back(d);
+            }
+        }
+    }
+}
+
+void NodeMap::DropCachesBelow(Node* node)
+{
+    uint32_t epoch = NextEpoch();
+    std::vector<Node*> work{node};
+    node->m_visitEpoch = epoch;
+    while (!work.empty()) {
+        Node* n = work.back();
+        work.pop_back();
+        n->DropCache();
+        for (Node* c : n->m_children) {
+            if (c->m_visitEpoch != epoch) {
+                c->m_visitEpoch = epoch;
+                work.push_back(c);
+            }
+        }
+    }
+}
+
+} // namespace GenApi

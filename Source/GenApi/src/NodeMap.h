@@ -1,0 +1,102 @@
+#pragma once
+// The node map: owns the nodes, finds them by name, serialises access with one recursive
+// lock, and turns writes and invalidations into cache drops and callbacks on the nodes that
+// depend on what changed.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "GenApi/INodeMap.h"
+
+namespace GenApi {
+
+class Node;
+class NodeMapData;
+class PortNode;
+
+class NodeMap : public INodeMap {
+public:
+    NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& deviceName);
+    ~NodeMap() override;
+
+    // ---- INodeMap ----
+    void GetNodes(NodeList_t& Nodes) const override;
+    INode* GetNode(const gcstring& Name) const override;
+    void InvalidateNodes() const override;
+    bool Connect(IPort* pPort, const gcstring& PortName) const override;
+    bool Connect(IPort* pPort) const override;
+    gcstring GetDeviceName() override { return m_deviceName; }
+    void Poll(int64_t ElapsedTime) override;
+    uint64_t GetNumNodes() const override { return m_nodes.size(); }
+
+    // ---- used by the builder ----
+    Node* Add(std::unique_ptr<Node> node);
+    Node* Find(std::string_view name) const;
+    const std::vector<std::unique_ptr<Node>>& Nodes() const { return m_nodes; }
+    std::vector<PortNode*>& Ports() { return m_ports; }
+    std::vector<Node*>& Polled() { return m_polled; }
+
+    // Scope of one public operation: takes the lock, optionally bypasses register caches, and
+    // fires the callbacks collected during the operation when the outermost scope ends.
+    class Access {
+    public:
+        explicit Access(const NodeMap& map, bool ignoreCache = false);
+        ~Access();
+        Access(const Access&) = delete;
+        Access& operator=(const Access&) = delete;
+
+    private:
+        NodeMap& m_map;
+        bool m_ignoreCache;
+    };
+
+    // Guards one level of node-to-node evaluation; a chain deeper than any real description
+    // needs means the links form a cycle.
+    class EvalGuard {
+    public:
+        EvalGuard(const NodeMap& map, const Node* node);
+        ~EvalGuard() { --m_map.m_evalDepth; }
+
+    private:
+        NodeMap& m_map;
+    };
+
+    bool IgnoreCache() const { return m_ignoreCache > 0; }
+    // The value of `node` changed (written, or new event data): invalidate everything that
+    // depends on it and queue callbacks for it and for them.
+    void NoteChanged(Node* node);
+    // Drops the caches of `node` and of everything it reads from.
+    void DropCachesBelow(Node* node);
+    uint32_t NextEpoch() { return ++m_epoch; }
+
+    std::shared_ptr<const NodeMapData> Data() const { return m_data; }
+
+    // Event data for `id`: Port nodes with that EventID take the bytes as their register
+    // space; they, the nodes reading them and the other nodes with that EventID change.
+    void DeliverEvent(uint64_t id, const uint8_t* data, size_t size);
+
+private:
+    void fireCollected();
+
+    std::shared_ptr<const NodeMapData> m_data;
+    std::string m_deviceName;
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    std::unordered_map<std::string_view, Node*> m_byName;
+    std::vector<PortNode*> m_ports;
+    std::vector<Node*> m_polled;
+    std::vector<std::pair<uint64_t, Node*>> m_eventNodes;
+    bool m_eventNodesKnown = false;
+
+    mutable std::recursive_mutex m_mutex;
+    int m_depth = 0;
+    int m_ignoreCache = 0;
+    int m_evalDepth = 0;
+    uint32_t m_epoch = 0;
+    uint32_t m_callbackEpoch = 0;
+    std::vector<Node*> m_pendingCallbacks;
+};
+
+} // namespace GenApi

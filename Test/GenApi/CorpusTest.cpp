@@ -1,0 +1,119 @@
+// Every real description file of the corpus loads over an in-memory register space, and a
+// walk from Root reads every readable feature.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "MemoryPort.h"
+
+using namespace GenApi;
+
+namespace {
+
+std::string corpusDir() { return std::string(ORVU_GENICAM_DIR) + "/corpus"; }
+
+std::vector<std::string> corpusFiles()
+{
+    std::vector<std::string> files;
+    if (DIR* d = opendir(corpusDir().c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.substr(n.size() - 4) == ".xml") files.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Reads one feature the way a feature browser does; returns the failure text, if any.
+std::string readFeature(INode* n)
+{
+    try {
+        if (!IsReadable(n->GetAccessMode())) return {};
+        if (dynamic_cast<ICommand*>(n)) {
+            dynamic_cast<ICommand*>(n)->IsDone();
+        } else if (IInteger* i = dynamic_cast<IInteger*>(n)) {
+            i->GetValue();
+        } else if (IFloat* f = dynamic_cast<IFloat*>(n)) {
+            f->GetValue();
+        } else if (IEnumeration* e = dynamic_cast<IEnumeration*>(n)) {
+            // An empty register space need not hold a valid entry; the text form is read
+            // whenever it does.
+            if (e->GetEntry(e->GetIntValue())) e->ToString();
+        } else if (IValue* v = dynamic_cast<IValue*>(n)) {
+            v->ToString();
+        }
+    } catch (const GenICam::GenericException& e) {
+        return n->GetName() + ": " + e.GetDescription();
+    }
+    return {};
+}
+
+class Corpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Corpus, LoadsAndReadsEveryFeature)
+{
+    if (GetParam().empty()) GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
+    std::string text = readFile(corpusDir() + "/" + GetParam());
+    ASSERT_FALSE(text.empty());
+    MemoryPort port;
+    CNodeMapRef map;
+    ASSERT_NO_THROW(map = LoadMap(text, &port)) << GetParam();
+    NodeList_t nodes;
+    map._GetNodes(nodes);
+    EXPECT_GT(nodes.size(), 20u);
+
+    INode* root = map._GetNode("Root");
+    ASSERT_NE(root, nullptr);
+    std::vector<INode*> work{root};
+    std::set<INode*> seen;
+    std::vector<std::string> failures;
+    size_t readable = 0;
+    while (!work.empty()) {
+        INode* n = work.back();
+        work.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (ICategory* c = dynamic_cast<ICategory*>(n)) {
+            FeatureList_t f;
+            c->GetFeatures(f);
+            for (IValue* v : f) work.push_back(v->GetNode());
+            continue;
+        }
+        std::string err = readFeature(n);
+        if (!err.empty()) failures.push_back(err);
+        else if (IsReadable(n)) ++readable;
+    }
+    EXPECT_GT(readable, 0u);
+    for (const std::string& f : failures) ADD_FAILURE() << GetParam() << ": " << f;
+}
+
+std::vector<std::string> corpusParams()
+{
+    std::vector<std::string> files = corpusFiles();
+    if (files.empty()) files.push_back("");  // reported as skipped
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusParams()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string n = i.param.empty() ? "absent" : i.param;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+} // namespace
