@@ -112,9 +112,9 @@ bool Acquisition::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
             }
         } else if (nowNs >= nextFrameNs_) {
             due = true;
-            // A reader slower than the frame rate gets the next frame at once, but
-            // frames missed meanwhile are not made up in a burst.
-            nextFrameNs_ = std::max(nextFrameNs_ + framePeriodNs(), nowNs);
+            // Frames a slow reader missed are dropped, not made up in a burst.
+            nextFrameNs_ += framePeriodNs();
+            if (nextFrameNs_ <= nowNs) nextFrameNs_ = nowNs + framePeriodNs();
         } else {
             wait = std::min(wait, nextFrameNs_ - nowNs);
         }
