@@ -58,6 +58,7 @@ CameraCore::CameraCore(const CameraConfig& config)
     for (uint32_t i = 0; i < kLutSize; ++i) factory.lut[i] = i;
     userSets_.fill(factory);
 
+    events_.setOrigin(monotonicNowNs());
     defineRegisters();
     xml_ = buildDescriptionXml(config_, formats_);
     powerUp();

@@ -41,6 +41,7 @@ public:
     bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs) { return acquisition_.takeDueFrame(nowNs, waitNs); }
     std::vector<CameraEvent> takeEvents() { return events_.take(); }
     void lineEdge(uint32_t line, bool rising);
+    void setTimestampOrigin(uint64_t monotonicNs) { events_.setOrigin(monotonicNs); }
 
     // Back to the power-up state: acquisition stopped, the default user set loaded,
     // transport lock and event switches cleared. Saved user sets stay.

@@ -66,6 +66,11 @@ void CameraModel::lineEdge(uint32_t line, bool rising) {
     impl_->core.lineEdge(line, rising);
 }
 
+void CameraModel::setTimestampOrigin(uint64_t monotonicNs) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->core.setTimestampOrigin(monotonicNs);
+}
+
 void CameraModel::reset() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->core.powerUp();

@@ -74,7 +74,7 @@ struct FrameLayout {
 // One camera event, to be sent as a U3VE packet when the host has events enabled.
 struct CameraEvent {
     uint16_t eventId = 0;
-    uint64_t timestampNs = 0;
+    uint64_t timestampNs = 0;              // device time: ns since the timestamp origin
     std::vector<uint8_t> data;
 };
 
@@ -117,6 +117,10 @@ public:
 
     // Outside stimuli from the test API.
     void lineEdge(uint32_t line, bool rising);
+
+    // Event timestamps count from this monotonic time (ns), the device's power-up; by
+    // default the model's construction.
+    void setTimestampOrigin(uint64_t monotonicNs);
 
     // Power cycle or device reset: acquisition stopped, the power-up user set loaded,
     // TLParamsLocked and the event notifications cleared. Saved user sets are kept.

@@ -27,7 +27,7 @@ void EventQueue::raise(uint32_t index, uint64_t timestampNs, uint64_t frameId) {
     if (!enabled(index)) return;
     CameraEvent event;
     event.eventId = cameraEvents()[index].id;
-    event.timestampNs = timestampNs;
+    event.timestampNs = timestampNs > originNs_ ? timestampNs - originNs_ : 0;
     event.data.resize(8);
     for (int i = 0; i < 8; ++i) event.data[i] = uint8_t(frameId >> (8 * i));
     if (pending_.size() >= kCapacity) pending_.pop_front();

@@ -27,15 +27,18 @@ class EventQueue {
 public:
     void setEnabled(uint32_t index, bool on);
     bool enabled(uint32_t index) const;
-    // Queues the event when its notification is on. Its data is the 64-bit frame id,
+    // Queues the event when its notification is on; timestampNs is monotonic time. Its data is the 64-bit frame id,
     // little-endian. The oldest events are dropped when nobody collects them.
     void raise(uint32_t index, uint64_t timestampNs, uint64_t frameId);
     std::vector<CameraEvent> take();
     void clearEnables();
+    // Monotonic time of the device's power-up; event timestamps count from it.
+    void setOrigin(uint64_t monotonicNs) { originNs_ = monotonicNs; }
 
 private:
     static constexpr size_t kCapacity = 4096;
     uint32_t enabled_ = 0;
+    uint64_t originNs_ = 0;
     std::deque<CameraEvent> pending_;
 };
 

@@ -162,6 +162,7 @@ TEST(Acquisition, TriggerWidthExposesWhileTheLineIsActive) {
 
 TEST(Acquisition, RaisesOnlyTheEnabledEvents) {
     CameraModel camera{CameraConfig{}};
+    camera.setTimestampOrigin(now() - 5 * kSecond);   // powered up five seconds ago
     for (uint32_t e : {kEventAcquisitionStart, kEventFrameTrigger, kEventExposureEnd}) {
         ASSERT_EQ(write32(camera, reg::kEventSelector, e), kGenCpSuccess);
         ASSERT_EQ(write32(camera, reg::kEventNotification, 1), kGenCpSuccess);
@@ -177,6 +178,8 @@ TEST(Acquisition, RaisesOnlyTheEnabledEvents) {
     EXPECT_EQ(events[0].eventId, cameraEvents()[kEventAcquisitionStart].id);
     EXPECT_EQ(events[1].eventId, cameraEvents()[kEventFrameTrigger].id);
     EXPECT_EQ(events[2].eventId, cameraEvents()[kEventExposureEnd].id);
+    EXPECT_GE(events[0].timestampNs, 5 * kSecond) << "device time, from power-up";
+    EXPECT_LT(events[0].timestampNs, 60 * kSecond);
     EXPECT_LE(events[1].timestampNs, events[2].timestampNs);
     ASSERT_EQ(events[2].data.size(), 8u);
     EXPECT_EQ(events[2].data[0], 1) << "frame id of the first frame";
