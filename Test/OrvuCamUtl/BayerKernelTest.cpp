@@ -136,4 +136,17 @@ TEST_F(BayerKernels, AdaptiveMatchesScalar)
                 }
 }
 
+// Rows wider than the green ring kept on the stack take it from the heap.
+TEST_F(BayerKernels, AdaptiveMatchesScalarOnVeryWideFrames)
+{
+    for (Size s : {Size{8194, 5}, Size{8201, 6}})
+        for (BayerOrder order : kOrders) {
+            const std::vector<uint8_t> src = random<uint8_t>(s, 0xFF);
+            expectSameAsScalar(s, order, BayerOutput::BGR, [&](uint8_t* dst, BayerSimd simd) {
+                return Orvu::bayerAdaptive(dst, BayerFrame<uint8_t>{src.data(), s.w, s.h}, order, BayerOutput::BGR,
+                                           simd);
+            });
+        }
+}
+
 } // namespace
