@@ -1,0 +1,138 @@
+// Node-map build time for each corpus file, a full read of all features over an in-memory
+// port, and aravis's arv_gc_new on the same text as the reference; prints our build time
+// over aravis's for each file.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GenApi/GenApi.h"
+
+#ifdef HAVE_ARAVIS
+#include <arv.h>
+#endif
+
+using namespace GenApi;
+
+namespace {
+
+class ZeroPort : public CPortImpl {
+public:
+    void Read(void* pBuffer, int64_t, int64_t Length) override { std::fill_n(static_cast<uint8_t*>(pBuffer), Length, 0); }
+    void Write(const void*, int64_t, int64_t) override {}
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void buildMap(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state) {
+        CNodeMapFactory f(ContentType_Xml, text.data(), text.size());
+        CNodeMapRef map(f.CreateNodeMap("Device"));
+        benchmark::DoNotOptimize(map._Ptr());
+    }
+}
+
+void readAll(benchmark::State& state, const std::string& text)
+{
+    CNodeMapFactory f(ContentType_Xml, text.data(), text.size());
+    CNodeMapRef map(f.CreateNodeMap("Device"));
+    ZeroPort port;
+    map._Connect(&port, "Device");
+    NodeList_t nodes;
+    map._GetNodes(nodes);
+    for (auto _ : state) {
+        map._InvalidateNodes();
+        for (INode* n : nodes) {
+            try {
+                if (!IsReadable(n->GetAccessMode())) continue;
+                if (IInteger* i = dynamic_cast<IInteger*>(n)) benchmark::DoNotOptimize(i->GetValue());
+                else if (IFloat* fl = dynamic_cast<IFloat*>(n)) benchmark::DoNotOptimize(fl->GetValue());
+                else if (IEnumeration* e = dynamic_cast<IEnumeration*>(n)) benchmark::DoNotOptimize(e->GetIntValue());
+                else if (IBoolean* b = dynamic_cast<IBoolean*>(n)) benchmark::DoNotOptimize(b->GetValue());
+                else if (IString* s = dynamic_cast<IString*>(n)) benchmark::DoNotOptimize(s->GetValue());
+            } catch (const GenICam::GenericException&) {
+            }
+        }
+    }
+}
+
+#ifdef HAVE_ARAVIS
+void aravisBuild(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state) {
+        ArvGc* gc = arv_gc_new(nullptr, text.data(), text.size());
+        benchmark::DoNotOptimize(gc);
+        if (gc) g_object_unref(gc);
+    }
+}
+#endif
+
+// Keeps the mean real time of every benchmark for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = std::string(ORVU_GENICAM_DIR) + "/corpus";
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.substr(n.size() - 4) == ".xml") files.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) std::fprintf(stderr, "corpus folder %s is absent: nothing to measure\n", dir.c_str());
+
+    static std::vector<std::string> texts;
+    texts.reserve(files.size());
+    for (const std::string& f : files) {
+        texts.push_back(readFile(dir + "/" + f));
+        const std::string& t = texts.back();
+        benchmark::RegisterBenchmark(("build/" + f).c_str(), buildMap, t)->Unit(benchmark::kMillisecond);
+#ifdef HAVE_ARAVIS
+        benchmark::RegisterBenchmark(("aravis_gc_new/" + f).c_str(), aravisBuild, t)->Unit(benchmark::kMillisecond);
+#endif
+        benchmark::RegisterBenchmark(("read_all/" + f).c_str(), readAll, t)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+#ifdef HAVE_ARAVIS
+    std::printf("\nbuild time over aravis arv_gc_new time (aim: at most 0.5)\n");
+    for (const std::string& f : files) {
+        auto ours = reporter.times.find("build/" + f);
+        auto theirs = reporter.times.find("aravis_gc_new/" + f);
+        if (ours == reporter.times.end() || theirs == reporter.times.end() || theirs->second <= 0) continue;
+        std::printf("%-34s %8.3f ms / %8.3f ms = %.3f\n", f.c_str(), ours->second, theirs->second,
+                    ours->second / theirs->second);
+    }
+#endif
+    benchmark::Shutdown();
+    return 0;
+}
