@@ -41,10 +41,10 @@ enum camsim_error {
 
 // ---- Simulator state --------------------------------------------------------------
 
-// Puts every camera back into its configured state: plugged, registers at power-up
-// values, acquisition stopped, faults and counters cleared. Open libusb handles of
-// the host stay valid only if their camera was plugged all along; pending transfers of
-// cameras that were unplugged complete with LIBUSB_TRANSFER_NO_DEVICE as usual.
+// Puts every camera back into its configured state: each one is unplugged and plugged
+// in again as a new USB device (registers at power-up values, acquisition stopped),
+// faults and counters cleared. Handles the host still holds answer
+// LIBUSB_ERROR_NO_DEVICE afterwards, as after any unplug; close them first.
 CAMSIM_API int camsim_reset(void);
 
 // Number of configured cameras.

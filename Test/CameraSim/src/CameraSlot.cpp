@@ -1,0 +1,170 @@
+#include "CameraSlot.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace camsim {
+
+CameraSlot::CameraSlot(int idx, const CameraConfig& cfg) : index(idx), config(cfg) {}
+
+void CameraSlot::reset() {
+    heldByOther = false;
+    accessDenied = false;
+    vendorStringBroken = false;
+    ackDelayMs = 0;
+    commandCount = 0;
+    framesSent = 0;
+    eventsSent = 0;
+    std::lock_guard<std::mutex> lock(m_);
+    overrides_.clear();
+    dropAcks_ = 0;
+    pendingCount_ = 0;
+    ackLengthCount_ = 0;
+    streamFaultFrames_ = 0;
+    eventFaultCount_ = 0;
+    linkRate_ = -1;
+    injected_.clear();
+    midFrameArmed_ = false;
+    midFrameReached_ = false;
+}
+
+void CameraSlot::armMidFrameUnplug() {
+    std::lock_guard<std::mutex> lock(m_);
+    midFrameArmed_ = true;
+    midFrameReached_ = false;
+}
+
+bool CameraSlot::waitMidFrame(uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_);
+    auto reached = [&] { return midFrameReached_; };
+    if (timeoutMs == 0) {
+        midFrameCv_.wait(lock, reached);
+        return true;
+    }
+    return midFrameCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), reached);
+}
+
+bool CameraSlot::midFrameUnplugArmed() {
+    std::lock_guard<std::mutex> lock(m_);
+    return midFrameArmed_ && !midFrameReached_;
+}
+
+void CameraSlot::reachMidFrame() {
+    std::lock_guard<std::mutex> lock(m_);
+    midFrameReached_ = true;
+    midFrameCv_.notify_all();
+}
+
+void CameraSlot::disarmMidFrameUnplug() {
+    std::lock_guard<std::mutex> lock(m_);
+    midFrameArmed_ = false;
+    midFrameReached_ = false;
+}
+
+void CameraSlot::setStatusOverride(uint64_t address, uint32_t length, uint16_t status) {
+    if (length == 0) length = 4;
+    std::lock_guard<std::mutex> lock(m_);
+    overrides_.erase(std::remove_if(overrides_.begin(), overrides_.end(),
+                                    [&](const Override& o) {
+                                        return o.address == address && o.length == length;
+                                    }),
+                     overrides_.end());
+    if (status != 0) overrides_.push_back({address, length, status});
+}
+
+uint16_t CameraSlot::statusOverride(uint64_t address, uint32_t length) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const Override& o : overrides_) {
+        uint64_t end = address + std::max<uint32_t>(length, 1);
+        if (address < o.address + o.length && o.address < end) return o.status;
+    }
+    return 0;
+}
+
+void CameraSlot::setDropAcks(uint32_t count) {
+    std::lock_guard<std::mutex> lock(m_);
+    dropAcks_ = count;
+}
+
+bool CameraSlot::takeDropAck() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!dropAcks_) return false;
+    --dropAcks_;
+    return true;
+}
+
+void CameraSlot::setPendingAcks(uint32_t count, const PendingAckPlan& plan) {
+    std::lock_guard<std::mutex> lock(m_);
+    pendingCount_ = count;
+    pending_ = plan;
+}
+
+PendingAckPlan CameraSlot::takePendingAcks() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!pendingCount_) return {};
+    --pendingCount_;
+    return pending_;
+}
+
+void CameraSlot::setAckLengthError(uint32_t count, int32_t delta) {
+    std::lock_guard<std::mutex> lock(m_);
+    ackLengthCount_ = count;
+    ackLengthDelta_ = delta;
+}
+
+int32_t CameraSlot::takeAckLengthDelta() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!ackLengthCount_) return 0;
+    --ackLengthCount_;
+    return ackLengthDelta_;
+}
+
+void CameraSlot::setStreamFault(int fault, uint32_t frames, uint64_t param) {
+    std::lock_guard<std::mutex> lock(m_);
+    streamFaultFrames_ = fault ? frames : 0;
+    streamFault_ = {fault, param};
+}
+
+FaultPlan CameraSlot::takeStreamFault() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!streamFaultFrames_) return {};
+    --streamFaultFrames_;
+    return streamFault_;
+}
+
+void CameraSlot::setEventFault(int fault, uint32_t events, uint64_t param) {
+    std::lock_guard<std::mutex> lock(m_);
+    eventFaultCount_ = fault ? events : 0;
+    eventFault_ = {fault, param};
+}
+
+FaultPlan CameraSlot::takeEventFault() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!eventFaultCount_) return {};
+    --eventFaultCount_;
+    return eventFault_;
+}
+
+void CameraSlot::setLinkRate(double bytesPerSecond) {
+    std::lock_guard<std::mutex> lock(m_);
+    linkRate_ = bytesPerSecond;
+}
+
+double CameraSlot::linkRate() {
+    std::lock_guard<std::mutex> lock(m_);
+    return linkRate_ >= 0 ? linkRate_ : config.linkBytesPerSecond;
+}
+
+void CameraSlot::injectEvent(CameraEvent event) {
+    std::lock_guard<std::mutex> lock(m_);
+    injected_.push_back(std::move(event));
+}
+
+std::vector<CameraEvent> CameraSlot::takeInjectedEvents() {
+    std::lock_guard<std::mutex> lock(m_);
+    std::vector<CameraEvent> out;
+    out.swap(injected_);
+    return out;
+}
+
+}  // namespace camsim

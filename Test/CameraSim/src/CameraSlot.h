@@ -1,0 +1,101 @@
+// One configured camera: its configuration, the faults that tests switch on, and its
+// counters. The slot outlives the USB devices that plug in for it (a re-plug is a new
+// USB device with the same slot), so faults and counters persist across re-plugs
+// until the next reset.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "CameraModel.h"
+
+namespace camsim {
+
+struct PendingAckPlan {
+    uint32_t pending = 0;  // PENDING_ACKs before the final acknowledge
+    uint32_t intervalMs = 0;
+    uint16_t timeoutMs = 0;
+};
+
+struct FaultPlan {
+    int fault = 0;  // camsim_stream_fault / camsim_event_fault value, 0 = none
+    uint64_t param = 0;
+};
+
+class CameraSlot {
+public:
+    CameraSlot(int index, const CameraConfig& config);
+
+    const int index;
+    const CameraConfig config;
+
+    // Clears every fault and counter (the plug state is the simulator's business).
+    void reset();
+
+    std::atomic<bool> heldByOther{false};
+    std::atomic<bool> accessDenied{false};
+    std::atomic<bool> vendorStringBroken{false};
+    std::atomic<uint32_t> ackDelayMs{0};
+    std::atomic<uint64_t> commandCount{0};
+    std::atomic<uint64_t> framesSent{0};
+    std::atomic<uint64_t> eventsSent{0};
+
+    void setStatusOverride(uint64_t address, uint32_t length, uint16_t status);
+    // The forced status for an access to [address, address + length), or 0.
+    uint16_t statusOverride(uint64_t address, uint32_t length);
+
+    void setDropAcks(uint32_t count);
+    bool takeDropAck();
+    void setPendingAcks(uint32_t count, const PendingAckPlan& plan);
+    PendingAckPlan takePendingAcks();
+    void setAckLengthError(uint32_t count, int32_t delta);
+    int32_t takeAckLengthDelta();
+
+    void setStreamFault(int fault, uint32_t frames, uint64_t param);
+    FaultPlan takeStreamFault();
+    void setEventFault(int fault, uint32_t events, uint64_t param);
+    FaultPlan takeEventFault();
+
+    void setLinkRate(double bytesPerSecond);  // < 0: the configured rate
+    double linkRate();
+
+    // Unplug in the middle of a frame: the test arms it and waits; the stream thread
+    // reports when it has sent half a payload and then holds still until unplugged.
+    void armMidFrameUnplug();
+    bool waitMidFrame(uint32_t timeoutMs);  // true when the stream got there
+    bool midFrameUnplugArmed();
+    void reachMidFrame();
+    void disarmMidFrameUnplug();
+
+    void injectEvent(CameraEvent event);
+    std::vector<CameraEvent> takeInjectedEvents();
+
+private:
+    struct Override {
+        uint64_t address;
+        uint32_t length;
+        uint16_t status;
+    };
+    std::mutex m_;
+    std::condition_variable midFrameCv_;
+    bool midFrameArmed_ = false;
+    bool midFrameReached_ = false;
+    std::vector<Override> overrides_;
+    uint32_t dropAcks_ = 0;
+    uint32_t pendingCount_ = 0;
+    PendingAckPlan pending_;
+    uint32_t ackLengthCount_ = 0;
+    int32_t ackLengthDelta_ = 0;
+    uint32_t streamFaultFrames_ = 0;
+    FaultPlan streamFault_;
+    uint32_t eventFaultCount_ = 0;
+    FaultPlan eventFault_;
+    double linkRate_ = -1;
+    std::vector<CameraEvent> injected_;
+};
+
+}  // namespace camsim

@@ -1,0 +1,187 @@
+#include "ControlChannel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "CameraModel.h"
+#include "CameraSlot.h"
+#include "InEndpoint.h"
+#include "RegisterSpace.h"
+#include "WirePackets.h"
+
+namespace camsim {
+namespace {
+
+constexpr uint32_t kPendingIntervalMs = 50;  // well inside a host's 100 ms ack time-out
+constexpr uint16_t kPendingTimeoutMs = 100;
+
+std::vector<uint8_t> ackBytes(uint16_t status, uint16_t commandId, uint16_t requestId,
+                              const uint8_t* scd, size_t scdLength) {
+    std::vector<uint8_t> out(sizeof(GenCpHeader) + scdLength);
+    GenCpHeader h{kControlPrefix, status, commandId, uint16_t(scdLength), requestId};
+    std::memcpy(out.data(), &h, sizeof h);
+    if (scdLength) std::memcpy(out.data() + sizeof h, scd, scdLength);
+    return out;
+}
+
+}  // namespace
+
+ControlChannel::ControlChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
+                               InEndpoint& acks)
+    : slot_(slot), registers_(registers), model_(model), acks_(acks) {}
+
+ControlChannel::~ControlChannel() { stop(); }
+
+void ControlChannel::start() { thread_ = std::thread([this] { run(); }); }
+
+void ControlChannel::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+        cv_.notify_all();
+    }
+    acks_.wake();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void ControlChannel::post(const uint8_t* data, size_t length) {
+    std::lock_guard<std::mutex> lock(m_);
+    queue_.emplace_back(data, data + length);
+    cv_.notify_all();
+}
+
+bool ControlChannel::sleepFor(uint32_t ms) {
+    std::unique_lock<std::mutex> lock(m_);
+    return !cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_.load(); });
+}
+
+bool ControlChannel::sendPending(uint16_t requestId, uint16_t timeoutMs) {
+    PendingAck p{};
+    p.header = {kControlPrefix, kGenCpSuccess, kPendingAck, 4, requestId};
+    p.timeoutMs = timeoutMs;
+    return acks_.write(reinterpret_cast<const uint8_t*>(&p), sizeof p, stop_);
+}
+
+void ControlChannel::run() {
+    for (;;) {
+        std::vector<uint8_t> command;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            command = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        Reply reply = execute(command);
+        if (!reply.send) continue;
+        const uint16_t requestId = reinterpret_cast<const GenCpHeader*>(reply.bytes.data())->requestId;
+
+        if (uint32_t delay = slot_.ackDelayMs.load()) {
+            if (!sleepFor(delay)) return;
+        }
+        PendingAckPlan plan = slot_.takePendingAcks();
+        for (uint32_t i = 0; i < plan.pending; ++i) {
+            if (!sendPending(requestId, plan.timeoutMs)) break;
+            if (!sleepFor(plan.intervalMs)) return;
+        }
+        // A slow write (user set save/load): PENDING_ACK until it is done; commands
+        // that arrive meanwhile are answered BUSY.
+        auto busyEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.busyMs);
+        while (reply.busyMs && std::chrono::steady_clock::now() < busyEnd) {
+            if (!sendPending(requestId, kPendingTimeoutMs)) break;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                busyEnd - std::chrono::steady_clock::now());
+            answerBusyWhileWaiting(uint32_t(std::clamp<long long>(left.count(), 0, kPendingIntervalMs)));
+            if (stop_) return;
+        }
+        acks_.write(reply.bytes.data(), reply.bytes.size(), stop_);
+    }
+}
+
+void ControlChannel::answerBusyWhileWaiting(uint32_t ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        std::vector<uint8_t> command;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait_until(lock, end, [&] { return stop_ || !queue_.empty(); });
+            if (stop_ || queue_.empty()) return;
+            command = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (command.size() < sizeof(GenCpHeader)) continue;
+        GenCpHeader h;
+        std::memcpy(&h, command.data(), sizeof h);
+        if (h.prefix != kControlPrefix) continue;
+        slot_.commandCount++;
+        if (!(h.flagsOrStatus & kFlagRequestAck)) continue;
+        auto ack = ackBytes(kGenCpBusy, uint16_t(h.commandId + 1), h.requestId, nullptr, 0);
+        acks_.write(ack.data(), ack.size(), stop_);
+    }
+}
+
+ControlChannel::Reply ControlChannel::execute(const std::vector<uint8_t>& command) {
+    Reply reply;
+    if (command.size() < sizeof(GenCpHeader)) return reply;
+    GenCpHeader h;
+    std::memcpy(&h, command.data(), sizeof h);
+    if (h.prefix != kControlPrefix) return reply;  // not GenCP: nobody to answer
+    slot_.commandCount++;
+
+    const bool wantAck = h.flagsOrStatus & kFlagRequestAck;
+    const bool headerOk = command.size() == sizeof(GenCpHeader) + h.scdLength;
+    if (h.commandId == kReadMemCmd) {
+        ReadMemCommand c;
+        uint16_t status = kGenCpSuccess;
+        std::vector<uint8_t> data;
+        if (!headerOk || h.scdLength != 12) {
+            status = kGenCpInvalidHeader;
+        } else {
+            std::memcpy(&c, command.data(), sizeof c);
+            if (c.length > kMaxAckLength - sizeof(GenCpHeader)) {
+                status = kGenCpInvalidParameter;
+            } else if (uint16_t forced = slot_.statusOverride(c.address, c.length)) {
+                status = forced;
+            } else {
+                data.resize(c.length);
+                status = registers_.read(c.address, data.data(), c.length);
+            }
+            if (status != kGenCpSuccess) data.clear();
+        }
+        if (status == kGenCpSuccess) {
+            int32_t delta = slot_.takeAckLengthDelta();
+            if (delta > 0) data.resize(data.size() + size_t(delta), 0xEE);
+            if (delta < 0) data.resize(data.size() - std::min<size_t>(data.size(), size_t(-delta)));
+        }
+        reply.bytes = ackBytes(status, kReadMemAck, h.requestId, data.data(), data.size());
+    } else if (h.commandId == kWriteMemCmd) {
+        uint16_t status = kGenCpSuccess;
+        uint16_t written = 0;
+        if (!headerOk || h.scdLength < 8) {
+            status = kGenCpInvalidHeader;
+        } else {
+            WriteMemCommandHead c;
+            std::memcpy(&c, command.data(), sizeof c);
+            const uint8_t* data = command.data() + sizeof c;
+            const uint32_t length = h.scdLength - 8u;
+            if (uint16_t forced = slot_.statusOverride(c.address, length)) {
+                status = forced;
+            } else {
+                reply.busyMs = model_.busyMillisecondsForWrite(c.address, data, length);
+                status = registers_.write(c.address, data, length);
+                if (status != kGenCpSuccess) reply.busyMs = 0;
+            }
+            if (status == kGenCpSuccess) written = uint16_t(length);
+        }
+        uint8_t scd[4] = {0, 0, uint8_t(written), uint8_t(written >> 8)};
+        reply.bytes = ackBytes(status, kWriteMemAck, h.requestId, scd, sizeof scd);
+    } else {
+        reply.bytes = ackBytes(kGenCpNotImplemented, uint16_t(h.commandId + 1), h.requestId, nullptr, 0);
+    }
+    if (slot_.takeDropAck()) return reply;  // executed, but the acknowledge is lost
+    reply.send = wantAck;
+    return reply;
+}
+
+}  // namespace camsim

@@ -1,0 +1,58 @@
+// The device side of the GenCP control channel: takes commands that arrive on the
+// control OUT endpoint, runs them against the register space one at a time, and
+// answers on the control IN endpoint (with PENDING_ACK while a slow write runs, and
+// with the faults that tests switch on).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace camsim {
+
+class CameraModel;
+class CameraSlot;
+class InEndpoint;
+class RegisterSpace;
+
+class ControlChannel {
+public:
+    ControlChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model, InEndpoint& acks);
+    ~ControlChannel();
+    ControlChannel(const ControlChannel&) = delete;
+    ControlChannel& operator=(const ControlChannel&) = delete;
+
+    void start();
+    void stop();
+    // A command transfer arrived (the bytes are copied).
+    void post(const uint8_t* data, size_t length);
+
+private:
+    struct Reply {
+        bool send = false;
+        std::vector<uint8_t> bytes;
+        uint32_t busyMs = 0;
+    };
+    void run();
+    Reply execute(const std::vector<uint8_t>& command);
+    void answerBusyWhileWaiting(uint32_t ms);
+    bool sendPending(uint16_t requestId, uint16_t timeoutMs);
+    bool sleepFor(uint32_t ms);  // false when stopping
+
+    CameraSlot& slot_;
+    RegisterSpace& registers_;
+    CameraModel& model_;
+    InEndpoint& acks_;
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::vector<uint8_t>> queue_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace camsim

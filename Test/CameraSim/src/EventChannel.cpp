@@ -1,0 +1,108 @@
+#include "EventChannel.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "CameraModel.h"
+#include "CameraSlot.h"
+#include "InEndpoint.h"
+#include "RegisterSpace.h"
+#include "WirePackets.h"
+#include "camsim.h"
+
+namespace camsim {
+
+EventChannel::EventChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
+                           InEndpoint& endpoint)
+    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint) {}
+
+EventChannel::~EventChannel() {
+    stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void EventChannel::start() { thread_ = std::thread([this] { run(); }); }
+
+void EventChannel::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+        abort_ = true;
+        cv_.notify_all();
+    }
+    endpoint_.wake();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void EventChannel::eventControlChanged(bool enabled) {
+    if (!enabled) {
+        abort_ = true;
+        endpoint_.wake();
+    }
+    wake();
+}
+
+void EventChannel::requestTestEvent() {
+    std::lock_guard<std::mutex> lock(m_);
+    testEvent_ = true;
+    woken_ = true;
+    cv_.notify_all();
+}
+
+void EventChannel::wake() {
+    std::lock_guard<std::mutex> lock(m_);
+    woken_ = true;
+    cv_.notify_all();
+}
+
+void EventChannel::run() {
+    std::vector<uint8_t> packet;
+    while (!stop_) {
+        bool test;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait_for(lock, std::chrono::milliseconds(1), [&] { return stop_ || woken_; });
+            woken_ = false;
+            test = testEvent_;
+            testEvent_ = false;
+            if (stop_) return;
+        }
+        std::vector<CameraEvent> events = model_.takeEvents();
+        // Camera events raised while the host has the interface off are lost; injected
+        // ones wait for it.
+        if (!registers_.eventsEnabled()) continue;
+        for (auto& e : slot_.takeInjectedEvents()) events.push_back(std::move(e));
+        if (test) events.push_back({kTestEventId, registers_.deviceTimeNs(), {}});
+        if (events.empty()) continue;
+        abort_ = false;
+        const uint32_t maxLength = registers_.maxEventTransferLength();
+        for (const CameraEvent& e : events) {
+            if (!registers_.eventsEnabled() || stop_) break;
+            const size_t size = sizeof(EventPacketHead) + e.data.size();
+            if (size > maxLength || e.data.size() > 0xFFFF - 12) continue;  // would not fit the host's transfer
+            EventPacketHead head{};
+            head.header = {kEventPrefix, 0, kEventCmd, uint16_t(12 + e.data.size()), requestId_++};
+            head.eventSize = uint16_t(12 + e.data.size());
+            head.eventId = e.eventId;
+            head.timestampNs = e.timestampNs;
+            FaultPlan fault = slot_.takeEventFault();
+            if (fault.fault == CAMSIM_EVENT_DROP) continue;
+            if (fault.fault == CAMSIM_EVENT_BAD_PREFIX) head.header.prefix = 0x58563355;  // "U3VX"
+            if (fault.fault == CAMSIM_EVENT_LENGTH_TOO_LARGE) {
+                head.header.scdLength = fault.param ? uint16_t(fault.param) : 0xFFFF;
+            }
+            packet.resize(size);
+            std::memcpy(packet.data(), &head, sizeof head);
+            if (!e.data.empty()) std::memcpy(packet.data() + sizeof head, e.data.data(), e.data.size());
+            size_t length = size;
+            if (fault.fault == CAMSIM_EVENT_SHORT_PACKET) {
+                length = std::min<size_t>(size, fault.param ? fault.param : 20);
+            }
+            if (!endpoint_.write(packet.data(), length, abort_)) break;
+            slot_.eventsSent++;
+        }
+    }
+}
+
+}  // namespace camsim

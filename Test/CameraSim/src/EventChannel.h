@@ -1,0 +1,52 @@
+// The device side of the event interface: a thread that collects the camera's events
+// (and events injected by tests) and, while EI Control is on, sends each as one U3VE
+// packet on the event endpoint.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace camsim {
+
+class CameraModel;
+class CameraSlot;
+class InEndpoint;
+class RegisterSpace;
+
+constexpr uint16_t kTestEventId = 0x4FFF;  // answer to a write of Event Test Control
+
+class EventChannel {
+public:
+    EventChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model, InEndpoint& endpoint);
+    ~EventChannel();
+    EventChannel(const EventChannel&) = delete;
+    EventChannel& operator=(const EventChannel&) = delete;
+
+    void start();
+    void stop();
+    void eventControlChanged(bool enabled);
+    void requestTestEvent();
+    void wake();
+
+private:
+    void run();
+
+    CameraSlot& slot_;
+    RegisterSpace& registers_;
+    CameraModel& model_;
+    InEndpoint& endpoint_;
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+    bool testEvent_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> abort_{false};
+    uint16_t requestId_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace camsim

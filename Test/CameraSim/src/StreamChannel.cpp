@@ -1,0 +1,195 @@
+#include "StreamChannel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CameraSlot.h"
+#include "InEndpoint.h"
+#include "RegisterSpace.h"
+#include "WirePackets.h"
+#include "camsim.h"
+
+namespace camsim {
+namespace {
+
+uint64_t monotonicNs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+constexpr uint64_t kIdlePollNs = 1000000;  // ask the model at least every millisecond
+
+}  // namespace
+
+StreamChannel::StreamChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
+                             InEndpoint& endpoint)
+    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint) {}
+
+StreamChannel::~StreamChannel() {
+    stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void StreamChannel::start() { thread_ = std::thread([this] { run(); }); }
+
+void StreamChannel::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+        abortFrame_ = true;
+        cv_.notify_all();
+    }
+    endpoint_.wake();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void StreamChannel::streamControlChanged(bool enabled) {
+    if (!enabled) {
+        abortFrame_ = true;
+        endpoint_.wake();
+    }
+    wake();
+}
+
+void StreamChannel::wake() {
+    std::lock_guard<std::mutex> lock(m_);
+    woken_ = true;
+    cv_.notify_all();
+}
+
+void StreamChannel::run() {
+    while (!stop_) {
+        uint64_t waitNs = kIdlePollNs;
+        if (model_.takeDueFrame(monotonicNs(), &waitNs)) {
+            // A frame that finds the stream interface off is lost, as on a real camera.
+            if (registers_.streamEnabled()) sendFrame();
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait_for(lock, std::chrono::nanoseconds(std::min(waitNs, kIdlePollNs)),
+                     [&] { return stop_ || woken_; });
+        woken_ = false;
+    }
+}
+
+bool StreamChannel::send(const uint8_t* data, size_t length) {
+    if (linkRate_ > 0) {
+        // The link carries linkRate_ bytes per second: each write starts when the
+        // previous one would have finished.
+        auto now = std::chrono::steady_clock::now();
+        if (linkFree_ < now) linkFree_ = now;
+        auto start = linkFree_;
+        linkFree_ += std::chrono::nanoseconds(int64_t(double(length) * 1e9 / linkRate_));
+        if (start > now) std::this_thread::sleep_until(start);
+    }
+    return endpoint_.write(data, length, abortFrame_);
+}
+
+void StreamChannel::holdForUnplug() {
+    slot_.reachMidFrame();
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait_for(lock, std::chrono::seconds(30), [&] { return stop_.load(); });
+}
+
+void StreamChannel::sendFrame() {
+    abortFrame_ = false;
+    if (!registers_.streamEnabled() || stop_) return;  // switched off meanwhile
+
+    const FrameLayout layout = model_.layout();
+    const StreamSettings sirm = registers_.streamSettings();
+    const FaultPlan fault = slot_.takeStreamFault();
+    linkRate_ = slot_.linkRate();
+    const uint64_t blockId = nextBlockId_++;
+    slot_.framesSent++;
+
+    const uint64_t payloadSize = layout.payloadSize;
+    const uint64_t extra = fault.fault == CAMSIM_STREAM_LONG_PAYLOAD ? std::max<uint64_t>(fault.param, 1) : 0;
+    if (frame_.size() < payloadSize + extra) frame_.resize(payloadSize + extra, 0);
+    model_.renderFrame(blockId, layout, frame_.data());
+    if (extra) std::memset(frame_.data() + payloadSize, 0x5A, extra);
+    if (fault.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD && payloadSize >= 4) {
+        std::memcpy(frame_.data(), &kLeaderMagic, 4);
+    }
+
+    StreamLeader leader{};
+    leader.magic = kLeaderMagic;
+    leader.leaderSize = sizeof leader;
+    leader.blockId = blockId;
+    leader.payloadType = kPayloadTypeImage;
+    leader.timestampNs = registers_.deviceTimeNs();
+    leader.pixelFormat = layout.pixelFormat;
+    leader.sizeX = layout.width;
+    leader.sizeY = layout.height;
+    leader.offsetX = layout.offsetX;
+    leader.offsetY = layout.offsetY;
+    leader.paddingX = layout.paddingX;
+    const size_t leaderBytes = std::min<size_t>(sizeof leader, sirm.maxLeaderSize);
+    if (fault.fault != CAMSIM_STREAM_MISSING_LEADER && leaderBytes > 0) {
+        if (!send(reinterpret_cast<const uint8_t*>(&leader), leaderBytes)) return;
+    }
+
+    uint64_t toSend = payloadSize;
+    if (fault.fault == CAMSIM_STREAM_SHORT_PAYLOAD) toSend -= std::min(toSend, std::max<uint64_t>(fault.param, 1));
+    const bool unplugArmed = slot_.midFrameUnplugArmed();
+    const uint64_t half = payloadSize / 2;
+    uint64_t sent = 0;
+    // One device write of up to `limit` bytes; false when the frame was abandoned.
+    auto writePart = [&](uint64_t limit) {
+        uint64_t n = std::min<uint64_t>(limit, toSend - sent);
+        while (n > 0) {
+            uint64_t part = n;
+            if (unplugArmed && sent < half) part = std::min(part, half - sent);
+            if (!send(frame_.data() + sent, size_t(part))) return false;
+            sent += part;
+            n -= part;
+            if (unplugArmed && sent >= half) {
+                holdForUnplug();
+                return false;
+            }
+        }
+        return true;
+    };
+    if (unplugArmed && half == 0) {
+        holdForUnplug();
+        return;
+    }
+    if (sirm.payloadTransferSize > 0) {
+        for (uint32_t i = 0; i < sirm.payloadTransferCount && sent < toSend; ++i) {
+            if (!writePart(sirm.payloadTransferSize)) return;
+        }
+    }
+    if (sent < toSend && sirm.finalTransfer1Size > 0 && !writePart(sirm.finalTransfer1Size)) return;
+    if (sent < toSend && sirm.finalTransfer2Size > 0 && !writePart(sirm.finalTransfer2Size)) return;
+    const bool overrun = sent < toSend;  // the host's transfer sizes could not hold it all
+    if (extra) {
+        if (!send(frame_.data() + payloadSize, size_t(extra))) return;
+    }
+
+    StreamTrailer trailer{};
+    trailer.magic = kTrailerMagic;
+    trailer.trailerSize = sizeof trailer;
+    trailer.blockId = blockId;
+    trailer.validPayloadSize = sent + extra;
+    trailer.sizeY = layout.height;
+    if (overrun) trailer.status = kStreamStatusDataOverrun;
+    switch (fault.fault) {
+    case CAMSIM_STREAM_TRAILER_STATUS:
+        trailer.status = fault.param ? uint16_t(fault.param) : kStreamStatusDataOverrun;
+        break;
+    case CAMSIM_STREAM_BLOCK_ID_MISMATCH:
+        trailer.blockId += fault.param ? fault.param : 1;
+        break;
+    case CAMSIM_STREAM_WRONG_VALID_SIZE:
+        trailer.validPayloadSize += fault.param ? fault.param : 1;
+        break;
+    default:
+        break;
+    }
+    const size_t trailerBytes = std::min<size_t>(sizeof trailer, sirm.maxTrailerSize);
+    if (fault.fault != CAMSIM_STREAM_MISSING_TRAILER && trailerBytes > 0) {
+        send(reinterpret_cast<const uint8_t*>(&trailer), trailerBytes);
+    }
+}
+
+}  // namespace camsim

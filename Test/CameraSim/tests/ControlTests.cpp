@@ -1,0 +1,234 @@
+// The GenCP control channel and the bootstrap registers behind it.
+#include <cstring>
+#include <thread>
+
+#include "SimHarness.h"
+
+namespace simtest {
+namespace {
+
+// Host needs the context, which exists only after SimTest::SetUp.
+class CameraSimGenCp : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        host_ = std::make_unique<Host>(ctx_);
+        ASSERT_TRUE(host_->open());
+    }
+    void TearDown() override {
+        host_.reset();
+        SimTest::TearDown();
+    }
+    std::unique_ptr<Host> host_;
+};
+
+TEST_F(CameraSimGenCp, BootstrapRegistersPointAtTheirBlocks) {
+    Host& h = *host_;
+    char model[64] = {};
+    ASSERT_EQ(h.read(0x44, model, 64), 0);
+    EXPECT_STREQ(model, "OC-U3-2300M");
+    const uint64_t sbrm = h.read64(0x1D8);
+    EXPECT_EQ(h.read32(sbrm + 0x14), 1024u);  // maximum command length
+    EXPECT_EQ(h.read32(sbrm + 0x18), 1024u);  // maximum acknowledge length
+    EXPECT_EQ(h.read64(sbrm + 0x20), kSirm);
+    EXPECT_EQ(h.read64(sbrm + 0x2C), kEirm);
+    EXPECT_EQ(h.read32(kSirm + 0x10), 52u);   // required leader size
+    EXPECT_EQ(h.read32(kSirm + 0x14), 32u);   // required trailer size
+    EXPECT_NE(h.read32(kEirm + 0x04), 0u);    // maximum event transfer length
+}
+
+TEST_F(CameraSimGenCp, AcknowledgesEchoTheRequestIdAndCommand) {
+    Host& h = *host_;
+    struct Case {
+        std::vector<uint8_t> command;
+        uint16_t status, ackId, scdLength;
+    };
+    uint32_t value = 0x12345678;
+    std::vector<uint8_t> unknown = h.readMemCommand(0, 4);
+    unknown[6] = 0x00;
+    unknown[7] = 0x09;  // command 0x0900
+    Case cases[] = {
+        {h.readMemCommand(0x1D8, 8), 0, 0x0801, 8},
+        {h.writeMemCommand(kSirm + 0x1C, &value, 4), 0, 0x0803, 4},
+        {unknown, 0x8001, 0x0901, 0},
+    };
+    for (const Case& c : cases) {
+        uint16_t requestId;
+        std::memcpy(&requestId, &c.command[10], 2);
+        Ack ack;
+        ASSERT_TRUE(h.transact(c.command, &ack));
+        EXPECT_EQ(ack.status, c.status);
+        EXPECT_EQ(ack.commandId, c.ackId);
+        EXPECT_EQ(ack.requestId, requestId);
+        EXPECT_EQ(ack.scdLength, c.scdLength);
+        EXPECT_EQ(ack.scd.size(), c.scdLength);
+    }
+    // WRITEMEM acknowledge: reserved, then the bytes written.
+    Ack ack;
+    ASSERT_TRUE(h.transact(h.writeMemCommand(kSirm + 0x1C, &value, 4), &ack));
+    EXPECT_EQ(ack.scd[2] | (ack.scd[3] << 8), 4);
+    EXPECT_EQ(h.read32(kSirm + 0x1C), value);
+}
+
+TEST_F(CameraSimGenCp, FaultyAccessesGetTheirGenCpStatus) {
+    Host& h = *host_;
+    uint8_t buf[2048];
+    uint32_t one = 1;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> command;
+        uint16_t status;
+    } cases[] = {
+        {"unmapped address", h.readMemCommand(0x1F0000, 4), 0x8003},
+        {"write to model name", h.writeMemCommand(0x44, &one, 4), 0x8004},
+        {"write to required payload size", h.writeMemCommand(kSirm + 0x08, &one, 4), 0x8004},
+        {"unaligned register read", h.readMemCommand(0x1D2, 4), 0x8005},
+        {"odd register length", h.readMemCommand(0x1D8, 6), 0x8005},
+        {"read longer than an acknowledge", h.readMemCommand(0, 1013), 0x8002},
+        {"across the camera register base", h.readMemCommand(0x1FFFFC, 8), 0x8003},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ack ack;
+        ASSERT_TRUE(h.transact(c.command, &ack));
+        EXPECT_EQ(ack.status, c.status);
+        EXPECT_TRUE(ack.scd.empty() || ack.commandId == 0x0803);
+    }
+    // A command whose SCD length disagrees with its size.
+    std::vector<uint8_t> bad = h.readMemCommand(0, 4);
+    bad[8] = 16;
+    Ack ack;
+    ASSERT_TRUE(h.transact(bad, &ack));
+    EXPECT_EQ(ack.status, 0x800E);
+    // The largest read that fits one acknowledge works.
+    EXPECT_EQ(h.read(0, buf, 1012), 0);
+}
+
+TEST_F(CameraSimGenCp, ForcedStatusHitsEveryAccessTouchingTheRange) {
+    Host& h = *host_;
+    sim_->setGencpStatus(0, 0x1D8, 4, 0x8007);
+    uint64_t v;
+    EXPECT_EQ(h.read(0x1D8, &v, 8), 0x8007);    // overlaps
+    EXPECT_EQ(h.read(0x1D0, &v, 8), 0);         // next to it
+    sim_->setGencpStatus(0, 0x1D8, 4, 0);
+    EXPECT_EQ(h.read(0x1D8, &v, 8), 0);
+}
+
+TEST_F(CameraSimGenCp, UserDefinedNameAndTimestampAreWritable) {
+    Host& h = *host_;
+    char name[64] = "bench left";
+    ASSERT_EQ(h.write(0x184, name, 64), 0);
+    char back[64] = {};
+    ASSERT_EQ(h.read(0x184, back, 64), 0);
+    EXPECT_STREQ(back, "bench left");
+
+    ASSERT_EQ(h.write32(0x1F8, 1), 0);  // latch
+    const uint64_t t1 = h.read64(0x1F0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(h.write32(0x1F8, 1), 0);
+    const uint64_t t2 = h.read64(0x1F0);
+    EXPECT_GT(t2, t1 + 1000000);  // nanoseconds
+}
+
+TEST_F(CameraSimGenCp, DroppedAcknowledgeLeavesTheNextCommandAnswered) {
+    Host& h = *host_;
+    sim_->dropAcks(0, 1);
+    Ack ack;
+    EXPECT_FALSE(h.transact(h.readMemCommand(0x1D8, 8), &ack, 300));
+    auto command = h.readMemCommand(0x1D8, 8);
+    ASSERT_TRUE(h.transact(command, &ack));
+    EXPECT_EQ(ack.requestId, command[10] | (command[11] << 8));
+    EXPECT_EQ(ack.status, 0);
+    EXPECT_EQ(sim_->commandCount(0), 2u);
+}
+
+TEST_F(CameraSimGenCp, CommandWithoutAckRequestIsExecutedSilently) {
+    Host& h = *host_;
+    uint32_t value = 4096;
+    auto command = h.writeMemCommand(kSirm + 0x1C, &value, 4);
+    command[5] = 0;  // flags: no acknowledge
+    int done = 0;
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, command.data(), int(command.size()), &done, 1000), 0);
+    uint8_t buf[64];
+    EXPECT_EQ(libusb_bulk_transfer(h.handle(), 0x81, buf, sizeof buf, &done, 200), LIBUSB_ERROR_TIMEOUT);
+    EXPECT_EQ(h.read32(kSirm + 0x1C), 4096u);
+}
+
+TEST_F(CameraSimGenCp, PendingAcknowledgesPrecedeTheFinalOne) {
+    Host& h = *host_;
+    sim_->setPendingAcks(0, 1, 3, 5, 250);
+    Ack ack;
+    ASSERT_TRUE(h.transact(h.readMemCommand(0x1D8, 8), &ack));
+    EXPECT_EQ(ack.pendingAcks, 3);
+    EXPECT_EQ(ack.commandId, 0x0801);
+    EXPECT_EQ(ack.status, 0);
+    // Only the one command was affected.
+    ASSERT_TRUE(h.transact(h.readMemCommand(0x1D8, 8), &ack));
+    EXPECT_EQ(ack.pendingAcks, 0);
+}
+
+TEST_F(CameraSimGenCp, AckDelayHoldsTheAnswerBack) {
+    Host& h = *host_;
+    sim_->setAckDelay(0, 300);
+    Ack ack;
+    EXPECT_FALSE(h.transact(h.readMemCommand(0x1D8, 8), &ack, 100));
+    // The late acknowledge still arrives, with the first request's id.
+    uint8_t buf[1024];
+    int done = 0;
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x81, buf, sizeof buf, &done, 2000), 0);
+    EXPECT_EQ(done, 20);
+}
+
+TEST_F(CameraSimGenCp, WrongAcknowledgeLength) {
+    Host& h = *host_;
+    for (int delta : {4, -4}) {
+        SCOPED_TRACE(delta);
+        sim_->setAckLengthError(0, 1, delta);
+        Ack ack;
+        ASSERT_TRUE(h.transact(h.readMemCommand(0x1D8, 8), &ack));
+        EXPECT_EQ(ack.scd.size(), size_t(8 + delta));
+        EXPECT_EQ(ack.scdLength, 8 + delta);
+    }
+}
+
+TEST_F(CameraSimGenCp, AcknowledgesFollowBulkPacketRules) {
+    Host& h = *host_;
+    int done = 0;
+    // A 20-byte acknowledge into 16 bytes of room: overflow.
+    auto command = h.readMemCommand(0x1D8, 8);
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, command.data(), int(command.size()), &done, 1000), 0);
+    uint8_t small[16];
+    EXPECT_EQ(libusb_bulk_transfer(h.handle(), 0x81, small, sizeof small, &done, 1000), LIBUSB_ERROR_OVERFLOW);
+    EXPECT_EQ(done, 16);
+
+    // A full-packet acknowledge (1024 bytes) does not end a larger transfer; the next
+    // acknowledge's short packet does.
+    auto big = h.readMemCommand(0, 1012);
+    auto next = h.readMemCommand(0x1D8, 4);
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, big.data(), int(big.size()), &done, 1000), 0);
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, next.data(), int(next.size()), &done, 1000), 0);
+    std::vector<uint8_t> room(4096);
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x81, room.data(), int(room.size()), &done, 2000), 0);
+    EXPECT_EQ(done, 1024 + 16);
+}
+
+TEST_F(CameraSimGenCp, HaltedEndpointStallsUntilCleared) {
+    Host& h = *host_;
+    libusb_device_handle* d = h.handle();
+    ASSERT_EQ(libusb_control_transfer(d, LIBUSB_RECIPIENT_ENDPOINT, LIBUSB_REQUEST_SET_FEATURE, 0, 0x81, nullptr, 0,
+                                      1000),
+              0);
+    uint8_t status[2] = {};
+    ASSERT_EQ(libusb_control_transfer(d, LIBUSB_ENDPOINT_IN | LIBUSB_RECIPIENT_ENDPOINT, LIBUSB_REQUEST_GET_STATUS, 0,
+                                      0x81, status, 2, 1000),
+              2);
+    EXPECT_EQ(status[0], 1);
+    uint8_t buf[1024];
+    int done = 0;
+    EXPECT_EQ(libusb_bulk_transfer(d, 0x81, buf, sizeof buf, &done, 1000), LIBUSB_ERROR_PIPE);
+    ASSERT_EQ(libusb_clear_halt(d, 0x81), 0);
+    EXPECT_EQ(host_->read64(0x1D8), 0x10000u);
+}
+
+}  // namespace
+}  // namespace simtest
