@@ -1,0 +1,76 @@
+// Frame rendering of the simulated camera (the stream path renders one frame per block)
+// against memcpy of the same payload, and the cost of one register read.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "CameraModel.h"
+#include "PatternRenderer.h"
+#include "PixelFormats.h"
+#include "RegisterAddresses.h"
+
+namespace {
+
+using camsim::CameraConfig;
+using camsim::CameraModel;
+
+void setFormat(CameraModel& camera, uint32_t code, benchmark::State& state) {
+    state.SetLabel(camsim::findPixelFormat(code)->name);
+    const uint8_t b[4] = {uint8_t(code), uint8_t(code >> 8), uint8_t(code >> 16), uint8_t(code >> 24)};
+    camera.writeMem(camsim::reg::kPixelFormat, b, 4);
+}
+
+// Steady state: the layout does not change between frames.
+void RenderFrame(benchmark::State& state) {
+    CameraModel camera{CameraConfig{}};
+    setFormat(camera, uint32_t(state.range(0)), state);
+    const camsim::FrameLayout layout = camera.layout();
+    std::vector<uint8_t> frame(layout.payloadSize);
+    uint64_t blockId = 0;
+    for (auto _ : state) {
+        camera.renderFrame(++blockId, layout, frame.data());
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(layout.payloadSize));
+}
+
+void MemcpyReference(benchmark::State& state) {
+    CameraModel camera{CameraConfig{}};
+    setFormat(camera, uint32_t(state.range(0)), state);
+    const size_t size = camera.layout().payloadSize;
+    std::vector<uint8_t> src(size, 1), dst(size);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), size);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+// A layout change: the pattern is built from scratch once.
+void BuildPattern(benchmark::State& state) {
+    CameraModel camera{CameraConfig{}};
+    setFormat(camera, uint32_t(state.range(0)), state);
+    camsim::PatternParams params;
+    params.layout = camera.layout();
+    params.sensorWidth = params.widthMax = camera.config().sensorWidth;
+    params.sensorHeight = params.heightMax = camera.config().sensorHeight;
+    params.testPattern = 7;
+    for (auto _ : state) benchmark::DoNotOptimize(camsim::PatternRenderer::buildImage(params).data());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(params.layout.payloadSize));
+}
+
+void ReadRegister(benchmark::State& state) {
+    CameraModel camera{CameraConfig{}};
+    uint8_t value[4];
+    for (auto _ : state) benchmark::DoNotOptimize(camera.readMem(camsim::reg::kGain + camsim::reg::kValue, value, 4));
+}
+
+// Mono8, Mono16, RGB8 and YUV422 at the full 1920 x 1200 sensor.
+#define FORMATS ->Arg(0x01080001)->Arg(0x01100007)->Arg(0x02180014)->Arg(0x0210001F)
+BENCHMARK(RenderFrame) FORMATS;
+BENCHMARK(MemcpyReference) FORMATS;
+BENCHMARK(BuildPattern) FORMATS->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRegister);
+
+}  // namespace
