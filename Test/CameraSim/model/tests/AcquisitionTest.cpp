@@ -3,7 +3,9 @@
 // Times are passed in explicitly, far enough apart that a loaded machine cannot blur them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "EventQueue.h"
 #include "ModelTestSupport.h"
@@ -204,6 +206,56 @@ TEST(Acquisition, ImageBufferKeepsFramesUntilReadOut) {
     start(camera, 10);   // read the buffer out
     EXPECT_EQ(framesDueBy(camera, t0 + 300 * kMs), 2u);
     EXPECT_EQ(test::readValue(camera, reg::kImageBufferFrameCount), 0u);
+}
+
+}  // namespace
+}  // namespace camsim
+
+namespace camsim {
+namespace {
+
+// The device's control, stream and event threads use the model at the same time.
+TEST(Acquisition, ControlStreamAndEventThreadsShareTheModel) {
+    CameraConfig config;
+    config.sensorWidth = 64;
+    config.sensorHeight = 32;
+    config.maxFrameRate = 100000;
+    CameraModel camera(config);
+    ASSERT_EQ(test::write32(camera, reg::kEventSelector, kEventExposureEnd), kGenCpSuccess);
+    ASSERT_EQ(test::write32(camera, reg::kEventNotification, 1), kGenCpSuccess);
+    ASSERT_EQ(test::write32(camera, reg::kAcquisitionFrameRate + reg::kMode, kModeNoSpecify), kGenCpSuccess);
+    ASSERT_EQ(test::writeValue(camera, reg::kAcquisitionCommand, 8), kGenCpSuccess);
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> frames{0}, events{0};
+    std::thread stream([&] {
+        std::vector<uint8_t> frame;
+        while (!stop) {
+            uint64_t wait = 0;
+            if (!camera.takeDueFrame(now(), &wait)) continue;
+            const FrameLayout layout = camera.layout();
+            frame.resize(layout.payloadSize);
+            camera.renderFrame(frames, layout, frame.data());
+            EXPECT_EQ(CameraModel::stampedBlockId(frame.data(), frame.size()), frames.load());
+            ++frames;
+        }
+    });
+    std::thread eventThread([&] {
+        while (!stop) events += camera.takeEvents().size();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (uint32_t i = 0; (frames < 200 || events == 0) && std::chrono::steady_clock::now() < deadline; ++i) {
+        EXPECT_EQ(test::writeValue(camera, reg::kGain, i % 480), kGenCpSuccess);
+        EXPECT_EQ(test::writeValue(camera, reg::kTestPattern, i % 9), kGenCpSuccess);
+        EXPECT_EQ(test::write32(camera, reg::kReverseX + 0x10, i & 1), kGenCpSuccess);
+        test::read32(camera, reg::kPayloadSize);
+        test::read32(camera, reg::kLineStatus + 0x10);
+    }
+    stop = true;
+    stream.join();
+    eventThread.join();
+    EXPECT_GE(frames.load(), 200u);
+    EXPECT_GT(events.load(), 0u);
 }
 
 }  // namespace
