@@ -28,8 +28,9 @@ struct BayerAdaptiveColourRow {
     BayerOutput output;
 };
 
-// Both convert whole vector blocks from `first` while the block stays left of column
-// width - 2 and return the column where they stopped.
+// Both convert whole vector blocks from `first` left of column width - 2, the final block
+// overlapping the one before it, and return the column where they stopped (at most three
+// columns from the end, or `first` when the row is narrower than a block).
 uint32_t bayerAdaptiveGreenRowSse2(const BayerAdaptiveGreenRow& row);
 uint32_t bayerAdaptiveGreenRowAvx2(const BayerAdaptiveGreenRow& row);
 uint32_t bayerAdaptiveColourRowSse2(const BayerAdaptiveColourRow& row);

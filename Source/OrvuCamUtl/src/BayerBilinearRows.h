@@ -8,8 +8,9 @@
 namespace Orvu {
 
 // One output row with its two neighbour rows. The kernel starts at column `first` (even,
-// at least 2) and converts whole vector blocks while the block stays left of the last
-// column; it returns the column where it stopped, the caller converts the rest.
+// at least 2) and converts whole vector blocks left of the last column, the final block
+// overlapping the one before it; it returns the column where it stopped (at most two columns
+// from the end, or `first` when the row is narrower than a block) and the caller converts the rest.
 template <typename Sample>
 struct BayerBilinearRow {
     const Sample* up;
