@@ -23,10 +23,11 @@ constexpr uint64_t kSbrmEirmAddress = 0x2C;
 
 uint32_t ChunkWords(uint32_t transferLength, uint32_t headerBytes, uint32_t maxWords)
 {
-    // Unsigned on purpose: a limit below the header wraps to a huge value, which the
-    // bound below brings back into what the transport can carry.
-    uint32_t room = transferLength - headerBytes;
-    uint32_t words = room < 32 ? 125 : room / 4;
+    // A limit that leaves less than 32 bytes beside the header (or none at all) is not
+    // usable: fall back to 125-word chunks instead of letting the difference wrap.
+    if (transferLength < headerBytes + 32)
+        return 125;
+    uint32_t words = (transferLength - headerBytes) / 4;
     return words < maxWords ? words : maxWords;
 }
 

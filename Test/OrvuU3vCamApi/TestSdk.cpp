@@ -1,0 +1,63 @@
+#include "TestSdk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TestSdk::TestSdk(const std::string& transportLibrary) : m_transport(transportLibrary)
+{
+    char pattern[] = "/tmp/camlib-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_dir = pattern;
+    mkdir((m_dir + "/lib").c_str(), 0755);
+    mkdir((m_dir + "/home").c_str(), 0755);
+    if (!transportLibrary.empty())
+        Link(transportLibrary, "libOrvuU3vApi2_64.so");
+    setenv("ORVUCAMSDK", m_dir.c_str(), 1);
+    setenv("HOME", (m_dir + "/home").c_str(), 1);
+}
+
+TestSdk::~TestSdk()
+{
+    std::string command = "rm -rf '" + m_dir + "'";
+    if (system(command.c_str()) != 0) {
+        // Leftovers in /tmp are harmless.
+    }
+}
+
+void TestSdk::WriteConfig(const std::string& text) const
+{
+    std::ofstream(m_dir + "/lib/OrvuCamSDK.cfg") << text;
+}
+
+void TestSdk::Link(const std::string& target, const std::string& name) const
+{
+    std::string link = m_dir + "/lib/" + name;
+    unlink(link.c_str());
+    if (symlink(target.c_str(), link.c_str()) != 0)
+        throw std::runtime_error("symlink failed: " + link);
+}
+
+bool WaitFor(const std::function<bool()>& condition, double seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

@@ -1,0 +1,47 @@
+// A temporary SDK folder for one test process: $ORVUCAMSDK/lib holds the transport library
+// under its real name (a link to the library chosen by the test), and HOME points into
+// the folder, so nothing touches /opt or the real home folder.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+class TestSdk {
+public:
+    // transportLibrary: path of the library to link as lib/libOrvuU3vApi2_64.so ("" for none).
+    explicit TestSdk(const std::string& transportLibrary);
+    ~TestSdk();
+    TestSdk(const TestSdk&) = delete;
+    TestSdk& operator=(const TestSdk&) = delete;
+
+    const std::string& Dir() const { return m_dir; }
+    // Writes lib/OrvuCamSDK.cfg.
+    void WriteConfig(const std::string& text) const;
+    // Links another library into lib/ under the given name.
+    void Link(const std::string& target, const std::string& name) const;
+
+    // A function exported by the loaded transport library (test hooks of the fake).
+    template <class F>
+    F Hook(const char* name) const
+    {
+        void* handle = dlopen(m_transport.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        F f = handle != nullptr ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+        if (handle != nullptr)
+            dlclose(handle);
+        return f;
+    }
+
+private:
+    std::string m_dir;
+    std::string m_transport;
+};
+
+// Waits up to `seconds` for the condition; true when it held.
+bool WaitFor(const std::function<bool()>& condition, double seconds = 20.0);
+
+// Reads a whole text file ("" when missing).
+std::string ReadFile(const std::string& path);
