@@ -164,7 +164,10 @@ void U3V_Control::OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length) 
         return;
     }
     memcpy(request->header, buffer, kU3vAckHeaderSize);
-    if (request->commandId == kU3vCmdReadMem) {
+    const uint16_t genCpStatus = U3vLe16(buffer + 4);
+    if (genCpStatus != 0) {
+        // An error acknowledge carries no data; its status travels in the header.
+    } else if (request->commandId == kU3vCmdReadMem) {
         if (length - kU3vAckHeaderSize != request->expectedBytes)
             request->result = U3V_API_STS_INVALID_REPLY_LENGTH;
         else if (request->data != nullptr)

@@ -117,3 +117,29 @@ std::string TransportTest::Text(U3V_HANDLE hDev, uint32_t iIdx, uint32_t type) {
     EXPECT_EQ(U3vDevGetInformation(hDev, iIdx, type, &size, buffer), U3V_API_STS_SUCCESS);
     return buffer;
 }
+
+void TransportTest::WriteWord(U3V_HANDLE hDev, uint64_t address, uint32_t value) {
+    _U3V_CTRL_HDR header{};
+    uint16_t written = 0;
+    ASSERT_EQ(U3vDevWriteMem(hDev, address, 1, &value, true, &header, &written), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(header.status, 0) << std::hex << address;
+    EXPECT_EQ(written, 4);
+}
+
+void TransportTest::ConfigureStream(U3V_HANDLE hDev, uint64_t payloadSize, uint32_t transferSize) {
+    // As the camera library programs it: the last 32 bytes of a remainder go in a transfer
+    // of their own, so every transfer of a block ends on a short packet or a full buffer and
+    // never runs on into the trailer.
+    const uint32_t count = static_cast<uint32_t>(payloadSize / transferSize);
+    const uint32_t rest = static_cast<uint32_t>(payloadSize % transferSize);
+    const bool split = (payloadSize & 0xFFFF) != 0 && rest > 32;
+    WriteWord(hDev, kSiPayloadTransferSize, transferSize);
+    WriteWord(hDev, kSiPayloadTransferCount, count);
+    WriteWord(hDev, kSiPayloadFinalTransfer1Size, split ? rest - 32 : rest);
+    WriteWord(hDev, kSiPayloadFinalTransfer2Size, split ? 32 : 0);
+    WriteWord(hDev, kSiControl, 1);
+}
+
+void TransportTest::StartAcquisition(U3V_HANDLE hDev) { WriteWord(hDev, kAcquisitionCommand, 8); }
+void TransportTest::StopAcquisition(U3V_HANDLE hDev) { WriteWord(hDev, kAcquisitionCommand, 1); }
+void TransportTest::EnableEvents(U3V_HANDLE hDev) { WriteWord(hDev, kEiControl, 1); }

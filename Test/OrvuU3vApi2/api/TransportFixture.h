@@ -43,6 +43,17 @@ struct Camsim {
     uint64_t (*events_sent)(int) = nullptr;
 };
 
+// Bootstrap and camera registers the tests use.
+constexpr uint64_t kAbrmManufacturerName = 0x0004;
+constexpr uint64_t kSirmBase = 0x20000;
+constexpr uint64_t kSiControl = kSirmBase + 0x04;
+constexpr uint64_t kSiPayloadTransferSize = kSirmBase + 0x1C;
+constexpr uint64_t kSiPayloadTransferCount = kSirmBase + 0x20;
+constexpr uint64_t kSiPayloadFinalTransfer1Size = kSirmBase + 0x24;
+constexpr uint64_t kSiPayloadFinalTransfer2Size = kSirmBase + 0x28;
+constexpr uint64_t kEiControl = 0x30000;
+constexpr uint64_t kAcquisitionCommand = 0x20303C;  // 8 start, 1 stop
+
 class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -56,6 +67,14 @@ protected:
     uint32_t DeviceCount();
     uint32_t ReadWord(U3V_HANDLE hDev, uint64_t address, _U3V_CTRL_HDR* header = nullptr);
     std::string Text(U3V_HANDLE hDev, uint32_t iIdx, uint32_t type);
+    void WriteWord(U3V_HANDLE hDev, uint64_t address, uint32_t value);
+
+    // Streaming as a host sets it up: SIRM transfer sizes for `payloadSize` bytes in
+    // transfers of at most `transferSize`, stream interface enabled, acquisition started.
+    void ConfigureStream(U3V_HANDLE hDev, uint64_t payloadSize, uint32_t transferSize = 65536);
+    void StartAcquisition(U3V_HANDLE hDev);
+    void StopAcquisition(U3V_HANDLE hDev);
+    void EnableEvents(U3V_HANDLE hDev);
 
     std::string root_;
     std::string sdk_;

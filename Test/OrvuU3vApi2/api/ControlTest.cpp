@@ -1,0 +1,184 @@
+// Register access through the control channel of a simulated camera: reads and writes,
+// GenCP error status, PENDING_ACK, lost acknowledges with retries and pipe resets, reply
+// length errors, concurrent callers.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "TransportFixture.h"
+
+namespace {
+
+using ControlChannel = TransportTest;
+
+TEST_F(ControlChannel, ReadsAndWritesRegistersAsTheCameraHoldsThem) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+
+    // A 64-byte string register read in one request.
+    char maker[65] = {};
+    _U3V_CTRL_HDR header{};
+    ASSERT_EQ(U3vDevReadMem(hDev, kAbrmManufacturerName, 16, true, &header, maker), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(header.prefix, 0x43563355u);
+    EXPECT_EQ(header.status, 0);
+    EXPECT_EQ(header.cmd_id, 0x0801);
+    EXPECT_EQ(header.scd_length, 64);
+    char expected[65] = {};
+    ASSERT_EQ(sim_.read_memory(0, kAbrmManufacturerName, expected, 64), 0);
+    EXPECT_STREQ(maker, expected);
+    EXPECT_STREQ(maker, Text(hDev, 0, 1).c_str());
+
+    // A write lands in the camera and reads back.
+    WriteWord(hDev, kSiPayloadTransferSize, 0x8000);
+    uint32_t direct = 0;
+    ASSERT_EQ(sim_.read_memory(0, kSiPayloadTransferSize, &direct, 4), 0);
+    EXPECT_EQ(direct, 0x8000u);
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize), 0x8000u);
+
+    // No data buffer and no header: the acknowledge writes nowhere.
+    EXPECT_EQ(U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, nullptr), U3V_API_STS_SUCCESS);
+    // A write without acknowledge still reaches the camera.
+    const uint32_t value = 0x4000;
+    EXPECT_EQ(U3vDevWriteMem(hDev, kSiPayloadTransferSize, 1, &value, false, nullptr, nullptr), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize), 0x4000u);
+}
+
+TEST_F(ControlChannel, ZeroWordsIsRefusedWithoutSendingAnything) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    const uint64_t before = sim_.command_count(0);
+    uint32_t word = 0;
+    EXPECT_EQ(U3vDevReadMem(hDev, kSiPayloadTransferSize, 0, true, nullptr, &word), U3V_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(sim_.command_count(0), before);
+}
+
+TEST_F(ControlChannel, GenCpErrorIsRetriedFiveTimesThenReturnedInTheHeader) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    ASSERT_EQ(sim_.set_gencp_status(0, 0x20001C, 4, 0x8003), 0);
+    const uint64_t before = sim_.command_count(0);
+    _U3V_CTRL_HDR header{};
+    uint32_t word = 0;
+    EXPECT_EQ(U3vDevReadMem(hDev, 0x20001C, 1, true, &header, &word), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(header.status, 0x8003);
+    EXPECT_EQ(sim_.command_count(0) - before, 5u);
+    // The pipe resets and rebuilt readers leave the channel working.
+    ASSERT_EQ(sim_.set_gencp_status(0, 0x20001C, 4, 0), 0);
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize, &header), ReadWord(hDev, kSiPayloadTransferSize));
+    EXPECT_EQ(header.status, 0);
+}
+
+TEST_F(ControlChannel, LostAcknowledgesTimeOutAndAreRetried) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    const uint32_t expected = ReadWord(hDev, kSiPayloadTransferSize);
+
+    ASSERT_EQ(sim_.drop_acks(0, 3), 0);
+    uint64_t before = sim_.command_count(0);
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize), expected);
+    EXPECT_EQ(sim_.command_count(0) - before, 4u);
+
+    // All five attempts lost: the time-out is the answer, and the channel recovers.
+    ASSERT_EQ(sim_.drop_acks(0, 5), 0);
+    before = sim_.command_count(0);
+    uint32_t word = 0;
+    _U3V_CTRL_HDR header{};
+    EXPECT_EQ(U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, &header, &word), U3V_API_STS_TIMEOUT);
+    EXPECT_EQ(sim_.command_count(0) - before, 5u);
+    EXPECT_EQ(header.status, 0);
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize), expected);
+}
+
+TEST_F(ControlChannel, PendingAcknowledgesRestartTheTimeout) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    // Three PENDING_ACKs 60 ms apart stretch one request well past the 100 ms time-out.
+    ASSERT_EQ(sim_.set_pending_acks(0, 1, 3, 60, 500), 0);
+    uint64_t before = sim_.command_count(0);
+    const auto start = std::chrono::steady_clock::now();
+    ReadWord(hDev, kSiPayloadTransferSize);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(sim_.command_count(0) - before, 1u);
+
+    // A PENDING_ACK followed by silence longer than the time-out: that attempt times out and
+    // a later attempt gets the answer.
+    ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 250, 500), 0);
+    before = sim_.command_count(0);
+    ReadWord(hDev, kSiPayloadTransferSize);
+    EXPECT_GE(sim_.command_count(0) - before, 2u);
+}
+
+TEST_F(ControlChannel, ReplyOfTheWrongLengthGivesInvalidReplyLength) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    ASSERT_EQ(sim_.set_ack_length_error(0, 5, 4), 0);
+    uint32_t words[2] = {0xAAAAAAAA, 0xBBBBBBBB};
+    EXPECT_EQ(U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, words), U3V_API_STS_INVALID_REPLY_LENGTH);
+    EXPECT_EQ(words[1], 0xBBBBBBBBu);  // nothing written past the word asked for
+    ASSERT_EQ(sim_.set_ack_length_error(0, 1, -4), 0);
+    EXPECT_NE(ReadWord(hDev, kSiPayloadTransferSize), 0xDEADBEEFu);  // second attempt succeeds
+}
+
+TEST_F(ControlChannel, ConcurrentCallersEachGetTheirOwnAnswer) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    char expected[65] = {};
+    ASSERT_EQ(sim_.read_memory(0, kAbrmManufacturerName, expected, 64), 0);
+    const uint32_t transferSize = ReadWord(hDev, kSiPayloadTransferSize);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                if (t % 2 == 0) {
+                    char maker[65] = {};
+                    if (U3vDevReadMem(hDev, kAbrmManufacturerName, 16, true, nullptr, maker) != 0 ||
+                        strcmp(maker, expected) != 0)
+                        ++wrong;
+                } else {
+                    uint32_t word = 0;
+                    if (U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word) != 0 ||
+                        word != transferSize)
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(ControlChannel, TimeoutsArePerDeviceAndZeroWaitsUntilRemoval) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    U3V_TIMEOUT_INFO timeouts{0, 1000, 0};
+    ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
+    U3V_TIMEOUT_INFO back{};
+    ASSERT_EQ(U3vDevGetTimeout(hDev, &back), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(back.ControlTimeout, 0u);
+
+    // Without a time-out a lost acknowledge would wait forever; the unplug ends the wait.
+    ASSERT_EQ(sim_.drop_acks(0, 1), 0);
+    std::atomic<bool> done{false};
+    std::atomic<U3V_API_STATUS> status{0xFFFF};
+    std::thread reader([&] {
+        uint32_t word = 0;
+        status = U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done.load());
+    ASSERT_EQ(sim_.unplug(0), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done) {
+        reader.detach();
+        FAIL() << "the request kept waiting after the camera was removed";
+    }
+    reader.join();
+    EXPECT_EQ(status.load(), U3V_API_STS_DEVICE_NOT_RESPONDING);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Finding and ordering simulated cameras, their device information, and the effects of
+// unplugging one camera, a camera held by another process, missing access rights and an
+// unreadable vendor string.
+#include <cstring>
+#include <string>
+
+#include "TransportFixture.h"
+
+namespace {
+
+const char* const kThreeCamerasAndAStranger = R"(
+[camera]
+model = OC-B
+serial = S002
+family = OC-FAM
+version = 2.1.0
+info = second shelf
+user_name = left
+[camera]
+model = OC-A
+serial = S009
+[camera]
+model = OC-B
+serial = S001
+[camera]
+vendor_id = 0x1234
+model = AAA-OTHER-MAKER
+serial = X1
+)";
+
+using Discovery = TransportTest;
+
+TEST_F(Discovery, CamerasAreListedByModelThenSerialAndStrangersAreLeftOut) {
+    REQUIRE_SIMULATOR();
+    UseCameras(kThreeCamerasAndAStranger);
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(DeviceCount(), 3u);
+    const char* const expected[3][2] = {{"OC-A", "S009"}, {"OC-B", "S001"}, {"OC-B", "S002"}};
+    for (uint32_t i = 1; i <= 3; ++i) {
+        U3V_DEVICE_INFO info{};
+        ASSERT_EQ(U3vGetDeviceInfo(i, &info), U3V_API_STS_SUCCESS);
+        EXPECT_STREQ(info.ModelName, expected[i - 1][0]) << i;
+        EXPECT_STREQ(info.SerialNumber, expected[i - 1][1]) << i;
+        EXPECT_STREQ(info.VendorName, "Orvu");
+        EXPECT_EQ(info.InUse, 0);
+    }
+    U3V_DEVICE_INFO info{};
+    EXPECT_EQ(U3vGetDeviceInfo(0, &info), U3V_API_STS_INVALID_DEVICE_INDEX);
+    EXPECT_EQ(U3vGetDeviceInfo(4, &info), U3V_API_STS_INVALID_DEVICE_INDEX);
+    U3V_HANDLE h = 0;
+    EXPECT_EQ(U3vDevOpen(4, nullptr, &h), U3V_API_STS_INVALID_DEVICE_INDEX);
+    EXPECT_EQ(U3vDevOpen(0, nullptr, &h), U3V_API_STS_INVALID_DEVICE_INDEX);
+}
+
+TEST_F(Discovery, DeviceInformationTexts) {
+    REQUIRE_SIMULATOR();
+    UseCameras(kThreeCamerasAndAStranger);
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    // By index (handle 0) and by the handle of the opened camera: the same texts.
+    U3V_HANDLE hDev = 0;
+    ASSERT_EQ(U3vDevOpen(3, nullptr, &hDev), U3V_API_STS_SUCCESS);
+    for (U3V_HANDLE h : {U3V_HANDLE{0}, hDev}) {
+        EXPECT_EQ(Text(h, 3, 1), "Orvu");
+        EXPECT_EQ(Text(h, 3, 2), "OC-B");
+        EXPECT_EQ(Text(h, 3, 3), "OC-FAM");
+        EXPECT_EQ(Text(h, 3, 4), "2.1.0");
+        EXPECT_EQ(Text(h, 3, 5), "second shelf");
+        EXPECT_EQ(Text(h, 3, 6), "S002");
+        EXPECT_EQ(Text(h, 3, 7), "left");
+        EXPECT_EQ(Text(h, 3, 8).size(), 12u);
+    }
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vDevGetDeviceInfo(hDev, &info), U3V_API_STS_SUCCESS);
+    EXPECT_STREQ(info.SerialNumber, "S002");
+    EXPECT_EQ(info.InUse, 1);
+    EXPECT_NE(info.U3VVersion, 0u);
+
+    // Size negotiation: NULL buffer gives the size with terminator; too small gives 9.
+    uint64_t size = 0;
+    ASSERT_EQ(U3vDevGetInformation(0, 3, 6, &size, nullptr), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(size, 5u);
+    char buffer[8];
+    memset(buffer, 'x', sizeof buffer);
+    size = 4;
+    EXPECT_EQ(U3vDevGetInformation(0, 3, 6, &size, buffer), U3V_API_STS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(buffer[0], 'x');
+    // An empty text answers size 0 and an empty string.
+    size = sizeof buffer;
+    ASSERT_EQ(U3vDevGetInformation(0, 1, 7, &size, buffer), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(buffer[0], '\0');
+    // Selectors outside 1..8, indices outside the list, handles that are not open.
+    EXPECT_EQ(U3vDevGetInformation(0, 1, 0, &size, buffer), U3V_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(U3vDevGetInformation(0, 1, 9, &size, buffer), U3V_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(U3vDevGetInformation(0, 4, 1, &size, buffer), U3V_API_STS_INVALID_DEVICE_INDEX);
+    EXPECT_EQ(U3vDevGetInformation(0x77, 1, 1, &size, buffer), U3V_API_STS_INVALID_DEVICE_HANDLE);
+
+    U3V_PARENT_ADP_INFO adp{};
+    ASSERT_EQ(U3vDevGetParentAdpInfo(hDev, 0, &adp), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(adp.MaxTransferSize, 65536u);
+    EXPECT_NE(adp.DeviceAddress, 0u);
+    EXPECT_EQ(U3vDevGetParentAdpInfo(0, 9, &adp), U3V_API_STS_INVALID_DEVICE_INDEX);
+}
+
+TEST_F(Discovery, UnpluggedCameraLeavesTheListAndTheOthersKeepTheirChannels) {
+    REQUIRE_SIMULATOR();
+    UseCameras(kThreeCamerasAndAStranger);
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    U3V_HANDLE first = 0, second = 0;
+    ASSERT_EQ(U3vDevOpen(1, nullptr, &first), U3V_API_STS_SUCCESS);   // OC-A S009, camera 1
+    ASSERT_EQ(U3vDevOpen(2, nullptr, &second), U3V_API_STS_SUCCESS);  // OC-B S001, camera 2
+    EXPECT_EQ(U3vDevOpen(2, nullptr, &second), U3V_API_STS_ALREADY_OPENED);
+    const uint32_t before = ReadWord(second, kSiPayloadTransferSize);
+
+    ASSERT_EQ(sim_.unplug(1), 0);  // OC-A S009
+    ASSERT_EQ(DeviceCount(), 2u);
+    U3V_TIMEOUT_INFO timeouts{};
+    EXPECT_EQ(U3vDevGetTimeout(first, &timeouts), U3V_API_STS_INVALID_DEVICE_HANDLE);
+    EXPECT_EQ(ReadWord(second, kSiPayloadTransferSize), before);
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_STREQ(info.SerialNumber, "S001");
+    EXPECT_EQ(info.InUse, 1);
+    EXPECT_EQ(U3vDevClose(second), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(info.InUse, 0);
+}
+
+TEST_F(Discovery, CameraHeldElsewhereIsListedInUseAndCannotBeOpened) {
+    REQUIRE_SIMULATOR();
+    ASSERT_EQ(sim_.set_held_by_other(0, 1), 0);
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(DeviceCount(), 1u);
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(info.InUse, 1);
+    U3V_HANDLE h = 0;
+    EXPECT_EQ(U3vDevOpen(1, nullptr, &h), U3V_API_STS_ALREADY_OPENED);
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(info.InUse, 1) << "a refused open leaves the flag as it was";
+    ASSERT_EQ(sim_.set_held_by_other(0, 0), 0);
+    EXPECT_EQ(U3vDevOpen(1, nullptr, &h), U3V_API_STS_SUCCESS);
+}
+
+TEST_F(Discovery, CameraWithoutAccessRightsIsNotListed) {
+    REQUIRE_SIMULATOR();
+    UseCameras("[camera]\nserial = A1\n[camera]\nserial = A2\n");
+    ASSERT_EQ(sim_.set_access_denied(0, 1), 0);
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(DeviceCount(), 1u);
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_STREQ(info.SerialNumber, "A2");
+}
+
+TEST_F(Discovery, UnreadableVendorStringShowsTheDefaultMaker) {
+    REQUIRE_SIMULATOR();
+    UseCameras("[camera]\nvendor = Someone Else\n");
+    ASSERT_EQ(sim_.set_vendor_string_broken(0, 1), 0);
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_STREQ(info.VendorName, ORVU_DEFAULT_MAKER);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Unplugging a camera while it streams, re-plugging it, and dropping its record while other
+// threads still use its handles.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "TransportFixture.h"
+
+namespace {
+
+class Removal : public TransportTest {
+protected:
+    void SetUp() override {
+        TransportTest::SetUp();
+        for (_U3V_SIG_HANDLE* s : {&removal_, &stream_, &event_}) U3vSysCreateSignal(s);
+    }
+    void TearDown() override {
+        TransportTest::TearDown();
+        for (_U3V_SIG_HANDLE* s : {&removal_, &stream_, &event_}) U3vSysCloseSignal(s);
+    }
+    // Opens the camera with stream and event channels and `requests` queued stream requests.
+    void OpenAll(int requests) {
+        hDev_ = InitAndOpen(1, &removal_);
+        payloadSize_ = sim_.payload_size(0);
+        _U3V_STRM_BUF_INFO info{1, static_cast<uint32_t>(payloadSize_), 0, 0, 0};
+        ASSERT_EQ(U3vStrmOpen(hDev_, &stream_, &info, &hStrm_), U3V_API_STS_SUCCESS);
+        ASSERT_EQ(U3vEvtOpen(hDev_, &event_, 256, &hEvt_), U3V_API_STS_SUCCESS);
+        for (int i = 0; i < requests; ++i) {
+            payloads_.emplace_back(payloadSize_);
+            streamRequests_.push_back(_U3V_STRM_REQ{0xFFFF, nullptr, payloads_.back().data(), nullptr, 0});
+        }
+        for (auto& r : streamRequests_) ASSERT_EQ(U3vStrmPutRequest(hStrm_, &r), U3V_API_STS_SUCCESS);
+        for (auto& r : eventRequests_) ASSERT_EQ(U3vEvtPutRequest(hEvt_, &r), U3V_API_STS_SUCCESS);
+        ConfigureStream(hDev_, payloadSize_);
+    }
+
+    _U3V_SIG_HANDLE removal_, stream_, event_;
+    U3V_HANDLE hDev_ = 0, hStrm_ = 0, hEvt_ = 0;
+    uint64_t payloadSize_ = 0;
+    std::vector<std::vector<uint8_t>> payloads_;
+    std::vector<_U3V_STRM_REQ> streamRequests_;
+    _U3V_EVT_REQ eventRequests_[2] = {};
+};
+
+TEST_F(Removal, UnplugDuringStreamingCompletesEverythingAndRefusesFurtherWork) {
+    REQUIRE_SIMULATOR();
+    streamRequests_.reserve(4);
+    OpenAll(4);
+    StartAcquisition(hDev_);
+    ASSERT_EQ(U3vSysWaitForSignal(&stream_, 20000), U3V_API_STS_SUCCESS);  // frames flow
+
+    ASSERT_EQ(sim_.unplug(0), 0);
+    ASSERT_EQ(U3vSysWaitForSignal(&removal_, 20000), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vSysWaitForSignal(&removal_, 200), U3V_API_STS_TIMEOUT) << "removal signalled twice";
+
+    // Every stream request comes back: whole frames before the unplug, status 8 after it.
+    int removed = 0;
+    for (size_t i = 0; i < streamRequests_.size(); ++i) {
+        _U3V_STRM_REQ* r = nullptr;
+        ASSERT_EQ(U3vStrmGetRequest(hStrm_, &r), U3V_API_STS_SUCCESS) << i;
+        if (r->Status == U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE) {
+            ++removed;
+        } else {
+            EXPECT_EQ(r->Status, U3V_REQ_STS_SUCCESS);
+        }
+    }
+    EXPECT_GE(removed, 1);
+    for (auto& r : eventRequests_) {
+        _U3V_EVT_REQ* e = nullptr;
+        ASSERT_EQ(U3vEvtGetRequest(hEvt_, &e), U3V_API_STS_SUCCESS);
+        EXPECT_EQ(e->Status, U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE);
+        (void)r;
+    }
+    EXPECT_EQ(U3vSysWaitForSignal(&event_, 0), U3V_API_STS_SUCCESS);
+
+    uint32_t word = 0;
+    uint64_t lost = 0;
+    EXPECT_EQ(U3vDevReadMem(hDev_, kSiControl, 1, true, nullptr, &word), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(U3vStrmPutRequest(hStrm_, &streamRequests_[0]), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(U3vEvtPutRequest(hEvt_, &eventRequests_[0]), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(U3vStrmGetLostCount(hStrm_, &lost), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(U3vDevAbortPipe(hDev_, 1), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    U3V_HANDLE h = 0;
+    EXPECT_EQ(U3vDevOpen(1, nullptr, &h), U3V_API_STS_DEVICE_NOT_RESPONDING);
+
+    EXPECT_EQ(U3vStrmClose(hStrm_), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vEvtClose(hEvt_), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vDevClose(hDev_), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vSysTerminate(), U3V_API_STS_SUCCESS);
+}
+
+TEST_F(Removal, UnplugInTheMiddleOfAFrameFlushesTheActiveRequest) {
+    REQUIRE_SIMULATOR();
+    OpenAll(2);
+    StartAcquisition(hDev_);
+    std::thread unplugger([this] { sim_.unplug_mid_frame(0, 20000); });
+    ASSERT_EQ(U3vSysWaitForSignal(&removal_, 30000), U3V_API_STS_SUCCESS);
+    unplugger.join();
+    bool partial = false;
+    for (int i = 0; i < 2; ++i) {
+        _U3V_STRM_REQ* r = nullptr;
+        ASSERT_EQ(U3vStrmGetRequest(hStrm_, &r), U3V_API_STS_SUCCESS);
+        if (r->Status == U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE && r->PayloadSize > 0) {
+            partial = true;
+            EXPECT_LT(r->PayloadSize, payloadSize_);
+        }
+    }
+    EXPECT_TRUE(partial) << "the frame cut by the unplug came back with its bytes so far";
+}
+
+TEST_F(Removal, ReplugGivesANewRecordThatOpensAndWorks) {
+    REQUIRE_SIMULATOR();
+    hDev_ = InitAndOpen(1, &removal_);
+    ASSERT_EQ(sim_.unplug(0), 0);
+    ASSERT_EQ(U3vSysWaitForSignal(&removal_, 20000), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(DeviceCount(), 0u);
+    uint32_t word = 0;
+    EXPECT_EQ(U3vDevReadMem(hDev_, kSiControl, 1, true, nullptr, &word), U3V_API_STS_INVALID_DEVICE_HANDLE);
+    EXPECT_EQ(U3vDevClose(hDev_), U3V_API_STS_INVALID_DEVICE_HANDLE);
+
+    ASSERT_EQ(sim_.plug(0), 0);
+    ASSERT_EQ(DeviceCount(), 1u);
+    U3V_HANDLE again = 0;
+    ASSERT_EQ(U3vDevOpen(1, &removal_, &again), U3V_API_STS_SUCCESS);
+    char maker[65] = {};
+    EXPECT_EQ(U3vDevReadMem(again, kAbrmManufacturerName, 16, true, nullptr, maker), U3V_API_STS_SUCCESS);
+    EXPECT_STRNE(maker, "");
+    EXPECT_EQ(U3vSysWaitForSignal(&removal_, 0), U3V_API_STS_TIMEOUT);
+}
+
+TEST_F(Removal, DroppingARecordWhileAnotherThreadUsesItIsSafe) {
+    REQUIRE_SIMULATOR();
+    OpenAll(2);
+    ASSERT_EQ(sim_.set_ack_delay(0, 30), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> users;
+    for (int t = 0; t < 3; ++t) {
+        users.emplace_back([&, t] {
+            uint32_t word = 0;
+            _U3V_STRM_REQ* r = nullptr;
+            uint64_t lost = 0;
+            while (!stop) {
+                if (t == 0 && U3vDevReadMem(hDev_, kSiControl, 1, true, nullptr, &word) != U3V_API_STS_SUCCESS) break;
+                if (t == 1 && U3vStrmGetRequest(hStrm_, &r) == U3V_API_STS_INVALID_STREAM_HANDLE) break;
+                if (t == 2 && U3vStrmGetLostCount(hStrm_, &lost) == U3V_API_STS_INVALID_STREAM_HANDLE) break;
+            }
+            ++finished;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(sim_.unplug(0), 0);
+    EXPECT_EQ(DeviceCount(), 0u);  // drops the record and closes its channels
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    for (auto& u : users) u.join();
+    EXPECT_EQ(finished.load(), 3);
+    EXPECT_EQ(U3vStrmClose(hStrm_), U3V_API_STS_INVALID_STREAM_HANDLE);
+}
+
+}  // namespace
