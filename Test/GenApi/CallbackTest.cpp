@@ -1,1 +1,143 @@
+// Node callbacks: fired for the nodes whose value may have changed, on writes, on event
+// delivery and on polling; removed by Deregister.
 #include <gtest/gtest.h>
+
+#include <map>
+
+#include "MemoryPort.h"
+
+using namespace GenApi;
+
+namespace {
+
+struct Recorder {
+    std::map<std::string, int> calls;
+    void OnNode(INode* n) { ++calls[std::string(n->GetName())]; }
+};
+
+std::string callbackMap()
+{
+    return Describe(R"(
+<IntReg Name="WidthReg"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="Width"><pValue>WidthReg</pValue></Integer>
+<IntSwissKnife Name="Payload"><pVariable Name="W">Width</pVariable><Formula>W * 2</Formula></IntSwissKnife>
+<IntReg Name="MaxReg"><Address>0x4</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  <pInvalidator>Width</pInvalidator><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="Other"><Value>0</Value></Integer>
+<IntReg Name="Temperature"><Address>0x8</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  <PollingTime>100</PollingTime><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Port Name="EventExposureEndPort"><EventID>9C43</EventID></Port>
+<IntReg Name="EventExposureEndFrameID"><Address>0xC</Address><Length>4</Length><AccessMode>RO</AccessMode>
+  <pPort>EventExposureEndPort</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="EventExposureEnd"><EventID>9C43</EventID><Value>0x9C43</Value></Integer>
+<Integer Name="EventExposureEndFrameIDValue"><pValue>EventExposureEndFrameID</pValue></Integer>
+)");
+}
+
+TEST(Callback, FiredForChangedNodeAndItsDependents)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    Recorder rec;
+    CallbackHandleType hWidth = Register(map._GetNode("Width"), rec, &Recorder::OnNode);
+    Register(map._GetNode("Payload"), rec, &Recorder::OnNode);
+    Register(map._GetNode("MaxReg"), rec, &Recorder::OnNode);
+    Register(map._GetNode("Other"), rec, &Recorder::OnNode);
+
+    CIntegerPtr(map._GetNode("Width"))->GetValue();
+    EXPECT_TRUE(rec.calls.empty()) << "reading changes nothing";
+
+    CIntegerPtr(map._GetNode("Width"))->SetValue(640);
+    EXPECT_EQ(rec.calls["Width"], 1);
+    EXPECT_EQ(rec.calls["Payload"], 1);
+    EXPECT_EQ(rec.calls["MaxReg"], 1) << "invalidated through pInvalidator";
+    EXPECT_EQ(rec.calls["Other"], 0);
+
+    // Writing the register directly changes the features computed from it.
+    CIntegerPtr(map._GetNode("WidthReg"))->SetValue(800);
+    EXPECT_EQ(rec.calls["Width"], 2);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Payload"))->GetValue(), 1600);
+
+    EXPECT_TRUE(Deregister(hWidth));
+    EXPECT_FALSE(Deregister(hWidth + 1));
+    CIntegerPtr(map._GetNode("Width"))->SetValue(1024);
+    EXPECT_EQ(rec.calls["Width"], 2);
+    EXPECT_EQ(rec.calls["Payload"], 3);
+}
+
+TEST(Callback, FreeFunctionAndCallbackThatWrites)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    static int hits = 0;
+    hits = 0;
+    Register(map._GetNode("Other"), [](INode*) { ++hits; });
+    // A callback may use the node map, also to write another feature.
+    struct Chain {
+        CNodeMapRef* map;
+        void OnWidth(INode*) { CIntegerPtr((*map)._GetNode("Other"))->SetValue(1); }
+    } chain{&map};
+    Register(map._GetNode("Width"), chain, &Chain::OnWidth);
+    CIntegerPtr(map._GetNode("Width"))->SetValue(10);
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Other"))->GetValue(), 1);
+}
+
+TEST(Callback, EventDeliveryUpdatesEventNodes)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    CEventAdapterGeneric adapter;
+    adapter.AttachNodeMap(map._Ptr());
+    Recorder rec;
+    Register(map._GetNode("EventExposureEnd"), rec, &Recorder::OnNode);
+    Register(map._GetNode("EventExposureEndFrameIDValue"), rec, &Recorder::OnNode);
+    Register(map._GetNode("Width"), rec, &Recorder::OnNode);
+
+    // Before any event the event data cannot be read.
+    EXPECT_EQ(map._GetNode("EventExposureEndFrameID")->GetAccessMode(), NA);
+
+    // Reserved, id, timestamp (12 bytes), then the event data: frame id 0x1234 at 0xC.
+    std::vector<uint8_t> msg(16, 0);
+    msg[2] = 0x43;
+    msg[3] = 0x9C;
+    msg[12] = 0x34;
+    msg[13] = 0x12;
+    adapter.DeliverMessage(msg.data(), static_cast<uint32_t>(msg.size()), 0x9C43);
+    EXPECT_EQ(rec.calls["EventExposureEnd"], 1);
+    EXPECT_EQ(rec.calls["EventExposureEndFrameIDValue"], 1);
+    EXPECT_EQ(rec.calls["Width"], 0);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("EventExposureEndFrameIDValue"))->GetValue(), 0x1234);
+
+    msg[12] = 0x35;
+    adapter.DeliverEventMessage(msg.data(), static_cast<uint32_t>(msg.size()), 0x9C43);
+    EXPECT_EQ(rec.calls["EventExposureEnd"], 2) << "once per delivery";
+    EXPECT_EQ(CIntegerPtr(map._GetNode("EventExposureEndFrameIDValue"))->GetValue(), 0x1235);
+
+    adapter.DeliverMessage(msg.data(), static_cast<uint32_t>(msg.size()), 0x1111);
+    EXPECT_EQ(rec.calls["EventExposureEnd"], 2) << "another event id";
+
+    // A message too short for the node's register reads as an error, not out of bounds.
+    adapter.DeliverMessage(msg.data(), 8, 0x9C43);
+    EXPECT_THROW(CIntegerPtr(map._GetNode("EventExposureEndFrameIDValue"))->GetValue(), GenICam::GenericException);
+}
+
+TEST(Callback, PollingInvalidatesAndFires)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    Recorder rec;
+    Register(map._GetNode("Temperature"), rec, &Recorder::OnNode);
+    CIntegerPtr t = map._GetNode("Temperature");
+    EXPECT_EQ(t->GetValue(), 0);
+    port.Poke32LE(0x8, 40);
+    map._Poll(60);
+    EXPECT_EQ(t->GetValue(), 0) << "not due yet";
+    EXPECT_EQ(rec.calls["Temperature"], 0);
+    map._Poll(60);
+    EXPECT_EQ(rec.calls["Temperature"], 1);
+    EXPECT_EQ(t->GetValue(), 40);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CallbackRegistry.h"
 #include "GenApi/GCException.h"
 #include "NodeMap.h"
 #include "NodeMapBuilder.h"
@@ -28,6 +29,13 @@ Node::Node(NodeMap& map, pugi::xml_node xml, std::string name) : m_map(map), m_x
 }
 
 Node::~Node() = default;
+
+void Node::CallbackDeleter::operator()(CNodeCallback* p) const
+{
+    if (!p) return;
+    CallbackRegistry::Remove(p);
+    p->Destroy();
+}
 
 void Node::AddChild(Node* n)
 {
@@ -229,6 +237,7 @@ CallbackHandleType Node::RegisterCallback(CNodeCallback* pCallback)
     if (!pCallback) return 0;
     NodeMap::Access a(m_map);
     m_callbacks.emplace_back(pCallback);
+    CallbackRegistry::Add(pCallback);
     return reinterpret_cast<CallbackHandleType>(pCallback);
 }
 

@@ -138,7 +138,7 @@ protected:
 
 private:
     struct CallbackDeleter {
-        void operator()(CNodeCallback* p) const { if (p) p->Destroy(); }
+        void operator()(CNodeCallback* p) const;
     };
     std::vector<std::unique_ptr<CNodeCallback, CallbackDeleter>> m_callbacks;
 };

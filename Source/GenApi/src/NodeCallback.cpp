@@ -1,10 +1,12 @@
 #include "GenApi/NodeCallback.h"
 
+#include "CallbackRegistry.h"
+
 namespace GenApi {
 
 bool Deregister(CallbackHandleType hCallback)
 {
-    CNodeCallback* cb = reinterpret_cast<CNodeCallback*>(hCallback);
+    CNodeCallback* cb = CallbackRegistry::Find(hCallback);
     if (!cb || !cb->GetNode()) return false;
     return cb->GetNode()->DeregisterCallback(hCallback);
 }
