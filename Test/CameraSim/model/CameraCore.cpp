@@ -25,16 +25,18 @@ std::bitset<128> maskOf(std::initializer_list<uint32_t> values) {
     return mask;
 }
 
+// What the acquisition command register reads: no command value, so every command
+// node reports itself done.
 constexpr uint32_t kNoCommandPending = 0xFFFFFFFF;
 
-}  // namespace
-
 // The frame rate block's raw maximum, in millihertz.
-static int32_t maxFrameRateRaw(const CameraConfig& config) {
+int32_t maxFrameRateRaw(const CameraConfig& config) {
     const double maxRate = config.maxFrameRate > 0 ? config.maxFrameRate : kDefaultMaxFrameRate;
     const double raw = std::min(std::round(maxRate * 1000.0), double(std::numeric_limits<int32_t>::max()));
     return std::max(int32_t(raw), 1000);
 }
+
+}  // namespace
 
 CameraCore::CameraCore(const CameraConfig& config)
     : config_(config),
@@ -226,11 +228,7 @@ void CameraCore::defineImageFormat() {
     r.defineConstant(reg::kSensorWidth, config_.sensorWidth);
     r.defineConstant(reg::kSensorHeight, config_.sensorHeight);
 
-    r.enumBlock(reg::kTestPattern, maskOf({0, 1, 2, 3, 4, 5, 6, 7, 8}), [&s] { return s.testPattern; },
-                [&s](uint32_t v) -> uint16_t {
-                    s.testPattern = v;
-                    return kGenCpSuccess;
-                });
+    r.enumBlock(reg::kTestPattern, maskOf({0, 1, 2, 3, 4, 5, 6, 7, 8}), &s.testPattern);
 
     const struct {
         uint32_t base;
@@ -314,14 +312,8 @@ void CameraCore::defineAcquisition() {
     rate.value = &s.frameRateRaw;
     r.numericBlock(reg::kAcquisitionFrameRate, rate);
 
-    auto simpleEnum = [&r](uint32_t base, const std::bitset<128>& mask, uint32_t* field) {
-        r.enumBlock(base, mask, [field] { return *field; }, [field](uint32_t v) -> uint16_t {
-            *field = v;
-            return kGenCpSuccess;
-        });
-    };
-    simpleEnum(reg::kTriggerMode, maskOf({0, 1}), &s.triggerMode);
-    simpleEnum(reg::kTriggerSource, maskOf({kSourceLine0, kSourceLine2, kSourceSoftware}), &s.triggerSource);
+    r.enumBlock(reg::kTriggerMode, maskOf({0, 1}), &s.triggerMode);
+    r.enumBlock(reg::kTriggerSource, maskOf({kSourceLine0, kSourceLine2, kSourceSoftware}), &s.triggerSource);
     // The trigger sequence is the pair of exposure mode and trigger selector.
     r.enumBlock(reg::kTriggerSequence, maskOf({0, 1, 6}),
                 [&s]() -> uint32_t {
@@ -350,19 +342,12 @@ void CameraCore::defineAcquisition() {
         return kGenCpSuccess;
     });
 
-    auto rangeRegister = [&r](uint32_t address, uint32_t* field, uint32_t min, uint32_t max) {
-        r.define(address, [field] { return *field; }, [field, min, max](uint32_t v) -> uint16_t {
-            if (v < min || v > max) return kGenCpInvalidParameter;
-            *field = v;
-            return kGenCpSuccess;
-        });
-    };
-    rangeRegister(reg::kAcquisitionMode, &s.acquisitionMode, kAcqContinuous, kAcqMultiFrame);
-    rangeRegister(reg::kTriggerSelector, &s.triggerSelector, kTriggerFrameStart, kTriggerFrameBurstStart);
-    rangeRegister(reg::kTriggerActivation, &s.triggerActivation, kActivationFalling, kActivationAny);
-    rangeRegister(reg::kExposureMode, &s.exposureMode, kExposureTimed, kExposureTriggerWidth);
-    rangeRegister(reg::kFrameSynchronization, &s.frameSynchronization, 0, 1);
-    rangeRegister(reg::kTLParamsLocked, &tlParamsLocked_, 0, 1);
+    r.valueRegister(reg::kAcquisitionMode, &s.acquisitionMode, kAcqContinuous, kAcqMultiFrame);
+    r.valueRegister(reg::kTriggerSelector, &s.triggerSelector, kTriggerFrameStart, kTriggerFrameBurstStart);
+    r.valueRegister(reg::kTriggerActivation, &s.triggerActivation, kActivationFalling, kActivationAny);
+    r.valueRegister(reg::kExposureMode, &s.exposureMode, kExposureTimed, kExposureTriggerWidth);
+    r.valueRegister(reg::kFrameSynchronization, &s.frameSynchronization, 0, 1);
+    r.valueRegister(reg::kTLParamsLocked, &tlParamsLocked_, 0, 1);
 }
 
 void CameraCore::defineAnalog() {
@@ -420,10 +405,7 @@ void CameraCore::defineDigitalIo() {
     r.lineBlock(reg::kLineStatus, kAllLines, [this] { return lineStatus(); }, nullptr);
     r.lineBlock(reg::kUserOutputValue, kAllLines, [&s] { return s.userOutputValue; },
                 [&s](uint32_t v) { s.userOutputValue = v; });
-    r.enumBlock(reg::kLineSelector, maskOf({0, 1, 2}), [&s] { return s.lineSelector; }, [&s](uint32_t v) -> uint16_t {
-        s.lineSelector = v;
-        return kGenCpSuccess;
-    });
+    r.enumBlock(reg::kLineSelector, maskOf({0, 1, 2}), &s.lineSelector);
     r.enumBlock(reg::kLineSource,
                 maskOf({kLineSourceOff, kLineSourceVD, kLineSourceUserOutput, kLineSourceTimer0Active,
                         kLineSourceAcquisitionActive, kLineSourceFrameTriggerWait, kLineSourceFrameActive,
@@ -441,11 +423,7 @@ void CameraCore::defineDigitalIo() {
         block.value = field;
         r.numericBlock(base, block);
     }
-    r.enumBlock(reg::kTimerTriggerSource, maskOf({0, 32, 104, 124, 125}), [&s] { return s.timerTriggerSource; },
-                [&s](uint32_t v) -> uint16_t {
-                    s.timerTriggerSource = v;
-                    return kGenCpSuccess;
-                });
+    r.enumBlock(reg::kTimerTriggerSource, maskOf({0, 32, 104, 124, 125}), &s.timerTriggerSource);
 
     // One line or user output at a time, for the selector-driven description file nodes.
     r.define(reg::kLineInverterSelected, [&s] { return (s.lineInverter >> s.lineSelector) & 1; },
@@ -456,11 +434,7 @@ void CameraCore::defineDigitalIo() {
              });
     r.define(reg::kLineStatusSelected, [this, &s] { return (lineStatus() >> s.lineSelector) & 1; });
     r.define(reg::kLineModeSelected, [&s] { return (kOutputLines >> s.lineSelector) & 1; });
-    r.define(reg::kUserOutputSelector, [&s] { return s.userOutputSelector; }, [&s](uint32_t v) -> uint16_t {
-        if (v >= kLineCount) return kGenCpInvalidParameter;
-        s.userOutputSelector = v;
-        return kGenCpSuccess;
-    });
+    r.valueRegister(reg::kUserOutputSelector, &s.userOutputSelector, 0, kLineCount - 1);
     r.define(reg::kUserOutputValueSelected, [&s] { return (s.userOutputValue >> s.userOutputSelector) & 1; },
              [&s](uint32_t v) -> uint16_t {
                  if (v > 1) return kGenCpInvalidParameter;
@@ -472,14 +446,6 @@ void CameraCore::defineDigitalIo() {
 void CameraCore::defineTables() {
     RegisterMap& r = registers_;
     CameraSettings& s = settings_;
-    // A register holding one unsigned value within [min, max].
-    auto value = [&r](uint32_t address, uint32_t* field, uint32_t min, uint32_t max) {
-        r.define(address, [field] { return *field; }, [field, min, max](uint32_t v) -> uint16_t {
-            if (v < min || v > max) return kGenCpInvalidParameter;
-            *field = v;
-            return kGenCpSuccess;
-        });
-    };
     // The table element chosen by the selector registers.
     auto element = [&r](uint32_t address, std::function<uint32_t&()> at, int64_t min, int64_t max, bool isSigned) {
         r.define(address, [at] { return at(); }, [at, min, max, isSigned](uint32_t v) -> uint16_t {
@@ -491,34 +457,34 @@ void CameraCore::defineTables() {
     };
 
     r.defineConstant(reg::kLutSelector, 0);
-    value(reg::kLutEnable, &s.lutEnable, 0, 1);
-    value(reg::kLutIndex, &s.lutIndex, 0, kLutSize - 1);
+    r.valueRegister(reg::kLutEnable, &s.lutEnable, 0, 1);
+    r.valueRegister(reg::kLutIndex, &s.lutIndex, 0, kLutSize - 1);
     element(reg::kLutValue, [&s]() -> uint32_t& { return s.lut[s.lutIndex]; }, 0, kLutSize - 1, false);
 
-    value(reg::kDpcEnable, &s.dpcEnable, 0, 1);
-    value(reg::kDpcNumber, &s.dpcNumber, 0, kDpcEntries);
-    value(reg::kDpcIndex, &s.dpcIndex, 0, kDpcEntries - 1);
+    r.valueRegister(reg::kDpcEnable, &s.dpcEnable, 0, 1);
+    r.valueRegister(reg::kDpcNumber, &s.dpcNumber, 0, kDpcEntries);
+    r.valueRegister(reg::kDpcIndex, &s.dpcIndex, 0, kDpcEntries - 1);
     element(reg::kDpcEntryX, [&s]() -> uint32_t& { return s.dpcX[s.dpcIndex]; }, 0, config_.sensorWidth - 1, false);
     element(reg::kDpcEntryY, [&s]() -> uint32_t& { return s.dpcY[s.dpcIndex]; }, 0, config_.sensorHeight - 1, false);
 
-    value(reg::kSequentialShutterEnable, &s.sequentialShutterEnable, 0, 1);
-    value(reg::kSequentialShutterTerminateAt, &s.sequentialShutterTerminateAt, 1, kSequentialShutterEntries);
-    value(reg::kSequentialShutterIndex, &s.sequentialShutterIndex, 1, kSequentialShutterEntries);
+    r.valueRegister(reg::kSequentialShutterEnable, &s.sequentialShutterEnable, 0, 1);
+    r.valueRegister(reg::kSequentialShutterTerminateAt, &s.sequentialShutterTerminateAt, 1, kSequentialShutterEntries);
+    r.valueRegister(reg::kSequentialShutterIndex, &s.sequentialShutterIndex, 1, kSequentialShutterEntries);
     element(reg::kSequentialShutterEntry,
             [&s]() -> uint32_t& { return s.sequentialShutterEntry[s.sequentialShutterIndex]; }, 0,
             kUserSetCount - 1, false);
 
-    value(reg::kBalanceRatioSelector, &s.balanceRatioSelector, 0, 2);
+    r.valueRegister(reg::kBalanceRatioSelector, &s.balanceRatioSelector, 0, 2);
     element(reg::kBalanceRatio,
             [&s]() -> uint32_t& { return reinterpret_cast<uint32_t&>(s.balanceRatio[s.balanceRatioSelector]); }, 0,
             8000, false);
-    value(reg::kColorCorrectionSelectorI, &s.colorMatrixI, 0, 2);
-    value(reg::kColorCorrectionSelectorJ, &s.colorMatrixJ, 0, 2);
+    r.valueRegister(reg::kColorCorrectionSelectorI, &s.colorMatrixI, 0, 2);
+    r.valueRegister(reg::kColorCorrectionSelectorJ, &s.colorMatrixJ, 0, 2);
     element(reg::kColorCorrectionMatrix,
             [&s]() -> uint32_t& { return reinterpret_cast<uint32_t&>(s.colorMatrix[s.colorMatrixI * 3 + s.colorMatrixJ]); },
             -4000, 4000, true);
 
-    value(reg::kEventSelector, &eventSelector_, 0, kEventCount - 1);
+    r.valueRegister(reg::kEventSelector, &eventSelector_, 0, kEventCount - 1);
     r.define(reg::kEventNotification, [this] { return events_.enabled(eventSelector_) ? 1u : 0u; },
              [this](uint32_t v) -> uint16_t {
                  if (v > 1) return kGenCpInvalidParameter;
@@ -529,15 +495,8 @@ void CameraCore::defineTables() {
 
 void CameraCore::defineUserSets() {
     RegisterMap& r = registers_;
-    auto value = [&r](uint32_t address, uint32_t* field, uint32_t max) {
-        r.define(address, [field] { return *field; }, [field, max](uint32_t v) -> uint16_t {
-            if (v > max) return kGenCpInvalidParameter;
-            *field = v;
-            return kGenCpSuccess;
-        });
-    };
-    value(reg::kUserSetSelector, &userSetSelector_, kUserSetCount - 1);
-    value(reg::kUserSetDefault, &userSetDefault_, kUserSetCount - 1);
+    r.valueRegister(reg::kUserSetSelector, &userSetSelector_, 0, kUserSetCount - 1);
+    r.valueRegister(reg::kUserSetDefault, &userSetDefault_, 0, kUserSetCount - 1);
     r.define(reg::kUserSetLoad, [] { return 0u; }, [this](uint32_t v) -> uint16_t {
         if (v != 1) return kGenCpInvalidParameter;
         if (geometryLocked()) return kGenCpBusy;

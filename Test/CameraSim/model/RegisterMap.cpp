@@ -34,6 +34,23 @@ void RegisterMap::defineConstant(uint32_t address, uint32_t value) {
     define(address, [value] { return value; });
 }
 
+void RegisterMap::valueRegister(uint32_t address, uint32_t* field, uint32_t min, uint32_t max) {
+    define(address, [field] { return *field; }, [field, min, max](uint32_t v) -> uint16_t {
+        if (v < min || v > max) return kGenCpInvalidParameter;
+        *field = v;
+        return kGenCpSuccess;
+    });
+}
+
+RegisterMap::Writer RegisterMap::modeWriter(uint32_t modes, uint32_t* mode, std::function<void()> changed) {
+    return [modes, mode, changed](uint32_t v) -> uint16_t {
+        if (v > 31 || !(modes & (1u << v))) return kGenCpInvalidParameter;
+        *mode = v;
+        if (changed) changed();
+        return kGenCpSuccess;
+    };
+}
+
 void RegisterMap::numericBlock(uint32_t base, const Numeric& b) {
     const uint32_t inquiry = kInquiryPresent | kInquiryAccessible | kInquiryReadable |
                              (b.writable ? kInquiryWritable : 0) | b.modes;
@@ -41,14 +58,7 @@ void RegisterMap::numericBlock(uint32_t base, const Numeric& b) {
     defineConstant(base + 0x04, 0);
     if (b.modes && b.mode) {
         uint32_t* mode = b.mode;
-        const uint32_t modes = b.modes;
-        auto changed = b.changed;
-        define(base + 0x08, [mode] { return *mode; }, [mode, modes, changed](uint32_t v) -> uint16_t {
-            if (v > 31 || !(modes & (1u << v))) return kGenCpInvalidParameter;
-            *mode = v;
-            if (changed) changed();
-            return kGenCpSuccess;
-        });
+        define(base + 0x08, [mode] { return *mode; }, modeWriter(b.modes, mode, b.changed));
     } else {
         defineConstant(base + 0x08, 0);
     }
@@ -99,15 +109,17 @@ void RegisterMap::enumBlock(uint32_t base, const std::bitset<128>& mask, Reader 
     define(base + 0x1C, std::move(get), std::move(writer));
 }
 
+void RegisterMap::enumBlock(uint32_t base, const std::bitset<128>& mask, uint32_t* field) {
+    enumBlock(base, mask, [field] { return *field; }, [field](uint32_t v) -> uint16_t {
+        *field = v;
+        return kGenCpSuccess;
+    });
+}
+
 void RegisterMap::modeBlock(uint32_t base, uint32_t modes, uint32_t* mode, std::function<void()> changed) {
     defineConstant(base + 0x00, kInquiryPresent | kInquiryAccessible | kInquiryReadable | kInquiryWritable | modes);
     defineConstant(base + 0x04, 0);
-    define(base + 0x08, [mode] { return *mode; }, [mode, modes, changed](uint32_t v) -> uint16_t {
-        if (v > 31 || !(modes & (1u << v))) return kGenCpInvalidParameter;
-        *mode = v;
-        if (changed) changed();
-        return kGenCpSuccess;
-    });
+    define(base + 0x08, [mode] { return *mode; }, modeWriter(modes, mode, std::move(changed)));
     for (uint32_t off = 0x0C; off < 0x20; off += 4) defineConstant(base + off, 0);
 }
 

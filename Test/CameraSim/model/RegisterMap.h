@@ -43,8 +43,13 @@ public:
     };
     void numericBlock(uint32_t base, const Numeric& block);
 
+    // A plain register holding one value within [min, max].
+    void valueRegister(uint32_t address, uint32_t* field, uint32_t min, uint32_t max);
+
     // Enumeration block: 128-bit mask of allowed values; current value via get/set.
     void enumBlock(uint32_t base, const std::bitset<128>& mask, Reader get, Writer set);
+    // Enumeration block whose value is just stored in field.
+    void enumBlock(uint32_t base, const std::bitset<128>& mask, uint32_t* field);
     // Mode-only block (a control mode word with nothing else).
     void modeBlock(uint32_t base, uint32_t modes, uint32_t* mode, std::function<void()> changed = nullptr);
     // Boolean block: value at +0x10.
@@ -67,6 +72,7 @@ private:
         Writer writer;
     };
     uint16_t checkRange(uint64_t address, uint32_t length) const;
+    static Writer modeWriter(uint32_t modes, uint32_t* mode, std::function<void()> changed);
     std::map<uint32_t, Quadlet> quadlets_;
 };
 
