@@ -1,1 +1,155 @@
+// Feature persistence: the text format, a store-change-load round trip including the
+// features behind selectors, and the failures a load reports.
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "MemoryPort.h"
+
+using namespace GenApi;
+
+namespace {
+
+std::string bagMap()
+{
+    return Describe(R"(
+<Category Name="Root"><pFeature>Controls</pFeature><pFeature>Info</pFeature></Category>
+<Category Name="Controls"><pFeature>Width</pFeature><pFeature>Exposure</pFeature><pFeature>Mode</pFeature>
+  <pFeature>GainSelector</pFeature><pFeature>Gain</pFeature><pFeature>Name</pFeature><pFeature>Reverse</pFeature>
+  <pFeature>Start</pFeature></Category>
+<Category Name="Info"><pFeature>Model</pFeature><pFeature>Width</pFeature></Category>
+<Integer Name="Width"><Streamable>Yes</Streamable><Value>640</Value><Min>16</Min><Max>4096</Max></Integer>
+<Float Name="Exposure"><Streamable>Yes</Streamable><Value>1000.123456789</Value></Float>
+<Enumeration Name="Mode"><Streamable>Yes</Streamable>
+  <EnumEntry Name="Continuous"><Value>0</Value></EnumEntry><EnumEntry Name="SingleFrame"><Value>1</Value></EnumEntry>
+  <Value>0</Value></Enumeration>
+<Enumeration Name="GainSelector"><Streamable>Yes</Streamable>
+  <EnumEntry Name="Red"><Value>0</Value></EnumEntry><EnumEntry Name="Green"><Value>1</Value></EnumEntry>
+  <EnumEntry Name="Blue"><Value>2</Value></EnumEntry>
+  <Value>0</Value><pSelected>Gain</pSelected></Enumeration>
+<IntReg Name="GainReg"><Address>0x100</Address><pIndex Offset="4">GainSelector</pIndex><Length>4</Length>
+  <AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="Gain"><Streamable>Yes</Streamable><pValue>GainReg</pValue></Integer>
+<String Name="Name"><Streamable>Yes</Streamable><Value>front camera</Value></String>
+<Boolean Name="Reverse"><Streamable>Yes</Streamable><Value>false</Value></Boolean>
+<Command Name="Start"><Streamable>Yes</Streamable><Value>0</Value><CommandValue>1</CommandValue></Command>
+<String Name="Model"><Streamable>Yes</Streamable><ImposedAccessMode>RO</ImposedAccessMode><Value>M1</Value></String>
+)");
+}
+
+TEST(FeatureBag, TextFormat)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(bagMap(), &port);
+    CFeatureBag bag;
+    ASSERT_TRUE(bag.StoreToBag(map._Ptr()));
+    std::string text = bag.ToString();
+    EXPECT_EQ(text.rfind("# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n"
+                         "# GenApi persistence file (version 3.0.0)\n"
+                         "# \n"
+                         "Width\t640\n"
+                         "Exposure\t1000.123456789\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("Mode\tContinuous\n"), std::string::npos);
+    EXPECT_NE(text.find("Name\tfront camera\n"), std::string::npos);
+    EXPECT_EQ(text.find("Start"), std::string::npos) << "commands have no value to keep";
+    EXPECT_EQ(text.find("Model"), std::string::npos) << "read-only features cannot be loaded back";
+    EXPECT_EQ(text.find("Width\t", text.find("Width\t") + 1), std::string::npos) << "each feature once";
+    // Each selector value, followed by the features it selects, then the selector restored.
+    EXPECT_NE(text.find("GainSelector\tRed\nGain\t0\nGainSelector\tGreen\nGain\t0\nGainSelector\tBlue\nGain\t0\n"
+                        "GainSelector\tRed\n"),
+              std::string::npos)
+        << text;
+
+    std::ostringstream os;
+    os << bag;
+    EXPECT_EQ(os.str(), text);
+
+    gcstring_vector filter{"Width"};
+    CFeatureBag only;
+    only.StoreToBag(map._Ptr(), -1, &filter);
+    EXPECT_EQ(only.GetNumEntries(), 1u);
+    CFeatureBag limited;
+    limited.StoreToBag(map._Ptr(), 2);
+    EXPECT_EQ(limited.GetNumEntries(), 2u);
+}
+
+TEST(FeatureBag, StoreChangeLoadRestoresEverything)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(bagMap(), &port);
+    CEnumerationPtr sel = map._GetNode("GainSelector");
+    CIntegerPtr gain = map._GetNode("Gain");
+    for (int i = 0; i < 3; ++i) {
+        sel->SetIntValue(i);
+        gain->SetValue(10 + i);
+    }
+    sel->FromString("Green");
+    CFloatPtr(map._GetNode("Exposure"))->SetValue(1.0 / 3.0);
+    CBooleanPtr(map._GetNode("Reverse"))->SetValue(true);
+
+    CFeatureBag saved;
+    saved.StoreToBag(map._Ptr());
+    std::string text = saved.ToString();
+
+    // Change everything, then load the text into the map again.
+    for (int i = 0; i < 3; ++i) {
+        sel->SetIntValue(i);
+        gain->SetValue(0);
+    }
+    sel->FromString("Blue");
+    CIntegerPtr(map._GetNode("Width"))->SetValue(32);
+    CFloatPtr(map._GetNode("Exposure"))->SetValue(5);
+    CEnumerationPtr(map._GetNode("Mode"))->FromString("SingleFrame");
+    CStringPtr(map._GetNode("Name"))->SetValue("x");
+    CBooleanPtr(map._GetNode("Reverse"))->SetValue(false);
+
+    CFeatureBag loaded;
+    std::istringstream in(text);
+    in >> loaded;
+    gcstring_vector errors;
+    EXPECT_TRUE(loaded.LoadFromBag(map._Ptr(), true, &errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 640);
+    EXPECT_EQ(CFloatPtr(map._GetNode("Exposure"))->GetValue(), 1.0 / 3.0) << "full precision kept";
+    EXPECT_EQ(std::string(CEnumerationPtr(map._GetNode("Mode"))->ToString()), "Continuous");
+    EXPECT_EQ(std::string(CStringPtr(map._GetNode("Name"))->GetValue()), "front camera");
+    EXPECT_TRUE(CBooleanPtr(map._GetNode("Reverse"))->GetValue());
+    EXPECT_EQ(port.Peek32LE(0x100), 10u);
+    EXPECT_EQ(port.Peek32LE(0x104), 11u);
+    EXPECT_EQ(port.Peek32LE(0x108), 12u);
+    EXPECT_EQ(std::string(sel->ToString()), "Green") << "selector back at its stored value";
+}
+
+TEST(FeatureBag, LoadFailures)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(bagMap(), &port);
+    CFeatureBag bag;
+    try {
+        bag.FromString("// This file was created elsewhere.\nWidth\t100\n");
+        FAIL();
+    } catch (const GenICam::GenericException& e) {
+        EXPECT_STREQ(e.GetDescription(),
+                     "The stream is not a GenApi feature stream since it is missing the magic GUID in the first line");
+    }
+    EXPECT_THROW(bag.FromString(""), GenICam::GenericException);
+
+    bag.FromString("# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n# mybag\n"
+                   "Width\t100\nNoSuchFeature\t1\nModel\tM2\nWidth\t99999\nMode\tNever\nExposure\t2.5\n");
+    EXPECT_EQ(std::string(bag.GetBagName()), "mybag");
+    gcstring_vector errors;
+    EXPECT_FALSE(bag.LoadFromBag(map._Ptr(), true, &errors));
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_NE(errors[0].find("NoSuchFeature"), std::string::npos);
+    EXPECT_NE(errors[1].find("Model"), std::string::npos);
+    EXPECT_NE(errors[2].find("Width"), std::string::npos);
+    EXPECT_NE(errors[3].find("Mode"), std::string::npos);
+    // The lines that could be applied were applied, in order.
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 100);
+    EXPECT_EQ(CFloatPtr(map._GetNode("Exposure"))->GetValue(), 2.5);
+}
+
+} // namespace
