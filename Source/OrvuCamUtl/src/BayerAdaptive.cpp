@@ -27,17 +27,6 @@ int raw(const BayerFrame<uint8_t>& f, uint32_t x, uint32_t y)
     return f.row(y)[x];
 }
 
-struct Mean {
-    int sum = 0;
-    int count = 0;
-    void add(int v)
-    {
-        sum += v;
-        ++count;
-    }
-    int floor() const { return sum / count; } // sums are never negative
-};
-
 // Green plane of the reference: the green byte of each destination pixel.
 struct DestinationGreen {
     uint8_t* dst;
@@ -80,91 +69,60 @@ uint8_t greenAt(const BayerFrame<uint8_t>& f, BayerOrder order, uint32_t x, uint
     // Frame: bilinear, except that a pixel on the outermost row or column with three
     // neighbours takes only the two along that edge. In BG frames the red pixels of the
     // last column on rows 3 .. h-3 keep all three.
+    const bool onRowEdge = y == 0 || y == h - 1, onColumnEdge = x == 0 || x == w - 1;
+    const bool threeNeighbours = onRowEdge != onColumnEdge; // corners have two
     const bool keepThree = order == BayerOrder::BG && colour == BayerColour::Red && x == w - 1 && y >= 3 &&
                            y + 3 <= h;
-    Mean m;
-    if (x > 0)
-        m.add(raw(f, x - 1, y));
-    if (x + 1 < w)
-        m.add(raw(f, x + 1, y));
-    if (y > 0)
-        m.add(raw(f, x, y - 1));
-    if (y + 1 < h)
-        m.add(raw(f, x, y + 1));
-    if (m.count == 3 && !keepThree) {
-        m = Mean{};
-        if (y == 0 || y == h - 1) {
-            m.add(raw(f, x - 1, y));
-            m.add(raw(f, x + 1, y));
-        } else if (x == 0 || x == w - 1) {
-            m.add(raw(f, x, y - 1));
-            m.add(raw(f, x, y + 1));
-        }
+    if (threeNeighbours && !keepThree) {
+        if (onRowEdge)
+            return static_cast<uint8_t>((raw(f, x - 1, y) + raw(f, x + 1, y)) >> 1);
+        return static_cast<uint8_t>((raw(f, x, y - 1) + raw(f, x, y + 1)) >> 1);
     }
-    return static_cast<uint8_t>(m.floor());
+    return bayerBilinearPixel(f, order, x, y).g;
 }
 
-// Pass 2 for one pixel: its red and blue, with green read from `green`.
+// Pass 2 for one pixel: its red and blue, with green read from `green`. Frame pixels take the
+// bilinear red and blue.
 template <class Green>
 void redBlueAt(const BayerFrame<uint8_t>& f, const Green& green, BayerOrder order, uint32_t x, uint32_t y,
                uint8_t& b, uint8_t& r)
 {
-    const uint32_t w = f.width, h = f.height;
-    const BayerRowKind kind = bayerRowKind(order, y);
+    if (!isInterior(x, y, f.width, f.height)) {
+        const BayerPixel px = bayerBilinearPixel(f, order, x, y);
+        b = px.b;
+        r = px.r;
+        return;
+    }
     const int own = raw(f, x, y);
-    const bool interior = isInterior(x, y, w, h);
     int rowColour, otherColour;
     if (bayerColourAt(order, x, y) == BayerColour::Green) {
         // colour differences against green along the row and along the column
-        if (interior) {
-            rowColour = clampByte((2 * (raw(f, x - 1, y) + raw(f, x + 1, y)) + 2 * own - green.at(x - 1, y) -
-                                   green.at(x + 1, y)) >> 2);
-            otherColour = clampByte((2 * (raw(f, x, y - 1) + raw(f, x, y + 1)) + 2 * own - green.at(x, y - 1) -
-                                     green.at(x, y + 1)) >> 2);
-        } else {
-            Mean along, across;
-            if (x > 0)
-                along.add(raw(f, x - 1, y));
-            if (x + 1 < w)
-                along.add(raw(f, x + 1, y));
-            if (y > 0)
-                across.add(raw(f, x, y - 1));
-            if (y + 1 < h)
-                across.add(raw(f, x, y + 1));
-            rowColour = along.floor();
-            otherColour = across.floor();
-        }
+        rowColour = clampByte((2 * (raw(f, x - 1, y) + raw(f, x + 1, y)) + 2 * own - green.at(x - 1, y) -
+                               green.at(x + 1, y)) >> 2);
+        otherColour = clampByte((2 * (raw(f, x, y - 1) + raw(f, x, y + 1)) + 2 * own - green.at(x, y - 1) -
+                                 green.at(x, y + 1)) >> 2);
     } else {
+        // the other colour along the diagonal of least change
         rowColour = own;
-        if (interior) {
-            const int g = green.at(x, y);
-            const int ne = raw(f, x + 1, y - 1), sw = raw(f, x - 1, y + 1);
-            const int nw = raw(f, x - 1, y - 1), se = raw(f, x + 1, y + 1);
-            const int lap1 = 2 * g - green.at(x + 1, y - 1) - green.at(x - 1, y + 1);
-            const int lap2 = 2 * g - green.at(x - 1, y - 1) - green.at(x + 1, y + 1);
-            const int d1 = std::abs(ne - sw) + std::abs(lap1);
-            const int d2 = std::abs(nw - se) + std::abs(lap2);
-            int v;
-            if (d1 < d2)
-                v = (2 * (ne + sw) + lap1) >> 2;
-            else if (d2 < d1)
-                v = (2 * (nw + se) + lap2) >> 2;
-            else
-                v = (2 * (ne + sw + nw + se) + lap1 + lap2) >> 3;
-            otherColour = clampByte(v);
-        } else {
-            Mean diagonal;
-            for (int dy = -1; dy <= 1; dy += 2)
-                for (int dx = -1; dx <= 1; dx += 2) {
-                    const int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
-                    if (nx >= 0 && ny >= 0 && nx < w && ny < h)
-                        diagonal.add(raw(f, static_cast<uint32_t>(nx), static_cast<uint32_t>(ny)));
-                }
-            otherColour = diagonal.floor();
-        }
+        const int g = green.at(x, y);
+        const int ne = raw(f, x + 1, y - 1), sw = raw(f, x - 1, y + 1);
+        const int nw = raw(f, x - 1, y - 1), se = raw(f, x + 1, y + 1);
+        const int lap1 = 2 * g - green.at(x + 1, y - 1) - green.at(x - 1, y + 1);
+        const int lap2 = 2 * g - green.at(x - 1, y - 1) - green.at(x + 1, y + 1);
+        const int d1 = std::abs(ne - sw) + std::abs(lap1);
+        const int d2 = std::abs(nw - se) + std::abs(lap2);
+        int v;
+        if (d1 < d2)
+            v = (2 * (ne + sw) + lap1) >> 2;
+        else if (d2 < d1)
+            v = (2 * (nw + se) + lap2) >> 2;
+        else
+            v = (2 * (ne + sw + nw + se) + lap1 + lap2) >> 3;
+        otherColour = clampByte(v);
     }
-    r = static_cast<uint8_t>(kind.redRow ? rowColour : otherColour);
-    b = static_cast<uint8_t>(kind.redRow ? otherColour : rowColour);
+    const bool redRow = bayerRowKind(order, y).redRow;
+    r = static_cast<uint8_t>(redRow ? rowColour : otherColour);
+    b = static_cast<uint8_t>(redRow ? otherColour : rowColour);
 }
 
 template <class Green>
