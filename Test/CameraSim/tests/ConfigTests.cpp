@@ -1,0 +1,152 @@
+// The cameras a configuration file declares, and the description file each serves
+// through the manifest (plain or ZIP, its own or one from the corpus).
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "SimHarness.h"
+
+namespace simtest {
+namespace {
+
+class CameraSimConfig : public SimTest {
+protected:
+    void TearDown() override {
+        unsetenv("ORVU_CAMSIM_CONFIG");
+        if (sim_) sim_->reloadConfig();
+        std::remove(path_.c_str());
+        SimTest::TearDown();
+    }
+    void useConfig(const std::string& text) {
+        path_ = ::testing::TempDir() + "camsim_config_" + std::to_string(getpid()) + ".cfg";
+        std::ofstream(path_) << text;
+        setenv("ORVU_CAMSIM_CONFIG", path_.c_str(), 1);
+        ASSERT_EQ(sim_->reloadConfig(), CAMSIM_OK);
+    }
+    // The description file as the manifest describes it: its bytes and file type.
+    static std::vector<uint8_t> fetchDescription(Host& h, uint32_t* fileType) {
+        const uint64_t table = h.read64(0x1D0);
+        EXPECT_EQ(h.read64(table), 1u);
+        uint8_t entry[64];
+        EXPECT_EQ(h.read(table + 8, entry, 64), 0);
+        uint32_t info;
+        uint64_t address, size;
+        std::memcpy(&info, entry + 4, 4);
+        std::memcpy(&address, entry + 8, 8);
+        std::memcpy(&size, entry + 16, 8);
+        *fileType = (info >> 10) & 0x3F;
+        std::vector<uint8_t> bytes((size + 3) / 4 * 4);
+        for (uint64_t at = 0; at < bytes.size(); at += 1012) {
+            uint16_t n = uint16_t(std::min<uint64_t>(1012, bytes.size() - at));
+            EXPECT_EQ(h.read(address + at, bytes.data() + at, n), 0) << at;
+        }
+        bytes.resize(size);
+        return bytes;
+    }
+    static std::string unzipFirst(const std::vector<uint8_t>& archive) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+        zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+        std::string text;
+        if (za) {
+            zip_stat_t st;
+            if (zip_stat_index(za, 0, 0, &st) == 0) {
+                text.resize(st.size);
+                zip_file_t* f = zip_fopen_index(za, 0, 0);
+                if (f && zip_fread(f, text.data(), st.size) != zip_int64_t(st.size)) text.clear();
+                if (f) zip_fclose(f);
+            }
+            zip_close(za);
+        } else if (src) {
+            zip_source_free(src);
+        }
+        zip_error_fini(&error);
+        return text;
+    }
+    std::string path_;
+};
+
+TEST_F(CameraSimConfig, CountAndIdentityOfTheCameras) {
+    useConfig(
+        "# two of one model, one of another\n"
+        "[camera]\n"
+        "count = 2\n"
+        "model = OC-U3-500C\n"
+        "serial = CAM0098\n"
+        "[camera]\n"
+        "vendor_id = 0x1234\n"
+        "serial = OTHER\n"
+        "user_name = left\n");
+    EXPECT_EQ(sim_->cameraCount(), 3);
+    auto devs = listDevices(ctx_);
+    ASSERT_EQ(devs.size(), 3u);
+    const char* serials[] = {"CAM0098", "CAM0099", "OTHER"};
+    const uint16_t vendors[] = {ORVU_U3V_VENDOR_ID, ORVU_U3V_VENDOR_ID, 0x1234};
+    for (size_t i = 0; i < 3; ++i) {
+        libusb_device_descriptor d;
+        ASSERT_EQ(libusb_get_device_descriptor(devs[i], &d), 0);
+        EXPECT_EQ(d.idVendor, vendors[i]);
+        libusb_device_handle* h = nullptr;
+        ASSERT_EQ(libusb_open(devs[i], &h), 0);
+        unsigned char text[64];
+        ASSERT_GT(libusb_get_string_descriptor_ascii(h, d.iSerialNumber, text, sizeof text), 0);
+        EXPECT_STREQ(reinterpret_cast<char*>(text), serials[i]);
+        libusb_close(h);
+    }
+    unrefAll(devs);
+}
+
+TEST_F(CameraSimConfig, BrokenLinesAreSkipped) {
+    useConfig("[camera]\nwidth = lots\nnonsense\nserial = KEPT\n");
+    ASSERT_EQ(sim_->cameraCount(), 1);
+    Host h(ctx_);
+    ASSERT_TRUE(h.open());
+    char serial[64] = {};
+    ASSERT_EQ(h.read(0x144, serial, 64), 0);
+    EXPECT_STREQ(serial, "KEPT");
+}
+
+TEST_F(CameraSimConfig, DescriptionFileServedPlainOrZipped) {
+    useConfig("[camera]\nserial = PLAIN\n[camera]\nserial = ZIPPED\ndescription = zip\n");
+    Host plain(ctx_), zipped(ctx_);
+    ASSERT_TRUE(plain.open(0));
+    ASSERT_TRUE(zipped.open(1));
+    uint32_t type = 99;
+    std::vector<uint8_t> xml = fetchDescription(plain, &type);
+    EXPECT_EQ(type, 0u);
+    ASSERT_GT(xml.size(), 100u);
+    EXPECT_EQ(std::string(xml.begin(), xml.begin() + 5), "<?xml");
+    std::vector<uint8_t> archive = fetchDescription(zipped, &type);
+    EXPECT_EQ(type, 1u);
+    ASSERT_GT(archive.size(), 4u);
+    EXPECT_EQ(std::memcmp(archive.data(), "PK\x03\x04", 4), 0);
+    EXPECT_LT(archive.size(), xml.size());
+    EXPECT_EQ(unzipFirst(archive), std::string(xml.begin(), xml.end()));
+}
+
+TEST_F(CameraSimConfig, CorpusFileServedOverAPlainRegisterSpace) {
+    const std::string file = std::string(ORVU_GENICAM_DIR) + "/corpus/Basler-a2A2600-20gmBAS.xml";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no corpus file " << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    useConfig("[camera]\ndescription_file = " + file + "\n");
+    Host h(ctx_);
+    ASSERT_TRUE(h.open());
+    uint32_t type = 99;
+    std::vector<uint8_t> served = fetchDescription(h, &type);
+    EXPECT_EQ(type, 0u);
+    EXPECT_TRUE(std::string(served.begin(), served.end()) == text.str());
+    // Addresses of the foreign file's registers behave as plain memory.
+    EXPECT_EQ(h.read32(0x1F0000), 0u);
+    ASSERT_EQ(h.write32(0x1F0000, 0xCAFE), 0);
+    EXPECT_EQ(h.read32(0x1F0000), 0xCAFEu);
+}
+
+}  // namespace
+}  // namespace simtest

@@ -1,0 +1,299 @@
+// The stream interface: block framing as the SIRM registers say, payload contents,
+// and the stream faults tests can switch on.
+#include <cstring>
+
+#include "SimHarness.h"
+
+namespace simtest {
+namespace {
+
+constexpr uint64_t kWidth = 0x202098;
+constexpr uint64_t kHeight = 0x2020A0;
+constexpr uint64_t kPixelFormat = 0x220000;
+constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kMono16 = 0x01100007;
+
+struct Leader {
+    uint32_t magic;
+    uint16_t reserved0, size;
+    uint64_t blockId;
+    uint16_t reserved1, payloadType;
+    uint64_t timestamp;
+    uint32_t pixelFormat, sizeX, sizeY, offsetX, offsetY;
+    uint16_t paddingX, reserved2;
+} __attribute__((packed));
+static_assert(sizeof(Leader) == 52, "leader");
+
+struct Trailer {
+    uint32_t magic;
+    uint16_t reserved0, size;
+    uint64_t blockId;
+    uint16_t status, reserved1;
+    uint64_t validPayloadSize;
+    uint32_t sizeY;
+} __attribute__((packed));
+static_assert(sizeof(Trailer) == 32, "trailer");
+
+class CameraSimStream : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        host_ = std::make_unique<Host>(ctx_);
+        ASSERT_TRUE(host_->open());
+        ASSERT_EQ(libusb_claim_interface(host_->handle(), 2), 0);
+    }
+    void TearDown() override {
+        if (host_ && host_->handle()) {
+            host_->write32(kAcquisitionCommand, 0);
+            host_->write32(kSirm + 0x04, 0);
+        }
+        host_.reset();
+        SimTest::TearDown();
+    }
+    void setGeometry(uint32_t width, uint32_t height, uint32_t format) {
+        ASSERT_EQ(host_->write32(kPixelFormat, format), 0);
+        ASSERT_EQ(host_->write32(kWidth, width), 0);
+        ASSERT_EQ(host_->write32(kHeight, height), 0);
+    }
+    void start() {
+        ASSERT_EQ(host_->write32(kSirm + 0x04, 1), 0);
+        ASSERT_EQ(host_->write32(kAcquisitionCommand, 8), 0);
+    }
+    // One bulk IN transfer of `room` bytes on the stream endpoint.
+    int receive(int room, std::vector<uint8_t>* out, unsigned timeoutMs = 5000) {
+        out->assign(size_t(room), 0);
+        int done = 0;
+        int r = libusb_bulk_transfer(host_->handle(), 0x83, out->data(), room, &done, timeoutMs);
+        out->resize(size_t(done));
+        return r;
+    }
+    uint64_t payloadSize() { return host_->read64(kSirm + 0x08); }
+    std::unique_ptr<Host> host_;
+};
+
+Leader asLeader(const std::vector<uint8_t>& b) {
+    Leader l{};
+    std::memcpy(&l, b.data(), std::min(b.size(), sizeof l));
+    return l;
+}
+Trailer asTrailer(const std::vector<uint8_t>& b) {
+    Trailer t{};
+    std::memcpy(&t, b.data(), std::min(b.size(), sizeof t));
+    return t;
+}
+
+struct Geometry {
+    const char* name;
+    uint32_t width, height, format;
+    // SIRM as the host programs it.
+    uint32_t transferSize, count, final1, final2;
+    // Host transfer sizes for the payload, in order (the leader and trailer get 1024).
+    std::vector<int> rooms;
+    std::vector<int> expectedLengths;
+};
+
+TEST_F(CameraSimStream, BlocksFollowTheStreamRegisters) {
+    const Geometry cases[] = {
+        // 307200 bytes: four 64 KiB transfers, then 45056 split as 45024 + 32.
+        {"VGA mono8, split remainder", 640, 480, kMono8, 65536, 4, 45024, 32,
+         {65536, 65536, 65536, 65536, 46080, 1024},
+         {65536, 65536, 65536, 65536, 45024, 32}},
+        // 25600 bytes, a multiple of the packet size, in one final transfer.
+        {"final transfer of whole packets", 256, 100, kMono8, 65536, 0, 25600, 0, {25600}, {25600}},
+        // 480 bytes of 16-bit pixels in one short final transfer.
+        {"small mono16", 24, 10, kMono16, 1024, 0, 480, 0, {1024}, {480}},
+        // Payload transfers that are not whole packets end with a short packet each.
+        {"odd transfer size", 64, 30, kMono8, 1000, 1, 920, 0, {1024, 1024}, {1000, 920}},
+    };
+    for (const Geometry& g : cases) {
+        SCOPED_TRACE(g.name);
+        host_->write32(kAcquisitionCommand, 0);
+        setGeometry(g.width, g.height, g.format);
+        host_->programStream(g.transferSize, g.count, g.final1, g.final2);
+        const uint64_t payload = payloadSize();
+        ASSERT_EQ(payload, uint64_t(g.width) * g.height * ((g.format >> 16) & 0xFF) / 8);
+        start();
+
+        std::vector<uint8_t> leaderBytes, trailerBytes, part, image;
+        // Frames already on their way before this geometry are skipped.
+        do {
+            ASSERT_EQ(receive(1024, &leaderBytes), 0);
+        } while (leaderBytes.size() != 52 || asLeader(leaderBytes).sizeX != g.width ||
+                 asLeader(leaderBytes).pixelFormat != g.format);
+        const Leader leader = asLeader(leaderBytes);
+        EXPECT_EQ(leader.magic, 0x4C563355u);
+        EXPECT_EQ(leader.size, 52);
+        EXPECT_EQ(leader.payloadType, 1);
+        EXPECT_EQ(leader.sizeY, g.height);
+        for (size_t i = 0; i < g.rooms.size(); ++i) {
+            ASSERT_EQ(receive(g.rooms[i], &part), 0) << "transfer " << i;
+            EXPECT_EQ(int(part.size()), g.expectedLengths[i]) << "transfer " << i;
+            image.insert(image.end(), part.begin(), part.end());
+        }
+        ASSERT_EQ(receive(1024, &trailerBytes), 0);
+        ASSERT_EQ(trailerBytes.size(), 32u);
+        const Trailer trailer = asTrailer(trailerBytes);
+        EXPECT_EQ(trailer.magic, 0x54563355u);
+        EXPECT_EQ(trailer.blockId, leader.blockId);
+        EXPECT_EQ(trailer.status, 0);
+        EXPECT_EQ(trailer.validPayloadSize, payload);
+        EXPECT_EQ(trailer.sizeY, g.height);
+
+        ASSERT_EQ(image.size(), payload);
+        std::vector<uint8_t> expected(payload);
+        ASSERT_EQ(sim_->renderFrame(0, leader.blockId, expected.data(), expected.size()), int64_t(payload));
+        EXPECT_TRUE(image == expected) << "payload differs from the rendered frame";
+        EXPECT_EQ(sim_->stampedBlockId(image.data(), image.size()), leader.blockId);
+    }
+}
+
+TEST_F(CameraSimStream, HostTransferLargerThanAWholePacketFinalTakesTheTrailerToo) {
+    // The device sends exactly 25600 payload bytes (whole packets, no short packet);
+    // a host that does not size its transfer by SIRM gets the trailer glued on.
+    setGeometry(256, 100, kMono8);
+    host_->programStream(65536, 0, 25600, 0);
+    start();
+    std::vector<uint8_t> leader, merged;
+    ASSERT_EQ(receive(1024, &leader), 0);
+    ASSERT_EQ(leader.size(), 52u);
+    ASSERT_EQ(receive(65536, &merged), 0);
+    ASSERT_EQ(merged.size(), 25600u + 32u);
+    EXPECT_EQ(asTrailer(std::vector<uint8_t>(merged.begin() + 25600, merged.end())).magic, 0x54563355u);
+}
+
+TEST_F(CameraSimStream, TransferRegistersTooSmallTruncateThePayload) {
+    setGeometry(640, 480, kMono8);
+    host_->programStream(1024, 1, 0, 0);
+    start();
+    std::vector<uint8_t> leader, part, trailer;
+    ASSERT_EQ(receive(1024, &leader), 0);
+    ASSERT_EQ(receive(1024, &part), 0);
+    EXPECT_EQ(part.size(), 1024u);
+    ASSERT_EQ(receive(1024, &trailer), 0);
+    ASSERT_EQ(trailer.size(), 32u);
+    EXPECT_EQ(asTrailer(trailer).validPayloadSize, 1024u);
+    EXPECT_NE(asTrailer(trailer).status, 0);
+}
+
+TEST_F(CameraSimStream, NoFramesWithoutStreamEnableOrAcquisitionStart) {
+    setGeometry(64, 10, kMono8);
+    host_->programStream(1024, 0, 640, 0);
+    std::vector<uint8_t> b;
+    ASSERT_EQ(host_->write32(kAcquisitionCommand, 8), 0);  // acquiring, SI Control off
+    EXPECT_EQ(receive(1024, &b, 300), LIBUSB_ERROR_TIMEOUT);
+    ASSERT_EQ(host_->write32(kAcquisitionCommand, 0), 0);
+    ASSERT_EQ(host_->write32(kSirm + 0x04, 1), 0);        // SI Control on, not acquiring
+    EXPECT_EQ(receive(1024, &b, 300), LIBUSB_ERROR_TIMEOUT);
+    ASSERT_EQ(host_->write32(kAcquisitionCommand, 8), 0);
+    EXPECT_EQ(receive(1024, &b), 0);
+    EXPECT_EQ(b.size(), 52u);
+}
+
+TEST_F(CameraSimStream, StreamFaults) {
+    setGeometry(64, 10, kMono8);  // 640-byte payload in one short transfer
+    host_->programStream(1024, 0, 640, 0);
+    const uint32_t leaderMagic = 0x4C563355, trailerMagic = 0x54563355;
+    auto magic = [](const std::vector<uint8_t>& b) {
+        uint32_t m = 0;
+        std::memcpy(&m, b.data(), std::min<size_t>(4, b.size()));
+        return m;
+    };
+    struct Case {
+        int fault;
+        uint64_t param;
+        // Transfers of one faulty block: lengths and the checks on them.
+        std::vector<size_t> lengths;
+        uint16_t trailerStatus;
+        int64_t trailerIdDelta;
+        uint64_t validSize;
+    } cases[] = {
+        {CAMSIM_STREAM_TRAILER_STATUS, 0xA100, {52, 640, 32}, 0xA100, 0, 640},
+        {CAMSIM_STREAM_BLOCK_ID_MISMATCH, 0, {52, 640, 32}, 0, 1, 640},
+        {CAMSIM_STREAM_SHORT_PAYLOAD, 100, {52, 540, 32}, 0, 0, 540},
+        {CAMSIM_STREAM_LONG_PAYLOAD, 64, {52, 640, 64, 32}, 0, 0, 704},
+        {CAMSIM_STREAM_WRONG_VALID_SIZE, 8, {52, 640, 32}, 0, 0, 648},
+        {CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD, 0, {52, 640, 32}, 0, 0, 640},
+        {CAMSIM_STREAM_MISSING_TRAILER, 0, {52, 640}, 0, 0, 0},
+        {CAMSIM_STREAM_MISSING_LEADER, 0, {640, 32}, 0, 0, 640},
+    };
+    start();
+    std::vector<uint8_t> b;
+    // Align on a block boundary: read up to a trailer.
+    do {
+        ASSERT_EQ(receive(1024, &b), 0);
+    } while (magic(b) != trailerMagic);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(sim_->setStreamFault(0, c.fault, 1, c.param), CAMSIM_OK);
+        // Blocks already on their way are clean; find the faulty one by its shape.
+        std::vector<std::vector<uint8_t>> block;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            block.clear();
+            for (size_t i = 0; i < c.lengths.size(); ++i) {
+                ASSERT_EQ(receive(1024, &b), 0);
+                block.push_back(b);
+            }
+            bool shaped = true;
+            for (size_t i = 0; i < c.lengths.size(); ++i) shaped = shaped && block[i].size() == c.lengths[i];
+            if (c.fault == CAMSIM_STREAM_MISSING_LEADER) shaped = shaped && magic(block[0]) != leaderMagic;
+            if (shaped && (magic(block.back()) == trailerMagic || c.fault == CAMSIM_STREAM_MISSING_TRAILER)) {
+                if (c.fault != CAMSIM_STREAM_TRAILER_STATUS && c.fault != CAMSIM_STREAM_BLOCK_ID_MISMATCH &&
+                    c.fault != CAMSIM_STREAM_WRONG_VALID_SIZE && c.fault != CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD) {
+                    break;
+                }
+                // Same shape as a clean block: tell by content.
+                const Trailer t = asTrailer(block.back());
+                if (t.status || t.validPayloadSize != 640 || magic(block[1]) == leaderMagic ||
+                    t.blockId != asLeader(block[0]).blockId) {
+                    break;
+                }
+            }
+            // Resynchronise on the next trailer before trying again.
+            while (magic(block.back()) != trailerMagic) {
+                ASSERT_EQ(receive(1024, &b), 0);
+                block.push_back(b);
+            }
+        }
+        for (size_t i = 0; i < c.lengths.size(); ++i) EXPECT_EQ(block[i].size(), c.lengths[i]) << i;
+        if (c.fault == CAMSIM_STREAM_MISSING_TRAILER) {
+            // The next block starts right away with its leader.
+            ASSERT_EQ(receive(1024, &b), 0);
+            EXPECT_EQ(magic(b), leaderMagic);
+            do {
+                ASSERT_EQ(receive(1024, &b), 0);
+            } while (magic(b) != trailerMagic);
+            continue;
+        }
+        const Trailer t = asTrailer(block.back());
+        EXPECT_EQ(t.magic, trailerMagic);
+        EXPECT_EQ(t.status, c.trailerStatus);
+        EXPECT_EQ(t.validPayloadSize, c.validSize);
+        if (c.fault != CAMSIM_STREAM_MISSING_LEADER) {
+            EXPECT_EQ(int64_t(t.blockId - asLeader(block[0]).blockId), c.trailerIdDelta);
+        }
+        if (c.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD) {
+            EXPECT_EQ(magic(block[1]), leaderMagic);
+        }
+    }
+}
+
+TEST_F(CameraSimStream, SoftwareTriggerSendsOneFramePerTrigger) {
+    setGeometry(64, 10, kMono8);
+    host_->programStream(1024, 0, 640, 0);
+    ASSERT_EQ(host_->write32(0x20703C, 1), 0);   // trigger mode on (software source by default)
+    start();
+    std::vector<uint8_t> b;
+    EXPECT_EQ(receive(1024, &b, 300), LIBUSB_ERROR_TIMEOUT);
+    const uint64_t before = sim_->framesSent(0);
+    ASSERT_EQ(host_->write32(0x2070DC, 8), 0);   // software trigger
+    ASSERT_EQ(receive(1024, &b), 0);
+    EXPECT_EQ(b.size(), 52u);
+    ASSERT_EQ(receive(1024, &b), 0);
+    ASSERT_EQ(receive(1024, &b), 0);
+    EXPECT_EQ(b.size(), 32u);
+    EXPECT_EQ(receive(1024, &b, 300), LIBUSB_ERROR_TIMEOUT);
+    EXPECT_EQ(sim_->framesSent(0), before + 1);
+}
+
+}  // namespace
+}  // namespace simtest
