@@ -232,3 +232,44 @@ TEST_F(CameraSimGenCp, HaltedEndpointStallsUntilCleared) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST_F(CameraSimGenCp, SlowWriteIsAnsweredWithPendingAcksAndBusy) {
+    Host& h = *host_;
+    // User set load keeps the camera busy for a while.
+    int done = 0;
+    uint32_t one = 1;
+    auto load = h.writeMemCommand(0x220044, &one, 4);
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, load.data(), int(load.size()), &done, 1000), 0);
+    // A second command while it runs gets BUSY; the load then finishes normally.
+    auto probe = h.readMemCommand(0x1D8, 8);
+    ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, probe.data(), int(probe.size()), &done, 1000), 0);
+    int pending = 0;
+    bool busySeen = false, loadDone = false;
+    while (!loadDone) {
+        uint8_t buf[1024];
+        ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x81, buf, sizeof buf, &done, 5000), 0);
+        uint16_t status, command, id;
+        std::memcpy(&status, buf + 4, 2);
+        std::memcpy(&command, buf + 6, 2);
+        std::memcpy(&id, buf + 10, 2);
+        if (command == 0x0805) {
+            EXPECT_EQ(id, load[10] | (load[11] << 8));
+            ++pending;
+        } else if (id == (probe[10] | (probe[11] << 8))) {
+            EXPECT_EQ(status, 0x8007);
+            busySeen = true;
+        } else {
+            EXPECT_EQ(command, 0x0803);
+            EXPECT_EQ(status, 0);
+            loadDone = true;
+        }
+    }
+    EXPECT_GE(pending, 1);
+    EXPECT_TRUE(busySeen);
+}
+
+}  // namespace
+}  // namespace simtest
