@@ -1,0 +1,217 @@
+// Node access on the simulated camera's own description: every value type, limits, the
+// text size protocol, category and enumeration walks, and the refusals of each function.
+#include <cstring>
+#include <string>
+
+#include "SimCamera.h"
+
+namespace {
+
+class SimNodes : public SimCamera {
+protected:
+    void SetUp() override
+    {
+        Start();
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+    }
+    uint64_t hCam = 0;
+};
+
+}  // namespace
+
+TEST_F(SimNodes, IntegerValueAndLimits)
+{
+    uint64_t width = Node(hCam, "Width");
+    int32_t type = -1, access = -1, representation = -1;
+    EXPECT_EQ(UC_Nd_GetType(width, &type), 0u);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(UC_Nd_GetAccessMode(width, &access), 0u);
+    EXPECT_EQ(access, 4);
+    EXPECT_EQ(UC_Nd_GetRepresentation(width, &representation), 0u);
+    int64_t min = 0, max = 0, inc = 0, value = 0;
+    ASSERT_EQ(UC_Nd_GetIntMin(width, &min), 0u);
+    ASSERT_EQ(UC_Nd_GetIntMax(width, &max), 0u);
+    ASSERT_EQ(UC_Nd_GetIntInc(width, &inc), 0u);
+    EXPECT_LT(min, max);
+    EXPECT_GT(inc, 0);
+    int64_t wanted = min + ((max - min) / 2 / inc) * inc;
+    ASSERT_EQ(UC_Nd_SetIntValue(width, wanted, true), 0u);
+    ASSERT_EQ(UC_Nd_GetIntValue(width, &value, true, true), 0u);
+    EXPECT_EQ(value, wanted);
+    // Out of range: refused by the node map, reported as a GenICam error.
+    EXPECT_EQ(UC_Nd_SetIntValue(width, max + inc, true), 258u);
+    _UC_GENICAM_ERROR_INFO error = {};
+    ASSERT_EQ(UC_Misc_GetLastGenICamError(&error), 0u);
+    EXPECT_STRNE(error.pszDescription, "");
+    EXPECT_EQ(UC_Nd_GetIntValue(width, &value, false, false), 0u);
+    EXPECT_EQ(value, wanted);
+}
+
+TEST_F(SimNodes, FloatBooleanCommandAndString)
+{
+    uint64_t exposure = Node(hCam, "ExposureTime");
+    double min = 0, max = 0, value = 0;
+    ASSERT_EQ(UC_Nd_GetFloatMin(exposure, &min), 0u);
+    ASSERT_EQ(UC_Nd_GetFloatMax(exposure, &max), 0u);
+    bool hasInc = true;
+    EXPECT_EQ(UC_Nd_GetFloatHasInc(exposure, &hasInc), 0u);
+    int32_t notation = -1;
+    int64_t precision = -1;
+    EXPECT_EQ(UC_Nd_GetFloatDisplayNotation(exposure, &notation), 0u);
+    EXPECT_GE(notation, 0);
+    EXPECT_LE(notation, 3);
+    EXPECT_EQ(UC_Nd_GetFloatDisplayPrecision(exposure, &precision), 0u);
+    double wanted = min + (max - min) / 4;
+    ASSERT_EQ(UC_Nd_SetFloatValue(exposure, wanted, true), 0u);
+    ASSERT_EQ(UC_Nd_GetFloatValue(exposure, &value, false, true), 0u);
+    EXPECT_NEAR(value, wanted, (max - min) / 100);
+
+    uint64_t reverse = Node(hCam, "ReverseX");
+    bool flag = false;
+    ASSERT_EQ(UC_Nd_SetBoolValue(reverse, true, true), 0u);
+    ASSERT_EQ(UC_Nd_GetBoolValue(reverse, &flag, false, true), 0u);
+    EXPECT_TRUE(flag);
+
+    uint64_t start = Node(hCam, "AcquisitionStart");
+    int32_t type = -1;
+    EXPECT_EQ(UC_Nd_GetType(start, &type), 0u);
+    EXPECT_EQ(type, 4);
+    bool done = false;
+    EXPECT_EQ(UC_Nd_GetCmdIsDone(start, &done, false), 0u);
+
+    uint64_t model = Node(hCam, "DeviceModelName");
+    char text[64];
+    uint32_t size = sizeof(text);
+    ASSERT_EQ(UC_Nd_GetStrValue(model, text, &size, false, false), 0u);
+    EXPECT_STREQ(text, "OC-U3-2300M");
+    EXPECT_EQ(size, strlen("OC-U3-2300M") + 1);
+}
+
+TEST_F(SimNodes, TextSizeProtocol)
+{
+    uint64_t width = Node(hCam, "Width");
+    uint32_t size = 0;
+    ASSERT_EQ(UC_Nd_GetName(width, nullptr, &size), 0u);
+    EXPECT_EQ(size, 6u);
+    char name[6];
+    memset(name, 'x', sizeof(name));
+    ASSERT_EQ(UC_Nd_GetName(width, name, &size), 0u);
+    EXPECT_STREQ(name, "Width");
+    size = 5;
+    memset(name, 'x', sizeof(name));
+    EXPECT_EQ(UC_Nd_GetName(width, name, &size), 14u);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(name[0], 'x');
+    EXPECT_EQ(UC_Nd_GetName(width, name, nullptr), 13u);
+
+    char unit[8];
+    size = sizeof(unit);
+    ASSERT_EQ(UC_Nd_GetUnit(width, unit, &size), 0u);
+    EXPECT_STREQ(unit, "px");
+    size = 0;
+    EXPECT_EQ(UC_Nd_GetToolTip(width, nullptr, &size), 0u);
+    EXPECT_GT(size, 1u);
+    EXPECT_EQ(UC_Nd_GetDescription(width, nullptr, &size), 0u);
+}
+
+TEST_F(SimNodes, EnumerationWalkAndValues)
+{
+    uint64_t mode = Node(hCam, "AcquisitionMode");
+    int32_t count = 0;
+    ASSERT_EQ(UC_Nd_GetNumOfEnumEntries(mode, &count), 0u);
+    ASSERT_GT(count, 1);
+    uint64_t entry = 0;
+    EXPECT_EQ(UC_Nd_GetEnumEntryByIndex(mode, 0, &entry), 13u);
+    EXPECT_EQ(UC_Nd_GetEnumEntryByIndex(mode, static_cast<uint32_t>(count) + 1, &entry), 13u);
+    ASSERT_EQ(UC_Nd_GetEnumEntryByIndex(mode, static_cast<uint32_t>(count), &entry), 0u);
+    int32_t type = -1;
+    EXPECT_EQ(UC_Nd_GetType(entry, &type), 0u);
+    EXPECT_EQ(type, 10);
+
+    bool found = false;
+    for (uint32_t i = 1; i <= static_cast<uint32_t>(count); ++i) {
+        ASSERT_EQ(UC_Nd_GetEnumEntryByIndex(mode, i, &entry), 0u);
+        char symbolic[64];
+        uint32_t size = sizeof(symbolic);
+        ASSERT_EQ(UC_Nd_GetEnumEntryStrValue(entry, symbolic, &size), 0u);
+        if (strcmp(symbolic, "Continuous") != 0)
+            continue;
+        found = true;
+        int64_t entryValue = -1, value = -2;
+        ASSERT_EQ(UC_Nd_GetEnumEntryIntValue(entry, &entryValue), 0u);
+        ASSERT_EQ(UC_Nd_SetEnumStrValue(mode, "Continuous", true), 0u);
+        ASSERT_EQ(UC_Nd_GetEnumIntValue(mode, &value, false, true), 0u);
+        EXPECT_EQ(value, entryValue);
+        ASSERT_EQ(UC_Nd_SetEnumIntValue(mode, entryValue, true), 0u);
+        char current[64];
+        size = sizeof(current);
+        ASSERT_EQ(UC_Nd_GetEnumStrValue(mode, current, &size, false, true), 0u);
+        EXPECT_STREQ(current, "Continuous");
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(UC_Nd_SetEnumStrValue(mode, "NoSuchEntry", true), 258u);
+}
+
+TEST_F(SimNodes, CategoryWalk)
+{
+    uint64_t root = Node(hCam, "Root");
+    int32_t count = 0;
+    ASSERT_EQ(UC_Nd_GetNumOfFeatures(root, &count), 0u);
+    ASSERT_GT(count, 0);
+    uint64_t feature = 0;
+    EXPECT_EQ(UC_Nd_GetFeatureByIndex(root, count + 1, &feature), 13u);
+    EXPECT_EQ(UC_Nd_GetFeatureByIndex(root, 0, &feature), 13u);
+    ASSERT_EQ(UC_Nd_GetFeatureByIndex(root, 1, &feature), 0u);
+    char name[64];
+    uint32_t size = sizeof(name);
+    ASSERT_EQ(UC_Nd_GetName(feature, name, &size), 0u);
+    EXPECT_STREQ(name, "DeviceControl");
+}
+
+TEST_F(SimNodes, RefusalsOfTheNodeFunctions)
+{
+    uint64_t hNode = 0;
+    EXPECT_EQ(UC_Nd_GetNode(hCam, "NoSuchNode", &hNode), 17u);
+    EXPECT_EQ(UC_Nd_GetNode(hCam, nullptr, &hNode), 13u);
+    EXPECT_EQ(UC_Nd_GetNode(hCam + 8, "Width", &hNode), 7u);
+    uint64_t exposure = Node(hCam, "ExposureTime");
+    uint64_t reverse = Node(hCam, "ReverseX");
+    int64_t value = 0;
+    int32_t representation = 0;
+    EXPECT_EQ(UC_Nd_GetIntValue(exposure, &value, false, false), 8u);
+    EXPECT_EQ(UC_Nd_GetRepresentation(reverse, &representation), 8u);
+    EXPECT_EQ(UC_Nd_GetIntValue(0, &value, false, false), 8u);
+    EXPECT_EQ(UC_Nd_GetIntValue(exposure, nullptr, false, false), 13u);
+    EXPECT_EQ(UC_Nd_SetStrValue(exposure, nullptr, true), 13u);
+    EXPECT_EQ(UC_Misc_GetLastGenICamError(nullptr), 13u);
+}
+
+namespace {
+
+// A description given by the caller, with the integer representations that the simulated
+// camera's own file does not use.
+const char kRepresentations[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Representations" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
+  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
+  VersionGuid="11111111-2222-3333-4444-666666666666" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root"><pFeature>Address</pFeature><pFeature>Mac</pFeature></Category>
+  <Integer Name="Address"><Value>3232235777</Value><Representation>IPV4Address</Representation></Integer>
+  <Integer Name="Mac"><Value>1</Value><Representation>MACAddress</Representation></Integer>
+  <Port Name="Device"/>
+</RegisterDescription>
+)";
+
+}  // namespace
+
+TEST_F(SimCamera, AddressRepresentations)
+{
+    Start();
+    uint64_t hCam = 0;
+    ASSERT_EQ(OpenCamera(&hCam, kRepresentations), 0u);
+    int32_t representation = -1;
+    EXPECT_EQ(UC_Nd_GetRepresentation(Node(hCam, "Address"), &representation), 0u);
+    EXPECT_EQ(representation, 5);
+    EXPECT_EQ(UC_Nd_GetRepresentation(Node(hCam, "Mac"), &representation), 0u);
+    EXPECT_EQ(representation, 6);
+}
