@@ -169,6 +169,7 @@ TEST_F(StreamAssembly, EachFailureOfTheTableGivesItsStatusAndSize) {
         EXPECT_EQ(Get(), nullptr);
         while (Signalled()) {
         }
+        stream_.reset();  // before this round's requests go out of scope
     }
 }
 
