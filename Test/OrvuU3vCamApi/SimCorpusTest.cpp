@@ -1,0 +1,162 @@
+// Every description file of the GenICam corpus, served by the simulated camera in place
+// of its own, opens, and its node tree can be walked and read.
+#include <dirent.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SimCamera.h"
+
+namespace {
+
+std::vector<std::string> CorpusFiles()
+{
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(ORVU_GENICAM_CORPUS)) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+                files.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct WalkResult {
+    int nodes = 0;
+    int reads = 0;
+    int refusedReads = 0;  // registers the simulated camera does not have
+    std::vector<std::string> failures;
+};
+
+class CorpusWalker {
+public:
+    explicit CorpusWalker(WalkResult& result) : m_result(result) {}
+
+    void Visit(uint64_t hNode)
+    {
+        if (!m_seen.insert(hNode).second)
+            return;
+        ++m_result.nodes;
+        char name[256];
+        uint32_t size = sizeof(name);
+        Check(UC_Nd_GetName(hNode, name, &size), "name", hNode);
+        int32_t type = -1, access = -1, visibility = -1;
+        Check(UC_Nd_GetType(hNode, &type), "type", hNode);
+        // The access mode may depend on registers the simulated camera does not have.
+        uint32_t accessStatus = UC_Nd_GetAccessMode(hNode, &access);
+        if (accessStatus == 258)
+            ++m_result.refusedReads;
+        else
+            Check(accessStatus, "access mode", hNode);
+        Check(UC_Nd_GetVisibility(hNode, &visibility), "visibility", hNode);
+        if (type == 8) {
+            int32_t count = 0;
+            Check(UC_Nd_GetNumOfFeatures(hNode, &count), "feature count", hNode);
+            for (int32_t i = 1; i <= count; ++i) {
+                uint64_t feature = 0;
+                if (Check(UC_Nd_GetFeatureByIndex(hNode, i, &feature), "feature", hNode))
+                    Visit(feature);
+            }
+            return;
+        }
+        if (access != 3 && access != 4)
+            return;
+        Read(hNode, type, name);
+    }
+
+private:
+    void Read(uint64_t hNode, int32_t type, const char* name)
+    {
+        uint32_t status = 0;
+        char text[4096];
+        uint32_t size = sizeof(text);
+        switch (type) {
+        case 2: {
+            int64_t value;
+            status = UC_Nd_GetIntValue(hNode, &value, false, false);
+            break;
+        }
+        case 3: {
+            bool value;
+            status = UC_Nd_GetBoolValue(hNode, &value, false, false);
+            break;
+        }
+        case 5: {
+            double value;
+            status = UC_Nd_GetFloatValue(hNode, &value, false, false);
+            break;
+        }
+        case 6:
+            status = UC_Nd_GetStrValue(hNode, text, &size, false, false);
+            break;
+        case 9: {
+            status = UC_Nd_GetEnumStrValue(hNode, text, &size, false, false);
+            int32_t count = 0;
+            Check(UC_Nd_GetNumOfEnumEntries(hNode, &count), "entry count", hNode);
+            for (int32_t i = 1; i <= count; ++i) {
+                uint64_t entry = 0;
+                if (UC_Nd_GetEnumEntryByIndex(hNode, static_cast<uint32_t>(i), &entry) == 0)
+                    Visit(entry);
+            }
+            break;
+        }
+        default:
+            return;
+        }
+        if (status == 0)
+            ++m_result.reads;
+        else if (status == 258)
+            ++m_result.refusedReads;
+        else
+            m_result.failures.push_back(std::string(name) + ": status " + std::to_string(status));
+    }
+
+    bool Check(uint32_t status, const char* what, uint64_t hNode)
+    {
+        if (status != 0)
+            m_result.failures.push_back(std::string(what) + " of node 0x" + std::to_string(hNode) + ": status " +
+                                        std::to_string(status));
+        return status == 0;
+    }
+
+    WalkResult& m_result;
+    std::set<uint64_t> m_seen;
+};
+
+class SimCorpus : public SimCamera, public ::testing::WithParamInterface<std::string> {};
+
+}  // namespace
+
+TEST_P(SimCorpus, DescriptionOpensAndItsTreeReads)
+{
+    Start("[camera]\ndescription_file = " ORVU_GENICAM_CORPUS "/" + GetParam() + "\n");
+    uint64_t hCam = 0;
+    ASSERT_EQ(OpenCamera(&hCam), 0u);
+    uint64_t root = 0;
+    ASSERT_EQ(UC_Nd_GetNode(hCam, "Root", &root), 0u);
+    WalkResult result;
+    CorpusWalker(result).Visit(root);
+    EXPECT_GT(result.nodes, 5);
+    EXPECT_GT(result.reads, 0);
+    for (const std::string& failure : result.failures)
+        ADD_FAILURE() << failure;
+    RecordProperty("nodes", result.nodes);
+    RecordProperty("reads", result.reads);
+    RecordProperty("refusedReads", result.refusedReads);
+    EXPECT_EQ(UC_Cam_Close(hCam), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SimCorpus, ::testing::ValuesIn(CorpusFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(0, info.param.size() - 4);
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name;
+                         });
