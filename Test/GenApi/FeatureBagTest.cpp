@@ -16,7 +16,7 @@ std::string bagMap()
 <Category Name="Root"><pFeature>Controls</pFeature><pFeature>Info</pFeature></Category>
 <Category Name="Controls"><pFeature>Width</pFeature><pFeature>Exposure</pFeature><pFeature>Mode</pFeature>
   <pFeature>GainSelector</pFeature><pFeature>Gain</pFeature><pFeature>Name</pFeature><pFeature>Reverse</pFeature>
-  <pFeature>Start</pFeature></Category>
+  <pFeature>Start</pFeature><pFeature>UserSetSelector</pFeature><pFeature>Contrast</pFeature></Category>
 <Category Name="Info"><pFeature>Model</pFeature><pFeature>Width</pFeature></Category>
 <Integer Name="Width"><Streamable>Yes</Streamable><Value>640</Value><Min>16</Min><Max>4096</Max></Integer>
 <Float Name="Exposure"><Streamable>Yes</Streamable><Value>1000.123456789</Value></Float>
@@ -33,6 +33,9 @@ std::string bagMap()
 <String Name="Name"><Streamable>Yes</Streamable><Value>front camera</Value></String>
 <Boolean Name="Reverse"><Streamable>Yes</Streamable><Value>false</Value></Boolean>
 <Command Name="Start"><Streamable>Yes</Streamable><Value>0</Value><CommandValue>1</CommandValue></Command>
+<Enumeration Name="UserSetSelector"><EnumEntry Name="Default"><Value>0</Value></EnumEntry>
+  <Value>0</Value><pSelected>Contrast</pSelected></Enumeration>
+<Integer Name="Contrast"><Streamable>Yes</Streamable><Value>3</Value></Integer>
 <String Name="Model"><Streamable>Yes</Streamable><ImposedAccessMode>RO</ImposedAccessMode><Value>M1</Value></String>
 )");
 }
@@ -55,6 +58,8 @@ TEST(FeatureBag, TextFormat)
     EXPECT_NE(text.find("Mode\tContinuous\n"), std::string::npos);
     EXPECT_NE(text.find("Name\tfront camera\n"), std::string::npos);
     EXPECT_EQ(text.find("Start"), std::string::npos) << "commands have no value to keep";
+    EXPECT_NE(text.find("Contrast\t3\n"), std::string::npos) << "selected by a selector that is not kept";
+    EXPECT_EQ(text.find("UserSetSelector"), std::string::npos) << "not streamable";
     EXPECT_EQ(text.find("Model"), std::string::npos) << "read-only features cannot be loaded back";
     EXPECT_EQ(text.find("Width\t", text.find("Width\t") + 1), std::string::npos) << "each feature once";
     // Each selector value, followed by the features it selects, then the selector restored.

@@ -111,9 +111,14 @@ TEST(Formula, DivisionByZero)
 
 TEST(Formula, SyntaxErrorsNameTheNode)
 {
-    const char* bad[] = {"1 +", "(1 + 2", "1 2", "FOO(1)", "UNKNOWN + 1", "1 ? 2", "SIN(1, 2)", "3 $ 4", ""};
-    for (const char* f : bad) {
-        SCOPED_TRACE(f);
+    std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+    std::string unary = std::string(100000, '-') + "1";
+    std::string chain = "1";
+    for (int i = 0; i < 5000; ++i) chain += "+1";
+    const std::string bad[] = {"1 +", "(1 + 2", "1 2", "FOO(1)", "UNKNOWN + 1", "1 ? 2", "SIN(1, 2)", "3 $ 4", "",
+                               deep, unary, chain};
+    for (const std::string& f : bad) {
+        SCOPED_TRACE(f.substr(0, 40));
         try {
             LoadMap(knife("IntSwissKnife", f), nullptr);
             FAIL() << "loaded";

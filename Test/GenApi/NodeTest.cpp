@@ -283,6 +283,41 @@ TEST(Node, BooleanCommandStringAndValueCopies)
     EXPECT_EQ(CIntegerPtr(map._GetNode("Copy"))->GetValue(), 42);
 }
 
+TEST(Node, DeviceErrorAfterWriteAndRegisterLengthFromNode)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<IntReg Name="ErrReg"><Address>0x50</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  <Cachable>NoCache</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Enumeration Name="DeviceError"><EnumEntry Name="NoError"><Value>0</Value></EnumEntry>
+  <EnumEntry Name="TooHot"><Description>sensor over temperature</Description><Value>3</Value></EnumEntry>
+  <pValue>ErrReg</pValue></Enumeration>
+<Integer Name="Gain"><pError>DeviceError</pError><Value>0</Value></Integer>
+<Integer Name="Len"><Value>2</Value></Integer>
+<IntReg Name="Sized"><Address>0x60</Address><pLength>Len</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>
+)"),
+                              &port);
+    CIntegerPtr gain = map._GetNode("Gain");
+    gain->SetValue(1);
+    port.Poke32LE(0x50, 3);
+    try {
+        gain->SetValue(2);
+        FAIL();
+    } catch (const GenICam::GenericException& e) {
+        EXPECT_NE(std::string(e.GetDescription()).find("TooHot (sensor over temperature)"), std::string::npos);
+    }
+
+    port.Poke(0x60, {0x12, 0x34, 0x56});
+    CIntegerPtr sized = map._GetNode("Sized");
+    EXPECT_EQ(sized->GetValue(), 0x1234);
+    EXPECT_EQ(sized->GetMax(), 0xFFFF);
+    CIntegerPtr(map._GetNode("Len"))->SetValue(3);
+    EXPECT_EQ(sized->GetValue(), 0x123456) << "a new length reads the register anew";
+    CIntegerPtr(map._GetNode("Len"))->SetValue(9);
+    EXPECT_THROW(sized->GetValue(), GenICam::OutOfRangeException);
+}
+
 TEST(Node, AttributesFromTheDescription)
 {
     CNodeMapRef map = LoadMap(Describe(R"(

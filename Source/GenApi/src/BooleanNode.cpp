@@ -60,6 +60,7 @@ void BooleanNode::SetValue(bool Value, bool Verify)
     if (Verify) CheckWritable();
     WriteInt(Value ? 1 : 0, Verify);
     for (Node* c : m_valueCopies) c->WriteInt(Value ? 1 : 0, false);
+    CheckErrors();
 }
 
 bool BooleanNode::GetValue(bool Verify, bool IgnoreCache) const

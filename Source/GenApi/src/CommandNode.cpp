@@ -55,6 +55,7 @@ void CommandNode::Execute(bool Verify)
     NodeMap::Access a(m_map);
     if (Verify) CheckWritable();
     WriteInt(m_commandValue.Int(), Verify);
+    CheckErrors();
 }
 
 bool CommandNode::IsDone(bool Verify)

@@ -79,6 +79,7 @@ void EnumerationNode::SetIntValue(int64_t Value, bool Verify)
     }
     WriteInt(Value, Verify);
     for (Node* c : m_valueCopies) c->WriteInt(Value, false);
+    CheckErrors();
 }
 
 int64_t EnumerationNode::GetIntValue(bool Verify, bool IgnoreCache)

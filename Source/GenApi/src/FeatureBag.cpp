@@ -40,11 +40,18 @@ public:
         } else {
             map->GetNodes(order);
         }
-        // Features selected by some selector are written inside that selector's loop.
+        // Features selected by a selector that is itself kept are written inside that
+        // selector's loop; the others stand alone.
         for (INode* n : order) {
             FeatureList_t selecting;
             n->GetSelectingFeatures(selecting);
-            if (!selecting.empty()) m_selectedAnywhere.insert(n);
+            for (IValue* s : selecting) {
+                INode* sn = s->GetNode();
+                if (sn != n && persistable(sn)) {
+                    m_selectedAnywhere.insert(n);
+                    break;
+                }
+            }
         }
         for (INode* n : order) {
             if (m_selectedAnywhere.count(n)) continue;

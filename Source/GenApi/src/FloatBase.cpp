@@ -54,6 +54,7 @@ void FloatBase::SetValue(double Value, bool Verify)
     }
     WriteFloat(Value, Verify);
     for (Node* c : m_valueCopies) c->WriteFloat(Value, false);
+    CheckErrors();
 }
 
 double FloatBase::GetValue(bool Verify, bool IgnoreCache)

@@ -1,5 +1,6 @@
 #include "Formula.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -120,6 +121,12 @@ private:
 
     int32_t add(Formula::Op op, int32_t a = -1, int32_t b = -1, int32_t c = -1)
     {
+        // Evaluation recurses along the tree: keep it shallow enough for any stack.
+        int32_t depth = 1;
+        for (int32_t x : {a, b, c})
+            if (x >= 0) depth = std::max(depth, m_depth[static_cast<size_t>(x)] + 1);
+        if (depth > kMaxTreeDepth) fail("formula nests too deeply");
+        m_depth.push_back(depth);
         Formula::Node n;
         n.op = op;
         n.a = a;
@@ -129,8 +136,18 @@ private:
         return static_cast<int32_t>(m_ops.size() - 1);
     }
 
+    struct Nesting {
+        explicit Nesting(Parser& p) : m_p(p)
+        {
+            if (++m_p.m_nesting > kMaxNesting) m_p.fail("formula nests too deeply");
+        }
+        ~Nesting() { --m_p.m_nesting; }
+        Parser& m_p;
+    };
+
     int32_t parseTernary()
     {
+        Nesting guard(*this);
         int32_t cond = parseBinary(0);
         if (isOp("?")) {
             next();
@@ -176,6 +193,7 @@ private:
 
     int32_t parseUnary()
     {
+        Nesting guard(*this);
         if (isOp("-")) { next(); return add(Formula::Neg, parseUnary()); }
         if (isOp("+")) { next(); return add(Formula::Pos, parseUnary()); }
         if (isOp("~")) { next(); return add(Formula::BitNot, parseUnary()); }
@@ -280,6 +298,10 @@ private:
     std::vector<Formula::Node>& m_ops;
     size_t m_pos = 0;
     Token m_tok;
+    int m_nesting = 0;
+    std::vector<int32_t> m_depth;
+    static constexpr int kMaxNesting = 200;
+    static constexpr int32_t kMaxTreeDepth = 2000;
 };
 
 } // namespace

@@ -46,7 +46,8 @@ bool IntRegNode::ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, const cha
 void IntRegNode::Finish(NodeMapBuilder&)
 {
     m_reg.Finish();
-    if (m_length > 8 || (m_length <= 0 && !m_masked))
+    if (m_length == 0 && !m_masked) return;  // length given by pLength, checked when used
+    if (m_length > 8 || m_length <= 0)
         throw RUNTIME_EXCEPTION("Node '%s': integer register length %lld is not 1 to 8", m_name.c_str(),
                                 static_cast<long long>(m_length));
     int bits = static_cast<int>(m_length * 8);
@@ -72,12 +73,23 @@ void IntRegNode::Finish(NodeMapBuilder&)
     m_msb = static_cast<int>(msb);
 }
 
+int64_t IntRegNode::length() const
+{
+    if (m_length) return m_length;
+    int64_t len = m_reg.Length();
+    if (len < 1 || len > 8)
+        throw OUT_OF_RANGE_EXCEPTION("Node '%s': integer register length %lld is not 1 to 8", m_name.c_str(),
+                                     static_cast<long long>(len));
+    return len;
+}
+
 int64_t IntRegNode::ReadInt()
 {
     uint8_t buf[8];
-    m_reg.Read(buf, m_length);
-    uint64_t raw = LoadUnsigned(buf, m_length, m_reg.Endianess());
-    int w = width();
+    int64_t len = length();
+    m_reg.Read(buf, len);
+    uint64_t raw = LoadUnsigned(buf, len, m_reg.Endianess());
+    int w = width(len);
     uint64_t v = w == 64 ? raw >> m_lsb : (raw >> m_lsb) & ((uint64_t(1) << w) - 1);
     if (m_signed && w < 64 && (v >> (w - 1)) & 1) v |= ~((uint64_t(1) << w) - 1);
     return static_cast<int64_t>(v);
@@ -87,29 +99,30 @@ void IntRegNode::WriteInt(int64_t value, bool verify)
 {
     if (verify) CheckRange(value);
     uint8_t buf[8];
-    int w = width();
+    int64_t len = length();
+    int w = width(len);
     uint64_t mask = w == 64 ? ~uint64_t(0) : ((uint64_t(1) << w) - 1);
     uint64_t raw = 0;
-    if (w < static_cast<int>(m_length * 8)) {
+    if (w < static_cast<int>(len * 8)) {
         // Other bits of the register keep their value.
-        m_reg.Read(buf, m_length);
-        raw = LoadUnsigned(buf, m_length, m_reg.Endianess());
+        m_reg.Read(buf, len);
+        raw = LoadUnsigned(buf, len, m_reg.Endianess());
     }
     raw = (raw & ~(mask << m_lsb)) | ((static_cast<uint64_t>(value) & mask) << m_lsb);
-    StoreUnsigned(buf, m_length, m_reg.Endianess(), raw);
-    m_reg.Write(buf, m_length);
+    StoreUnsigned(buf, len, m_reg.Endianess(), raw);
+    m_reg.Write(buf, len);
 }
 
 int64_t IntRegNode::IntMin()
 {
-    int w = width();
+    int w = width(length());
     if (!m_signed) return 0;
     return w >= 64 ? INT64_MIN : -(int64_t(1) << (w - 1));
 }
 
 int64_t IntRegNode::IntMax()
 {
-    int w = width();
+    int w = width(length());
     if (m_signed) return w >= 64 ? INT64_MAX : (int64_t(1) << (w - 1)) - 1;
     return w >= 63 ? INT64_MAX : (int64_t(1) << w) - 1;
 }

@@ -27,7 +27,10 @@ protected:
     bool ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, const char* tag) override;
 
 private:
-    int width() const { return m_msb - m_lsb + 1; }
+    // Register length (from Length, or pLength for a whole-register IntReg) and bit range.
+    int64_t length() const;
+    int msb(int64_t length) const { return m_masked ? m_msb : static_cast<int>(length * 8 - 1); }
+    int width(int64_t length) const { return msb(length) - m_lsb + 1; }
 
     RegisterAccess m_reg{*this};
     pugi::xml_node m_structReg;

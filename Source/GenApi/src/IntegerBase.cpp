@@ -57,6 +57,7 @@ void IntegerBase::SetValue(int64_t Value, bool Verify)
     }
     WriteInt(Value, Verify);
     for (Node* c : m_valueCopies) c->WriteInt(Value, false);
+    CheckErrors();
 }
 
 int64_t IntegerBase::GetValue(bool Verify, bool IgnoreCache)

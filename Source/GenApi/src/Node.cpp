@@ -4,6 +4,7 @@
 
 #include "CallbackRegistry.h"
 #include "GenApi/GCException.h"
+#include "EnumerationNode.h"
 #include "NodeMap.h"
 #include "NodeMapBuilder.h"
 #include "NodeMapData.h"
@@ -177,6 +178,25 @@ void Node::CheckReadable() const
 void Node::CheckWritable() const
 {
     if (!IsWritable(GetAccessMode())) ThrowNotWritable();
+}
+
+void Node::CheckErrors()
+{
+    for (Node* e : m_errors) {
+        m_map.DropCachesBelow(e);
+        int64_t v = e->ReadInt();
+        if (v == 0) continue;
+        std::string what = std::to_string(v);
+        if (EnumerationNode* en = dynamic_cast<EnumerationNode*>(e)) {
+            if (EnumEntryNode* entry = en->EntryByValue(v)) {
+                what = entry->Symbolic();
+                std::string d = entry->GetDescription();
+                if (d.empty()) d = entry->GetToolTip();
+                if (!d.empty()) what += " (" + d + ")";
+            }
+        }
+        throw RUNTIME_EXCEPTION("Node '%s': the device reports error %s", m_name.c_str(), what.c_str());
+    }
 }
 
 // ---- INode ----

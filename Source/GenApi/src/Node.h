@@ -106,6 +106,8 @@ public:
     [[noreturn]] void ThrowNotWritable() const;
     void CheckReadable() const;
     void CheckWritable() const;
+    // After a write: a non-zero value in any pError enumeration is the device refusing it.
+    void CheckErrors();
 
     int64_t m_pollingElapsed = 0;
     bool m_isFeature = false;      // reachable from the Root category

@@ -109,19 +109,18 @@ Node* NodeMapBuilder::Ref(pugi::xml_node e, const Node& owner)
 
 // ---- building ----
 
-void NodeMapBuilder::create(pugi::xml_node e)
+void NodeMapBuilder::create(pugi::xml_node e, int groupDepth)
 {
     const char* tag = LocalName(e.name());
     if (!std::strcmp(tag, "Group")) {
+        if (groupDepth >= 64) throw RUNTIME_EXCEPTION("Groups nest more than 64 levels deep");
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element) create(c);
+            if (c.type() == pugi::node_element) create(c, groupDepth + 1);
         return;
     }
     const char* nameAttr = e.attribute("Name").value();
     std::string name = nameAttr;
     NodeMap& m = m_map;
-    auto add = [&](Node* n) { return n; };
-    (void)add;
 
     if (!std::strcmp(tag, "StructReg")) {
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
@@ -211,7 +210,7 @@ void NodeMapBuilder::create(pugi::xml_node e)
 void NodeMapBuilder::Build(pugi::xml_node root)
 {
     for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling())
-        if (e.type() == pugi::node_element) create(e);
+        if (e.type() == pugi::node_element) create(e, 0);
 
     // Inline address formulas are appended while configuring; they configure themselves.
     size_t count = m_map.Nodes().size();

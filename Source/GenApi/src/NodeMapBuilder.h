@@ -30,7 +30,7 @@ public:
     static ERepresentation Representation(pugi::xml_node e);
 
 private:
-    void create(pugi::xml_node e);
+    void create(pugi::xml_node e, int groupDepth);
     void link();
     void checkValueCycles();
     void markFeatures();

@@ -60,6 +60,7 @@ void StringNode::SetValue(const gcstring& Value, bool Verify)
     WriteString(Value, Verify);
     for (Node* c : m_valueCopies)
         if (StringNode* s = dynamic_cast<StringNode*>(c)) s->WriteString(Value, false);
+    CheckErrors();
 }
 
 gcstring StringNode::GetValue(bool Verify, bool IgnoreCache)
