@@ -50,7 +50,6 @@ CameraCore::CameraCore(const CameraConfig& config)
     if (config_.sensorWidth < kWidthMin) config_.sensorWidth = kWidthMin;
     if (config_.sensorHeight < kHeightMin) config_.sensorHeight = kHeightMin;
 
-
     // Factory settings: full sensor in the first offered format.
     CameraSettings factory;
     factory.pixelFormat = formats_.front();
@@ -124,25 +123,25 @@ uint16_t CameraCore::setPixelFormat(uint32_t code) {
     return kGenCpSuccess;
 }
 
-uint16_t CameraCore::writeSizeValue(uint32_t which, uint32_t v) {
+uint16_t CameraCore::writeSizeValue(SizeField which, uint32_t v) {
     if (geometryLocked()) return kGenCpBusy;
     const uint32_t wMax = widthMax(), hMax = heightMax();
     const uint64_t value = v;
     switch (which) {
-    case 0:   // OffsetX
+    case SizeField::OffsetX:
         if (value % kOffsetXInc || value + settings_.width > wMax) return kGenCpInvalidParameter;
         settings_.offsetX = v;
         break;
-    case 1:   // Width
+    case SizeField::Width:
         if (v < kWidthMin || (v - kWidthMin) % kWidthInc || value + settings_.offsetX > wMax)
             return kGenCpInvalidParameter;
         settings_.width = v;
         break;
-    case 2:   // OffsetY
+    case SizeField::OffsetY:
         if (value % kOffsetYInc || value + settings_.height > hMax) return kGenCpInvalidParameter;
         settings_.offsetY = v;
         break;
-    default:  // Height
+    case SizeField::Height:
         if (v < kHeightMin || (v - kHeightMin) % kHeightInc || value + settings_.offsetY > hMax)
             return kGenCpInvalidParameter;
         settings_.height = v;
@@ -186,10 +185,10 @@ void CameraCore::defineImageFormat() {
     r.defineConstant(base + 0x28, kHeightMin);
     r.defineConstant(base + 0x2C, kHeightInc);
     r.define(base + 0x30, [this] { return heightMax(); });
-    r.define(base + 0x34, [&s] { return s.offsetX; }, [this](uint32_t v) { return writeSizeValue(0, v); });
-    r.define(base + 0x38, [&s] { return s.width; }, [this](uint32_t v) { return writeSizeValue(1, v); });
-    r.define(base + 0x3C, [&s] { return s.offsetY; }, [this](uint32_t v) { return writeSizeValue(2, v); });
-    r.define(base + 0x40, [&s] { return s.height; }, [this](uint32_t v) { return writeSizeValue(3, v); });
+    r.define(base + 0x34, [&s] { return s.offsetX; }, [this](uint32_t v) { return writeSizeValue(SizeField::OffsetX, v); });
+    r.define(base + 0x38, [&s] { return s.width; }, [this](uint32_t v) { return writeSizeValue(SizeField::Width, v); });
+    r.define(base + 0x3C, [&s] { return s.offsetY; }, [this](uint32_t v) { return writeSizeValue(SizeField::OffsetY, v); });
+    r.define(base + 0x40, [&s] { return s.height; }, [this](uint32_t v) { return writeSizeValue(SizeField::Height, v); });
 
     // Pixel format: the PFNC register and the IIDC2 coding/size pair are two views of it.
     std::bitset<128> codings, sizes;

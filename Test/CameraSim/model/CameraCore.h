@@ -63,8 +63,8 @@ private:
     void clampGeometry();
     uint32_t lineStatus() const;
     uint16_t setPixelFormat(uint32_t code);
-    uint16_t writeSizeValue(uint32_t which, uint32_t value);
-    uint16_t writeBinning(int32_t* field, int32_t value, bool horizontal);
+    enum class SizeField { OffsetX, Width, OffsetY, Height };
+    uint16_t writeSizeValue(SizeField which, uint32_t value);
 
     CameraConfig config_;
     std::vector<uint32_t> formats_;             // offered PFNC codes

@@ -208,12 +208,6 @@ TEST(Acquisition, ImageBufferKeepsFramesUntilReadOut) {
     EXPECT_EQ(test::readValue(camera, reg::kImageBufferFrameCount), 0u);
 }
 
-}  // namespace
-}  // namespace camsim
-
-namespace camsim {
-namespace {
-
 // The device's control, stream and event threads use the model at the same time.
 TEST(Acquisition, ControlStreamAndEventThreadsShareTheModel) {
     CameraConfig config;
