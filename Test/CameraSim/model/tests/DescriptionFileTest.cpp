@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <string>
 
 #include "CameraModel.h"
@@ -76,9 +74,8 @@ TEST(DescriptionFile, CarriesTheCamerasFormatsAndName) {
     // Another configuration gives another version GUID, so cached node maps never mix.
     CameraModel other{CameraConfig{}};
     auto guid = [](const std::string& text) {
-        std::smatch m;
-        std::regex_search(text, m, std::regex("VersionGuid=\"([^\"]+)\""));
-        return m[1].str();
+        const size_t start = text.find("VersionGuid=\"") + 13;
+        return text.substr(start, text.find('"', start) - start);
     };
     EXPECT_NE(guid(xml), guid(other.descriptionXml()));
 }
@@ -92,28 +89,35 @@ TEST(DescriptionFile, ServesTheConfiguredFileInstead) {
     std::remove(path.c_str());
 }
 
+// Text of the first <tag>...</tag> inside body, empty when there is none.
+std::string field(const std::string& body, const std::string& tag) {
+    const size_t open = body.find("<" + tag + ">");
+    if (open == std::string::npos) return "";
+    const size_t start = open + tag.size() + 2;
+    return body.substr(start, body.find("</" + tag + ">", start) - start);
+}
+
 // Every register node on the Device port at the camera's own addresses reads, and
 // the read-only ones refuse writes.
 TEST(DescriptionFile, EveryCameraRegisterItNamesExists) {
     CameraModel camera{CameraConfig{}};
     const std::string& xml = camera.descriptionXml();
-    const std::regex node("<(IntReg|StringReg) Name=\"(\\w+)\"[^>]*>([\\s\\S]*?)</\\1>");
-    const std::regex field("<(Address|Length|AccessMode|pPort)>([^<]+)</");
     int checked = 0;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), node); it != std::sregex_iterator(); ++it) {
-        std::map<std::string, std::string> f;
-        const std::string body = (*it)[3];
-        for (auto j = std::sregex_iterator(body.begin(), body.end(), field); j != std::sregex_iterator(); ++j)
-            f[(*j)[1]] = (*j)[2];
-        const uint64_t address = std::stoull(f["Address"], nullptr, 0);
-        if (f["pPort"] != "Device" || address < kCameraRegisterBase) continue;
-        const uint32_t length = uint32_t(std::stoul(f["Length"], nullptr, 0));
-        std::vector<uint8_t> buffer(length);
-        EXPECT_EQ(camera.readMem(address, buffer.data(), length), kGenCpSuccess) << (*it)[2];
-        if (f["AccessMode"] == "RO") {
-            EXPECT_EQ(camera.writeMem(address, buffer.data(), length), kGenCpWriteProtect) << (*it)[2];
+    for (const std::string kind : {"IntReg", "StringReg"}) {
+        const std::string open = "<" + kind + " Name=\"", close = "</" + kind + ">";
+        for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+            const std::string name = xml.substr(at + open.size(), xml.find('"', at + open.size()) - at - open.size());
+            const std::string body = xml.substr(at, xml.find(close, at) - at);
+            const uint64_t address = std::stoull(field(body, "Address"), nullptr, 0);
+            if (field(body, "pPort") != "Device" || address < kCameraRegisterBase) continue;
+            const uint32_t length = uint32_t(std::stoul(field(body, "Length"), nullptr, 0));
+            std::vector<uint8_t> buffer(length);
+            EXPECT_EQ(camera.readMem(address, buffer.data(), length), kGenCpSuccess) << name;
+            if (field(body, "AccessMode") == "RO") {
+                EXPECT_EQ(camera.writeMem(address, buffer.data(), length), kGenCpWriteProtect) << name;
+            }
+            ++checked;
         }
-        ++checked;
     }
     EXPECT_GT(checked, 100);
 }
