@@ -124,8 +124,8 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
     }
     Transfer* done = doneHead_;
     doneHead_ = doneTail_ = nullptr;
-    std::deque<HotplugNote> notes;
-    notes.swap(hotplugNotes_);
+    std::vector<HotplugNote> notes;  // stays unallocated unless a device came or went
+    if (!hotplugNotes_.empty()) notes.swap(hotplugNotes_);
     lock.unlock();
 
     for (auto& note : notes) {

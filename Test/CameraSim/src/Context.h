@@ -6,7 +6,6 @@
 #include <libusb-1.0/libusb.h>
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -85,7 +84,7 @@ private:
     std::mutex hotplugMutex_;  // guards hotplugs_ (callbacks run without it)
     std::vector<Hotplug> hotplugs_;
     int nextHotplug_ = 1;
-    std::deque<HotplugNote> hotplugNotes_;  // guarded by m_
+    std::vector<HotplugNote> hotplugNotes_;  // guarded by m_
 
     std::mutex devicesMutex_;
     std::vector<libusb_device*> devices_;  // one reference each

@@ -76,9 +76,10 @@ void StreamChannel::run() {
 bool StreamChannel::send(const uint8_t* data, size_t length) {
     if (linkRate_ > 0) {
         // The link carries linkRate_ bytes per second: each write starts when the
-        // previous one would have finished.
+        // previous one would have finished. Oversleeping is made up by the next writes;
+        // only an idle link (over a millisecond behind) starts afresh.
         auto now = std::chrono::steady_clock::now();
-        if (linkFree_ < now) linkFree_ = now;
+        if (linkFree_ + std::chrono::milliseconds(1) < now) linkFree_ = now;
         auto start = linkFree_;
         linkFree_ += std::chrono::nanoseconds(int64_t(double(length) * 1e9 / linkRate_));
         if (start > now) std::this_thread::sleep_until(start);
