@@ -521,7 +521,8 @@ uint16_t CameraCore::readMem(uint64_t address, uint8_t* dst, uint32_t length) {
 uint16_t CameraCore::writeMem(uint64_t address, const uint8_t* src, uint32_t length) {
     if (address < kCameraRegisterBase) return kGenCpInvalidAddress;
     if (length <= 4) return registers_.write(address, src, length);
-    // A refusal part-way through a longer write leaves the camera as it was.
+    // A refusal part-way through a longer write leaves the feature values as they were
+    // (a command among the quadlets before it has run, as on the hardware).
     const CameraSettings before = settings_;
     const uint32_t selector = userSetSelector_, userSetDefault = userSetDefault_, locked = tlParamsLocked_,
                    eventSelector = eventSelector_;
