@@ -18,6 +18,11 @@ TestSdk::TestSdk(const std::string& transportLibrary) : m_transport(transportLib
     mkdir((m_dir + "/home").c_str(), 0755);
     if (!transportLibrary.empty())
         Link(transportLibrary, "libOrvuU3vApi2_64.so");
+    // For a look inside a failing test: CAMLIB_TEST_LOG names a folder for the logs of the
+    // camera and transport libraries.
+    if (const char* logs = getenv("CAMLIB_TEST_LOG"))
+        WriteConfig(std::string("OrvuU3vCamApi,FILE,DEBUG,PATH=") + logs + "\nOrvuU3vApi2,FILE,DEBUG,PATH=" + logs +
+                    "\n");
     setenv("ORVUCAMSDK", m_dir.c_str(), 1);
     setenv("HOME", (m_dir + "/home").c_str(), 1);
 }

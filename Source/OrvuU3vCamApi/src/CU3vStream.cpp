@@ -638,8 +638,12 @@ void CU3vStream::RcvCompleteProcess()
                 ++m_ullAcquiredCount;
             }
             if (slot.hBuf != 0 && QueueBuffer(slot.hBuf) != U3V_CAM_API_STS_SUCCESS) {
+                // The transport takes no more buffers (the camera is gone, typically): end
+                // the pass, but still report what it counted, or the application would
+                // never hear of the failed frames.
                 slot.lock.Unlock();
-                return;
+                stopped = true;
+                break;
             }
             slot.uiStatus = s;
             slot.hBuf = h;

@@ -1,0 +1,190 @@
+// Streaming from the simulated camera: the request model with leader and trailer, the
+// simple mode at full rate with callbacks and slot locks, and an unplug while streaming.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "SimCamera.h"
+
+namespace {
+
+using StampedFn = uint64_t (*)(const void*, size_t);
+
+class SimStream : public SimCamera {
+protected:
+    void SetUp() override
+    {
+        // A small image keeps the full rate high on a loaded machine.
+        Start("[camera]\nwidth = 320\nheight = 240\npixel_formats = Mono8\nmax_frame_rate = 200\n");
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+        payload = static_cast<uint32_t>(IntValue(hCam, "PayloadSize"));
+        ASSERT_GT(payload, 0u);
+        stamped = Sim<StampedFn>("camsim_stamped_block_id");
+        ASSERT_NE(stamped, nullptr);
+    }
+
+    uint64_t hCam = 0;
+    uint64_t hStrm = 0;
+    uint32_t payload = 0;
+    StampedFn stamped = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SimStream, RequestModelDeliversFramesWithLeaderAndTrailer)
+{
+    _U3V_SIG_HANDLE* signal = nullptr;
+    ASSERT_EQ(UC_SysCreateSignal(&signal), 0u);
+    ASSERT_EQ(UC_Strm_Open(hCam, signal, static_cast<int32_t>(payload), 0, &hStrm), 0u);
+    std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(payload));
+    for (auto& buffer : buffers) {
+        uint64_t hBuf = 0;
+        ASSERT_EQ(UC_Strm_RegisterBuffer(hStrm, buffer.data(), static_cast<int32_t>(payload), &hBuf), 0u);
+        ASSERT_EQ(UC_Strm_QueueBuffer(hStrm, hBuf), 0u);
+    }
+    ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 0), 0u);
+    uint64_t lastBlock = 0;
+    int frames = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        UC_SysWaitForSignal(signal, 100);
+        uint64_t hBuf = 0;
+        void* data = nullptr;
+        void* leader = nullptr;
+        void* trailer = nullptr;
+        uint32_t size = 0;
+        while (UC_Strm_GetBuffer(hStrm, &hBuf, &data, &size, &leader, &trailer) == 0) {
+            EXPECT_EQ(size, payload);
+            EXPECT_EQ(memcmp(leader, "U3VL", 4), 0);
+            EXPECT_EQ(memcmp(trailer, "U3VT", 4), 0);
+            uint64_t leaderBlock = 0, trailerBlock = 0;
+            memcpy(&leaderBlock, static_cast<uint8_t*>(leader) + 8, 8);
+            memcpy(&trailerBlock, static_cast<uint8_t*>(trailer) + 8, 8);
+            EXPECT_EQ(leaderBlock, trailerBlock);
+            EXPECT_EQ(stamped(data, size), leaderBlock);
+            if (frames > 0)
+                EXPECT_GT(leaderBlock, lastBlock);
+            lastBlock = leaderBlock;
+            ++frames;
+            EXPECT_EQ(UC_Strm_QueueBuffer(hStrm, hBuf), 0u);
+        }
+        return frames >= 10;
+    }));
+    EXPECT_EQ(UC_Strm_StopAcquisition(hStrm), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+    EXPECT_EQ(UC_SysCloseSignal(signal), 0u);
+}
+
+namespace {
+
+struct Counters {
+    std::atomic<int> acquired{0};
+    std::atomic<int> errors{0};
+    std::atomic<int> lost{0};
+    std::atomic<uint32_t> lastError{0};
+    std::atomic<uint32_t> lostIndex{0xFFFFFFFF};
+    std::atomic<int> mismatches{0};
+    StampedFn stamped = nullptr;
+};
+
+void CountAcquired(uint64_t, uint64_t, _UC_IMAGE_INFO* info, uint32_t, void* context)
+{
+    auto* counters = static_cast<Counters*>(context);
+    // The slot is locked for the callback: the payload is the frame of this block id.
+    if (counters->stamped(info->pvBuf, info->uiBufSize) != info->ullBlockId || info->uiSizeX != 320 ||
+        info->uiSizeY != 240)
+        ++counters->mismatches;
+    ++counters->acquired;
+}
+
+void CountError(uint64_t, uint64_t, uint32_t status, uint32_t, void* context)
+{
+    auto* counters = static_cast<Counters*>(context);
+    counters->lastError = status;
+    ++counters->errors;
+}
+
+void CountLost(uint64_t, uint64_t, uint32_t index, void* context)
+{
+    auto* counters = static_cast<Counters*>(context);
+    counters->lostIndex = index;
+    ++counters->lost;
+}
+
+}  // namespace
+
+TEST_F(SimStream, SimpleModeAtFullRateWithSlotLocks)
+{
+    Counters counters;
+    counters.stamped = stamped;
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, 8, 8, &hStrm), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAcquired), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageError(hStrm, &counters, CountError), 0u);
+    ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 0), 0u);
+
+    // Lock and read slots while frames keep arriving, as a display loop does.
+    int locked = 0;
+    std::vector<uint8_t> copy(payload);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t index = 0;
+        if (UC_Strm_GetApiCurrentBufferIndex(hStrm, &index) == 0 && index != 0xFFFFFFFF) {
+            _UC_IMAGE_INFO info = {};
+            if (UC_Strm_LockApiImageBufferPointer(hStrm, index, &info) == 0) {
+                if (info.uiStatus == 0) {
+                    EXPECT_EQ(stamped(info.pvBuf, info.uiBufSize), info.ullBlockId);
+                    ++locked;
+                }
+                EXPECT_EQ(UC_Strm_UnlockApiImageBufferPointer(hStrm, index), 0u);
+            }
+        }
+        return counters.acquired >= 60 && locked >= 10;
+    }, 60));
+    uint32_t size = payload;
+    _UC_IMAGE_INFO info = {};
+    EXPECT_EQ(UC_Strm_GetImage(hStrm, copy.data(), &size, &info), 0u);
+    EXPECT_EQ(stamped(copy.data(), size), info.ullBlockId);
+    EXPECT_EQ(UC_Strm_StopAcquisition(hStrm), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+    EXPECT_EQ(counters.mismatches, 0);
+    EXPECT_EQ(counters.errors, 0);
+}
+
+TEST_F(SimStream, FramesForALockedSlotAreBusyUntilItIsUnlocked)
+{
+    Counters counters;
+    counters.stamped = stamped;
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, 3, 5, &hStrm), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAcquired), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackLostImage(hStrm, &counters, CountLost), 0u);
+    _UC_IMAGE_INFO info = {};
+    ASSERT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, 0, &info), 0u);
+    ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return counters.lost >= 3; }));
+    EXPECT_EQ(counters.lostIndex, 0u);
+    EXPECT_EQ(counters.acquired, 0);
+    uint32_t index = 0;
+    EXPECT_EQ(UC_Strm_GetApiCurrentBufferIndex(hStrm, &index), 0u);
+    EXPECT_EQ(index, 0xFFFFFFFFu);
+    ASSERT_EQ(UC_Strm_UnlockApiImageBufferPointer(hStrm, 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return counters.acquired >= 5; }));
+    EXPECT_EQ(counters.mismatches, 0);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+}
+
+TEST_F(SimStream, UnplugWhileStreamingReportsAnErrorAndClosesCleanly)
+{
+    Counters counters;
+    counters.stamped = stamped;
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, 4, 5, &hStrm), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAcquired), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageError(hStrm, &counters, CountError), 0u);
+    ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return counters.acquired >= 5; }));
+    ASSERT_EQ(Sim<int (*)(int)>("camsim_unplug")(0), 0);
+    ASSERT_TRUE(WaitFor([&] { return counters.errors >= 1; }));
+    EXPECT_EQ(counters.lastError, 4110u);
+    // Nothing hangs on the way out, although the camera no longer answers.
+    UC_Strm_StopAcquisition(hStrm);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+    UC_Cam_Close(hCam);
+}
