@@ -2,7 +2,9 @@
 // delivery and on polling; removed by Deregister.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "MemoryPort.h"
 
@@ -138,6 +140,37 @@ TEST(Callback, PollingInvalidatesAndFires)
     map._Poll(60);
     EXPECT_EQ(rec.calls["Temperature"], 1);
     EXPECT_EQ(t->GetValue(), 40);
+}
+
+TEST(Callback, EventsAndWritesFromTwoThreads)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    CEventAdapterGeneric adapter(map._Ptr());
+    struct Counter {
+        std::atomic<int> n{0};
+        void On(INode*) { ++n; }
+    } events, widths;
+    Register(map._GetNode("EventExposureEnd"), events, &Counter::On);
+    Register(map._GetNode("Width"), widths, &Counter::On);
+    const int rounds = 500;
+    std::thread eventThread([&] {
+        std::vector<uint8_t> msg(16, 0);
+        for (int i = 0; i < rounds; ++i) {
+            msg[12] = static_cast<uint8_t>(i);
+            adapter.DeliverMessage(msg.data(), static_cast<uint32_t>(msg.size()), 0x9C43);
+        }
+    });
+    CIntegerPtr width = map._GetNode("Width");
+    CIntegerPtr frame = map._GetNode("EventExposureEndFrameIDValue");
+    for (int i = 0; i < rounds; ++i) {
+        width->SetValue(i + 1);
+        if (IsReadable(frame)) frame->GetValue();
+    }
+    eventThread.join();
+    EXPECT_EQ(events.n.load(), rounds);
+    EXPECT_EQ(widths.n.load(), rounds);
+    EXPECT_EQ(port.Peek32LE(0), static_cast<uint32_t>(rounds));
 }
 
 } // namespace

@@ -99,6 +99,30 @@ TEST_P(Corpus, LoadsAndReadsEveryFeature)
     }
     EXPECT_GT(readable, 0u);
     for (const std::string& f : failures) ADD_FAILURE() << GetParam() << ": " << f;
+
+    // The whole map persists (selector loops over real selectors end) and loads back.
+    CFeatureBag bag;
+    ASSERT_TRUE(bag.StoreToBag(map._Ptr()));
+    CFeatureBag again;
+    again.FromString(bag.ToString());
+    EXPECT_EQ(again.GetNumEntries(), bag.GetNumEntries());
+    gcstring_vector errors;
+    again.LoadFromBag(map._Ptr(), false, &errors);
+    for (const auto& e : errors) ADD_FAILURE() << GetParam() << ": " << e;
+}
+
+// Cut anywhere, a real file must load or be refused with a GenericException: never crash.
+TEST_P(Corpus, TruncatedTextIsRefusedCleanly)
+{
+    if (GetParam().empty()) GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
+    std::string text = readFile(corpusDir() + "/" + GetParam());
+    for (int i = 1; i < 24; ++i) {
+        size_t cut = text.size() * static_cast<size_t>(i) / 24;
+        try {
+            LoadMap(text.substr(0, cut), nullptr);
+        } catch (const GenICam::GenericException&) {
+        }
+    }
 }
 
 std::vector<std::string> corpusParams()
