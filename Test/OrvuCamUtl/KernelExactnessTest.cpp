@@ -83,6 +83,25 @@ TEST_F(KernelExactness, YuvMatchesReferenceOnRandomFrames)
     }
 }
 
+// Outputs of many megabytes take the streaming-store path of the fast kernels.
+TEST_F(KernelExactness, LargeFramesMatchReference)
+{
+    const size_t n = size_t(14) << 20;  // output bytes of every kernel below exceed this
+    Compare(n / 4, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGRA(d, s, n / 4); });
+    Compare(n / 3, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGR(d, s, n / 3); });
+    Compare(n, n / 3 * 4, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGRA(d, s, n / 3); });
+    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGR(d, s, n / 3); });
+    Compare(2 * n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.narrow16To8(d, s, n, 3); });
+    Compare(n / 2, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGRA(d, s, n / 8); });
+    Compare(n / 6 * 4, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGR(d, s, n / 6); });
+    Compare(n / 16 * 6, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGRA(d, s, n / 16); });
+    Compare(n / 2, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGR(d, s, n / 12); });
+    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv444ToBGR(d, s, n / 3); });
+    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) {
+        k.reverseUnits(d, s, n, MirrorUnit::Byte1);
+    });
+}
+
 // Every (U, Y, V) triple once: the arithmetic of the fast path must equal the tables exactly.
 TEST_F(KernelExactness, YuvMatchesReferenceForEveryUYVTriple)
 {

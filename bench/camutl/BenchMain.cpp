@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,10 +26,14 @@ class PairReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // Single runs, or the median when repetitions are asked for.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            std::string name = run.run_name.function_name;
+            if (median || !medianSeen_.count(name)) times_[name] = run.GetAdjustedRealTime();
+            if (median) medianSeen_.insert(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -50,6 +55,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::set<std::string> medianSeen_;
 };
 
 }  // namespace

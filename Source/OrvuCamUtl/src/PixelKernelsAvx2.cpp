@@ -29,9 +29,30 @@ ORVU_AVX2 inline void Store2x128(uint8_t* lo, uint8_t* hi, __m256i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_extracti128_si256(v, 1));
 }
 
-ORVU_AVX2 inline void Store256(uint8_t* dst, __m256i v)
+// Outputs this large do not stay in the caches anyway: streaming stores skip reading every
+// destination line before it is overwritten. They pay off only in the light, memory-bound
+// kernels; the YUV kernels, which compute much per byte, measured slower with them.
+constexpr size_t kStreamBytes = size_t(12) << 20;
+
+inline bool StreamOutput(const uint8_t* out, size_t bytes)
 {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+    return bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 31) == 0;
+}
+
+// A store to a 32-byte aligned address when streaming.
+ORVU_AVX2 inline void StoreOut(uint8_t* dst, __m256i v, bool stream)
+{
+    if (stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), v);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+    }
+}
+
+// Streaming stores are weakly ordered: fence them before the caller sees the frame.
+ORVU_AVX2 inline void EndStream(bool stream)
+{
+    if (stream) _mm_sfence();
 }
 
 ORVU_AVX2 inline __m256i Load256(const uint8_t* src)
@@ -48,11 +69,32 @@ ORVU_AVX2 inline __m256i LaneMask(int8_t b0, int8_t b1, int8_t b2, int8_t b3, in
         _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
 }
 
-// Eight BGRA pixels (32 bytes) -> 24 bytes of BGR at dst; writes 4 more bytes behind them.
-ORVU_AVX2 inline void StoreBGRAAsBGR(uint8_t* dst, __m256i bgra)
+ORVU_AVX2 inline __m256i PermuteDwords(__m256i v, int a, int b, int c, int d, int e, int f, int g, int h)
+{
+    return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(a, b, c, d, e, f, g, h));
+}
+
+// Thirty-two BGRA pixels (four vectors) -> 96 bytes of BGR in three full stores: each lane
+// is compacted to 12 bytes (3 dwords), then the dwords are moved into place.
+ORVU_AVX2 inline void StoreBGRAx4AsBGR(uint8_t* dst, __m256i v0, __m256i v1, __m256i v2, __m256i v3, bool stream)
 {
     const __m256i drop = LaneMask(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    Store2x128(dst, dst + 12, _mm256_shuffle_epi8(bgra, drop));
+    const __m256i c0 = _mm256_shuffle_epi8(v0, drop), c1 = _mm256_shuffle_epi8(v1, drop);
+    const __m256i c2 = _mm256_shuffle_epi8(v2, drop), c3 = _mm256_shuffle_epi8(v3, drop);
+    StoreOut(dst, _mm256_blend_epi32(PermuteDwords(c0, 0, 1, 2, 4, 5, 6, 0, 0), PermuteDwords(c1, 0, 0, 0, 0, 0, 0, 0, 1), 0xC0), stream);
+    StoreOut(dst + 32, _mm256_blend_epi32(PermuteDwords(c1, 2, 4, 5, 6, 0, 0, 0, 0), PermuteDwords(c2, 0, 0, 0, 0, 0, 1, 2, 4), 0xF0), stream);
+    StoreOut(dst + 64, _mm256_blend_epi32(PermuteDwords(c2, 5, 6, 0, 0, 0, 0, 0, 0), PermuteDwords(c3, 0, 0, 0, 1, 2, 4, 5, 6), 0xFC), stream);
+}
+
+// Leading units (pixels or YUV groups, at most 31) to convert one by one so that the output
+// of the vector loop starts on a 32-byte boundary; whole cache lines are cheaper to write.
+inline size_t LeadUnits(const uint8_t* dst, size_t outBytesPerUnit, size_t units)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(dst);
+    for (size_t k = 0; k < 32 && k < units; ++k) {
+        if (((address + k * outBytesPerUnit) & 31) == 0) return k;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -65,26 +107,36 @@ ORVU_AVX2 void Mono8ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixels)
                                         6, 6, 6, -1, 7, 7, 7, -1);
     const __m256i m1 = _mm256_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1, 12, 12, 12, -1, 13, 13,
                                         13, -1, 14, 14, 14, -1, 15, 15, 15, -1);
-    size_t i = 0;
+    size_t i = LeadUnits(dst, 4, pixels);
+    Ref.mono8ToBGRA(dst, src, i);
+    const bool stream = StreamOutput(dst + 4 * i, 4 * (pixels - i));
     for (; i + 16 <= pixels; i += 16) {
         __m256i g = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-        Store256(dst + 4 * i, _mm256_or_si256(_mm256_shuffle_epi8(g, m0), alpha));
-        Store256(dst + 4 * i + 32, _mm256_or_si256(_mm256_shuffle_epi8(g, m1), alpha));
+        StoreOut(dst + 4 * i, _mm256_or_si256(_mm256_shuffle_epi8(g, m0), alpha), stream);
+        StoreOut(dst + 4 * i + 32, _mm256_or_si256(_mm256_shuffle_epi8(g, m1), alpha), stream);
     }
+    EndStream(stream);
     Ref.mono8ToBGRA(dst + 4 * i, src + i, pixels - i);
 }
 
 ORVU_AVX2 void Mono8ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
-    const __m256i mA = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8,
-                                        9, 9, 9, 10, 10);
-    const __m128i mB = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    size_t i = 0;
-    for (; i + 16 <= pixels; i += 16) {
-        __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        Store256(dst + 3 * i, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(g), mA));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * i + 32), _mm_shuffle_epi8(g, mB));
+    // 32 grey bytes -> 96 output bytes; each output lane takes its greys from one input lane.
+    const __m128i a0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i a1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i b0 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m256i mA = _mm256_setr_m128i(a0, a1), mB = _mm256_setr_m128i(b0, a0), mC = _mm256_setr_m128i(a1, b0);
+    size_t i = LeadUnits(dst, 3, pixels);
+    Ref.mono8ToBGR(dst, src, i);
+    const bool stream = StreamOutput(dst + 3 * i, 3 * (pixels - i));
+    for (; i + 32 <= pixels; i += 32) {
+        __m256i g = Load256(src + i);
+        uint8_t* d = dst + 3 * i;
+        StoreOut(d, _mm256_shuffle_epi8(_mm256_permute2x128_si256(g, g, 0x00), mA), stream);
+        StoreOut(d + 32, _mm256_shuffle_epi8(g, mB), stream);
+        StoreOut(d + 64, _mm256_shuffle_epi8(_mm256_permute2x128_si256(g, g, 0x11), mC), stream);
     }
+    EndStream(stream);
     Ref.mono8ToBGR(dst + 3 * i, src + i, pixels - i);
 }
 
@@ -94,12 +146,16 @@ ORVU_AVX2 inline void Rgb24ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixel
                                   void (*tail)(uint8_t*, const uint8_t*, size_t))
 {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    size_t i = 0;
+    size_t i = LeadUnits(dst, 4, pixels);
+    tail(dst, src, i);
+    const bool stream = StreamOutput(dst + 4 * i, 4 * (pixels - i));
     for (; i + 18 <= pixels; i += 16) {
         const uint8_t* s = src + 3 * i;
-        Store256(dst + 4 * i, _mm256_or_si256(_mm256_shuffle_epi8(Load2x128(s, s + 12), order), alpha));
-        Store256(dst + 4 * i + 32, _mm256_or_si256(_mm256_shuffle_epi8(Load2x128(s + 24, s + 36), order), alpha));
+        StoreOut(dst + 4 * i, _mm256_or_si256(_mm256_shuffle_epi8(Load2x128(s, s + 12), order), alpha), stream);
+        StoreOut(dst + 4 * i + 32, _mm256_or_si256(_mm256_shuffle_epi8(Load2x128(s + 24, s + 36), order), alpha),
+                 stream);
     }
+    EndStream(stream);
     tail(dst + 4 * i, src + 3 * i, pixels - i);
 }
 
@@ -115,14 +171,19 @@ ORVU_AVX2 void Bgr8ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixels)
 
 ORVU_AVX2 void Rgb8ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
-    const __m256i swap = LaneMask(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
-    size_t i = 0;
-    for (; i + 18 <= pixels; i += 16) {
+    // Swapped into BGRA-shaped vectors (fourth byte unused), then packed back to 3 bytes.
+    const __m256i swap = LaneMask(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    size_t i = LeadUnits(dst, 3, pixels);
+    Ref.rgb8ToBGR(dst, src, i);
+    const bool stream = StreamOutput(dst + 3 * i, 3 * (pixels - i));
+    for (; i + 34 <= pixels; i += 32) {
         const uint8_t* s = src + 3 * i;
-        uint8_t* d = dst + 3 * i;
-        Store2x128(d, d + 12, _mm256_shuffle_epi8(Load2x128(s, s + 12), swap));
-        Store2x128(d + 24, d + 36, _mm256_shuffle_epi8(Load2x128(s + 24, s + 36), swap));
+        StoreBGRAx4AsBGR(dst + 3 * i, _mm256_shuffle_epi8(Load2x128(s, s + 12), swap),
+                         _mm256_shuffle_epi8(Load2x128(s + 24, s + 36), swap),
+                         _mm256_shuffle_epi8(Load2x128(s + 48, s + 60), swap),
+                         _mm256_shuffle_epi8(Load2x128(s + 72, s + 84), swap), stream);
     }
+    EndStream(stream);
     Ref.rgb8ToBGR(dst + 3 * i, src + 3 * i, pixels - i);
 }
 
@@ -130,12 +191,15 @@ ORVU_AVX2 void Narrow16To8(uint8_t* dst, const uint8_t* src, size_t samples, uns
 {
     const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m256i low = _mm256_set1_epi16(0x00FF);
-    size_t i = 0;
+    size_t i = LeadUnits(dst, 1, samples);
+    Ref.narrow16To8(dst, src, i, shift);
+    const bool stream = StreamOutput(dst + i, samples - i);
     for (; i + 32 <= samples; i += 32) {
         __m256i a = _mm256_and_si256(_mm256_srl_epi16(Load256(src + 2 * i), count), low);
         __m256i b = _mm256_and_si256(_mm256_srl_epi16(Load256(src + 2 * i + 32), count), low);
-        Store256(dst + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+        StoreOut(dst + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8), stream);
     }
+    EndStream(stream);
     Ref.narrow16To8(dst + i, src + 2 * i, samples - i, shift);
 }
 
@@ -186,31 +250,39 @@ ORVU_AVX2 inline __m256i PixelsBGRA(__m256i y, const Chroma& c)
     return _mm256_shuffle_epi8(_mm256_packus_epi16(bg, ra), order);  // saturation is the clamp
 }
 
-// 16 UYVY groups per step -> 32 pixels; BGR stores run 4 bytes ahead, so one group is kept back.
+// Four BGRA vectors (32 pixels) to BGRA or BGR output.
+template <bool kBGR>
+ORVU_AVX2 inline void Store32Pixels(uint8_t* dst, const __m256i (&p)[4])
+{
+    if (kBGR) {
+        StoreBGRAx4AsBGR(dst, p[0], p[1], p[2], p[3], false);
+    } else {
+        for (int j = 0; j < 4; ++j) StoreOut(dst + 32 * j, p[j], false);
+    }
+}
+
+// 16 UYVY groups (64 bytes) per step -> 32 pixels.
 template <bool kBGR>
 ORVU_AVX2 inline void Yuv422(uint8_t* dst, const uint8_t* src, size_t groups,
                              void (*tail)(uint8_t*, const uint8_t*, size_t))
 {
     const size_t outBytes = kBGR ? 6 : 8;
     const __m256i low = _mm256_set1_epi32(0xFF);
-    size_t g = 0;
-    for (; g + 8 + (kBGR ? 1 : 0) <= groups; g += 8) {
-        __m256i x = Load256(src + 4 * g);
-        Chroma c = ChromaTerms(_mm256_and_si256(x, low), _mm256_and_si256(_mm256_srli_epi32(x, 16), low));
-        __m256i p0 = PixelsBGRA(_mm256_and_si256(_mm256_srli_epi32(x, 8), low), c);
-        __m256i p1 = PixelsBGRA(_mm256_srli_epi32(x, 24), c);
-        __m256i lo = _mm256_unpacklo_epi32(p0, p1);  // groups 0,1 | 4,5
-        __m256i hi = _mm256_unpackhi_epi32(p0, p1);  // groups 2,3 | 6,7
-        __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20);
-        __m256i second = _mm256_permute2x128_si256(lo, hi, 0x31);
-        uint8_t* d = dst + outBytes * g;
-        if (kBGR) {
-            StoreBGRAAsBGR(d, first);
-            StoreBGRAAsBGR(d + 24, second);
-        } else {
-            Store256(d, first);
-            Store256(d + 32, second);
+    size_t g = LeadUnits(dst, outBytes, groups);
+    tail(dst, src, g);
+    for (; g + 16 <= groups; g += 16) {
+        __m256i out[4];
+        for (int half = 0; half < 2; ++half) {
+            __m256i x = Load256(src + 4 * g + 32 * half);
+            Chroma c = ChromaTerms(_mm256_and_si256(x, low), _mm256_and_si256(_mm256_srli_epi32(x, 16), low));
+            __m256i p0 = PixelsBGRA(_mm256_and_si256(_mm256_srli_epi32(x, 8), low), c);
+            __m256i p1 = PixelsBGRA(_mm256_srli_epi32(x, 24), c);
+            __m256i lo = _mm256_unpacklo_epi32(p0, p1);  // groups 0,1 | 4,5
+            __m256i hi = _mm256_unpackhi_epi32(p0, p1);  // groups 2,3 | 6,7
+            out[2 * half] = _mm256_permute2x128_si256(lo, hi, 0x20);
+            out[2 * half + 1] = _mm256_permute2x128_si256(lo, hi, 0x31);
         }
+        Store32Pixels<kBGR>(dst + outBytes * g, out);
     }
     tail(dst + outBytes * g, src + 4 * g, groups - g);
 }
@@ -225,6 +297,14 @@ ORVU_AVX2 void Yuv422ToBGR(uint8_t* dst, const uint8_t* src, size_t groups)
     Yuv422<true>(dst, src, groups, Ref.yuv422ToBGR);
 }
 
+// Byte b of the two UYYVYY groups of a lane into 32-bit slots 0,1 (first load) or 2,3 (second).
+ORVU_AVX2 inline __m256i PickFromGroups(int8_t b, bool high)
+{
+    const int8_t b6 = static_cast<int8_t>(b + 6);
+    return high ? LaneMask(-1, -1, -1, -1, -1, -1, -1, -1, b, -1, -1, -1, b6, -1, -1, -1)
+                : LaneMask(b, -1, -1, -1, b6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+}
+
 // 8 UYYVYY groups (48 bytes) per step -> 32 pixels; the loads read 4 bytes past the step,
 // so one group is kept back.
 template <bool kBGR>
@@ -232,16 +312,12 @@ ORVU_AVX2 inline void Yuv411(uint8_t* dst, const uint8_t* src, size_t groups,
                              void (*tail)(uint8_t*, const uint8_t*, size_t))
 {
     const size_t outBytes = kBGR ? 12 : 16;
-    // Byte b of the two groups of a lane into 32-bit slots 0,1 (first load) or 2,3 (second).
-    auto pick = [](int8_t b, bool high) {
-        return high ? LaneMask(-1, -1, -1, -1, -1, -1, -1, -1, b, -1, -1, -1, static_cast<int8_t>(b + 6), -1, -1, -1)
-                    : LaneMask(b, -1, -1, -1, static_cast<int8_t>(b + 6), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    };
-    const __m256i uA = pick(0, false), uB = pick(0, true);
-    const __m256i vA = pick(3, false), vB = pick(3, true);
-    const __m256i yA[4] = {pick(1, false), pick(2, false), pick(4, false), pick(5, false)};
-    const __m256i yB[4] = {pick(1, true), pick(2, true), pick(4, true), pick(5, true)};
-    size_t g = 0;
+    const __m256i uA = PickFromGroups(0, false), uB = PickFromGroups(0, true);
+    const __m256i vA = PickFromGroups(3, false), vB = PickFromGroups(3, true);
+    const __m256i yA[4] = {PickFromGroups(1, false), PickFromGroups(2, false), PickFromGroups(4, false), PickFromGroups(5, false)};
+    const __m256i yB[4] = {PickFromGroups(1, true), PickFromGroups(2, true), PickFromGroups(4, true), PickFromGroups(5, true)};
+    size_t g = LeadUnits(dst, outBytes, groups);
+    tail(dst, src, g);
     for (; g + 9 <= groups; g += 8) {
         const uint8_t* s = src + 6 * g;
         __m256i a = Load2x128(s, s + 12);       // groups 0,1 | 2,3
@@ -262,16 +338,9 @@ ORVU_AVX2 inline void Yuv411(uint8_t* dst, const uint8_t* src, size_t groups,
         __m256i r1 = _mm256_unpackhi_epi64(t0, t2);  // group 1 | 3
         __m256i r2 = _mm256_unpacklo_epi64(t1, t3);  // group 4 | 6
         __m256i r3 = _mm256_unpackhi_epi64(t1, t3);  // group 5 | 7
-        __m256i out[4] = {_mm256_permute2x128_si256(r0, r1, 0x20), _mm256_permute2x128_si256(r0, r1, 0x31),
-                          _mm256_permute2x128_si256(r2, r3, 0x20), _mm256_permute2x128_si256(r2, r3, 0x31)};
-        uint8_t* d = dst + outBytes * g;
-        for (int j = 0; j < 4; ++j) {
-            if (kBGR) {
-                StoreBGRAAsBGR(d + 24 * j, out[j]);
-            } else {
-                Store256(d + 32 * j, out[j]);
-            }
-        }
+        const __m256i out[4] = {_mm256_permute2x128_si256(r0, r1, 0x20), _mm256_permute2x128_si256(r0, r1, 0x31),
+                                _mm256_permute2x128_si256(r2, r3, 0x20), _mm256_permute2x128_si256(r2, r3, 0x31)};
+        Store32Pixels<kBGR>(dst + outBytes * g, out);
     }
     tail(dst + outBytes * g, src + 6 * g, groups - g);
 }
@@ -286,7 +355,7 @@ ORVU_AVX2 void Yuv411ToBGR(uint8_t* dst, const uint8_t* src, size_t groups)
     Yuv411<true>(dst, src, groups, Ref.yuv411ToBGR);
 }
 
-// 8 UYV pixels per step; loads read 4 bytes past the step's 24.
+// 32 UYV pixels per step, 8 at a time; the last loads read 4 bytes past the step.
 template <bool kBGR>
 ORVU_AVX2 inline void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels,
                              void (*tail)(uint8_t*, const uint8_t*, size_t))
@@ -295,17 +364,17 @@ ORVU_AVX2 inline void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels,
     const __m256i uM = LaneMask(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
     const __m256i yM = LaneMask(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
     const __m256i vM = LaneMask(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    size_t i = 0;
-    for (; i + 10 <= pixels; i += 8) {
-        const uint8_t* s = src + 3 * i;
-        __m256i x = Load2x128(s, s + 12);
-        Chroma c = ChromaTerms(_mm256_shuffle_epi8(x, uM), _mm256_shuffle_epi8(x, vM));
-        __m256i p = PixelsBGRA(_mm256_shuffle_epi8(x, yM), c);
-        if (kBGR) {
-            StoreBGRAAsBGR(dst + outBytes * i, p);
-        } else {
-            Store256(dst + outBytes * i, p);
+    size_t i = LeadUnits(dst, outBytes, pixels);
+    tail(dst, src, i);
+    for (; i + 34 <= pixels; i += 32) {
+        __m256i out[4];
+        for (int j = 0; j < 4; ++j) {
+            const uint8_t* s = src + 3 * i + 24 * j;
+            __m256i x = Load2x128(s, s + 12);
+            Chroma c = ChromaTerms(_mm256_shuffle_epi8(x, uM), _mm256_shuffle_epi8(x, vM));
+            out[j] = PixelsBGRA(_mm256_shuffle_epi8(x, yM), c);
         }
+        Store32Pixels<kBGR>(dst + outBytes * i, out);
     }
     tail(dst + outBytes * i, src + 3 * i, pixels - i);
 }
@@ -326,11 +395,12 @@ ORVU_AVX2 void Yuv444ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
 // Units of 1, 2 or 4 bytes, 32 bytes per step: shuffle inside the lanes, then swap them.
 ORVU_AVX2 void ReverseWide(uint8_t* dst, const uint8_t* src, size_t bytes, __m256i laneReverse)
 {
-    size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
+    const bool stream = StreamOutput(dst, bytes);
+    for (size_t i = 0; i + 32 <= bytes; i += 32) {
         __m256i x = _mm256_shuffle_epi8(Load256(src + bytes - i - 32), laneReverse);
-        Store256(dst + i, _mm256_permute4x64_epi64(x, 0x4E));
+        StoreOut(dst + i, _mm256_permute4x64_epi64(x, 0x4E), stream);
     }
+    EndStream(stream);
 }
 
 // Units packed in 12-byte blocks (4 x 3 bytes, 2 x 6 bytes): 16-byte loads and stores, each
@@ -358,11 +428,14 @@ ORVU_AVX2 void ReverseUnits(uint8_t* dst, const uint8_t* src, size_t units, Mirr
             unit == MirrorUnit::Byte1   ? LaneMask(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
             : unit == MirrorUnit::Byte2 ? LaneMask(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1)
                                         : LaneMask(12, 15, 14, 13, 8, 11, 10, 9, 4, 7, 6, 5, 0, 3, 2, 1);
-        const size_t bytes = units * size;
+        // Leading destination units, up to a 32-byte boundary, from the last source units.
+        const size_t lead = LeadUnits(dst, size, units);
+        Ref.reverseUnits(dst, src + (units - lead) * size, lead, unit);
+        const size_t bytes = (units - lead) * size;
         const size_t wide = bytes / 32 * 32;
-        ReverseWide(dst, src, bytes, mask);
+        ReverseWide(dst + lead * size, src, bytes, mask);
         // The last (bytes - wide) destination bytes come from the first source units.
-        Ref.reverseUnits(dst + wide, src, (bytes - wide) / size, unit);
+        Ref.reverseUnits(dst + lead * size + wide, src, (bytes - wide) / size, unit);
         break;
     }
     case MirrorUnit::Byte3:
