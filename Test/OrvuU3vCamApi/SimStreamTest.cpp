@@ -62,8 +62,9 @@ TEST_F(SimStream, RequestModelDeliversFramesWithLeaderAndTrailer)
             memcpy(&trailerBlock, static_cast<uint8_t*>(trailer) + 8, 8);
             EXPECT_EQ(leaderBlock, trailerBlock);
             EXPECT_EQ(stamped(data, size), leaderBlock);
-            if (frames > 0)
+            if (frames > 0) {
                 EXPECT_GT(leaderBlock, lastBlock);
+            }
             lastBlock = leaderBlock;
             ++frames;
             EXPECT_EQ(UC_Strm_QueueBuffer(hStrm, hBuf), 0u);

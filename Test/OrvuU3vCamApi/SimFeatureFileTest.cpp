@@ -1,0 +1,147 @@
+// Feature files on two simulated cameras of one model: saved with their header lines,
+// loaded back on the same camera and on the other, with and without the defect pixel
+// correction lines.
+#include <signal.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "SimCamera.h"
+
+namespace {
+
+class SimFeatureFiles : public SimCamera {
+protected:
+    void SetUp() override
+    {
+        Start("[camera]\ncount = 2\n");
+        int32_t count = 0;
+        ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
+        ASSERT_EQ(count, 2);
+        ASSERT_EQ(UC_Cam_Open(1, nullptr, &first, true, nullptr), 0u);
+        ASSERT_EQ(UC_Cam_Open(2, nullptr, &second, true, nullptr), 0u);
+        file = sdk.Dir() + "/features.txt";
+    }
+
+    void SetBool(uint64_t hCam, const char* name, bool value)
+    {
+        ASSERT_EQ(UC_Nd_SetBoolValue(Node(hCam, name), value, true), 0u) << name;
+    }
+    bool GetBool(uint64_t hCam, const char* name)
+    {
+        bool value = false;
+        EXPECT_EQ(UC_Nd_GetBoolValue(Node(hCam, name), &value, false, true), 0u) << name;
+        return value;
+    }
+    void SetInt(uint64_t hCam, const char* name, int64_t value)
+    {
+        ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, name), value, true), 0u) << name;
+    }
+
+    uint64_t first = 0;
+    uint64_t second = 0;
+    std::string file;
+};
+
+std::string Line(const std::string& text, int number)
+{
+    size_t start = 0;
+    for (int i = 1; i < number; ++i)
+        start = text.find('\n', start) + 1;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+}  // namespace
+
+TEST_F(SimFeatureFiles, SavedFileStartsWithTheHeaderLines)
+{
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    std::string text = ReadFile(file);
+    EXPECT_EQ(Line(text, 1), "// This file was created by OrvuCamSDK.");
+    EXPECT_EQ(Line(text, 2), "// ModelName=OC-U3-2300M");
+    EXPECT_EQ(Line(text, 3), "// DeviceVersion=1.0.0");
+    EXPECT_EQ(Line(text, 4), "// SerialNumber=SIM00001");
+    EXPECT_EQ(Line(text, 5), "# {05D8C294-F295-4dfb-9D01-096BD04049F4}");
+    EXPECT_EQ(Line(text, 6), "# GenApi persistence file (version 3.0.0)");
+    EXPECT_EQ(Line(text, 7), "# ");
+    EXPECT_NE(text.find("\nWidth\t"), std::string::npos);
+}
+
+TEST_F(SimFeatureFiles, LoadRestoresValuesAndDefectPixelLinesOnlyOnTheSameCamera)
+{
+    SetInt(first, "Width", 640);
+    SetBool(first, "DPCEnable", true);
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+
+    SetInt(first, "Width", 320);
+    SetBool(first, "DPCEnable", false);
+    ASSERT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(first, "Width"), 640);
+    EXPECT_FALSE(GetBool(first, "DPCEnable"));
+    ASSERT_EQ(UC_Cam_LoadParameter(first, file.c_str(), true), 0u);
+    EXPECT_TRUE(GetBool(first, "DPCEnable"));
+
+    // Another serial number: everything but the defect pixel lines.
+    ASSERT_EQ(UC_Cam_LoadParameter(second, file.c_str(), true), 0u);
+    EXPECT_EQ(IntValue(second, "Width"), 640);
+    EXPECT_FALSE(GetBool(second, "DPCEnable"));
+}
+
+TEST_F(SimFeatureFiles, FileChecksAndForeignFiles)
+{
+    EXPECT_EQ(UC_Cam_SaveParameter(first, (sdk.Dir() + "/missing/features.txt").c_str()), 13u);
+    EXPECT_EQ(UC_Cam_SaveParameter(first, "/features.txt"), 13u);
+    EXPECT_EQ(UC_Cam_SaveParameter(first, nullptr), 13u);
+    EXPECT_EQ(UC_Cam_LoadParameter(first, (sdk.Dir() + "/none.txt").c_str(), false), 13u);
+    EXPECT_EQ(UC_Cam_SaveParameter(first + 8, file.c_str()), 7u);
+
+    std::ofstream(file) << "// written by hand\n# {05D8C294-F295-4dfb-9D01-096BD04049F4}\nWidth\t640\n";
+    EXPECT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), 258u);
+    _UC_GENICAM_ERROR_INFO error = {};
+    ASSERT_EQ(UC_Misc_GetLastGenICamError(&error), 0u);
+    EXPECT_NE(std::string(error.pszDescription).find("magic GUID"), std::string::npos) << error.pszDescription;
+
+    std::ofstream(file) << "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n"
+                           "# \nWidth\t480\nDPCEnable\t1\n";
+    ASSERT_EQ(UC_Cam_LoadParameter(first, file.c_str(), true), 0u);
+    EXPECT_EQ(IntValue(first, "Width"), 480);
+    EXPECT_FALSE(GetBool(first, "DPCEnable"));
+}
+
+namespace {
+
+std::atomic<int> s_interrupts{0};
+
+void CountInterrupt(int)
+{
+    ++s_interrupts;
+}
+
+}  // namespace
+
+TEST_F(SimCamera, ConcurrentOpensKeepTheApplicationsSignalHandlers)
+{
+    Start("[camera]\ncount = 2\n");
+    struct sigaction mine = {};
+    mine.sa_handler = CountInterrupt;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &mine, nullptr), 0);
+    int32_t count = 0;
+    ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
+    uint64_t cams[2] = {};
+    uint32_t status[2] = {};
+    std::thread a([&] { status[0] = UC_Cam_Open(1, nullptr, &cams[0], true, nullptr); });
+    std::thread b([&] { status[1] = UC_Cam_Open(2, nullptr, &cams[1], true, nullptr); });
+    a.join();
+    b.join();
+    EXPECT_EQ(status[0], 0u);
+    EXPECT_EQ(status[1], 0u);
+    struct sigaction now = {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, CountInterrupt);
+    raise(SIGINT);
+    EXPECT_EQ(s_interrupts, 1);
+    signal(SIGINT, SIG_DFL);
+}
