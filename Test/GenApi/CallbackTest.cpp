@@ -27,8 +27,9 @@ std::string callbackMap()
 <IntReg Name="MaxReg"><Address>0x4</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
   <pInvalidator>Width</pInvalidator><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
 <Integer Name="Other"><Value>0</Value></Integer>
+<Integer Name="Block"><Value>0</Value></Integer>
 <IntReg Name="Temperature"><Address>0x8</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
-  <PollingTime>100</PollingTime><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <pBlockPolling>Block</pBlockPolling><PollingTime>100</PollingTime><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
 <Port Name="EventExposureEndPort"><EventID>9C43</EventID></Port>
 <IntReg Name="EventExposureEndFrameID"><Address>0xC</Address><Length>4</Length><AccessMode>RO</AccessMode>
   <pPort>EventExposureEndPort</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
@@ -140,6 +141,10 @@ TEST(Callback, PollingInvalidatesAndFires)
     map._Poll(60);
     EXPECT_EQ(rec.calls["Temperature"], 1);
     EXPECT_EQ(t->GetValue(), 40);
+    CIntegerPtr(map._GetNode("Block"))->SetValue(1);
+    port.Poke32LE(0x8, 41);
+    map._Poll(500);
+    EXPECT_EQ(t->GetValue(), 40) << "polling blocked";
 }
 
 TEST(Callback, EventsAndWritesFromTwoThreads)

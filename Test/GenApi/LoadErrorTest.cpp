@@ -28,6 +28,21 @@ TEST(Load, AcceptsPrefixTextSchema10GroupsAndExtensions)
     EXPECT_NO_THROW(LoadMap(z, nullptr));
 }
 
+TEST(Load, Schema10EntriesAsNodes)
+{
+    CNodeMapRef map = LoadMap(Describe(R"(
+<EnumEntry Name="Slow"><Value>1</Value></EnumEntry>
+<EnumEntry Name="Fast"><Value>2</Value></EnumEntry>
+<Enumeration Name="Speed"><pEnumEntry>Slow</pEnumEntry><pEnumEntry>Fast</pEnumEntry><Value>2</Value></Enumeration>
+)", "1_0"),
+                              nullptr);
+    CEnumerationPtr speed = map._GetNode("Speed");
+    EXPECT_EQ(std::string(speed->ToString()), "Fast");
+    speed->FromString("Slow");
+    EXPECT_EQ(speed->GetIntValue(), 1);
+    EXPECT_EQ(map._GetNode("Std::Speed"), map._GetNode("Speed"));
+}
+
 TEST(Load, BadDescriptionsNameTheProblem)
 {
     const struct {

@@ -13,6 +13,14 @@ bool EnumerationNode::ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, cons
 {
     if (!std::strcmp(tag, "pValue")) { m_pValue = b.Ref(e, *this); AddChild(m_pValue); return true; }
     if (!std::strcmp(tag, "Value")) { m_value = NodeMapBuilder::Int(e, *this); return true; }
+    if (!std::strcmp(tag, "pEnumEntry")) {
+        Node* n = b.Ref(e, *this);
+        EnumEntryNode* entry = dynamic_cast<EnumEntryNode*>(n);
+        if (!entry)
+            throw RUNTIME_EXCEPTION("Node '%s': pEnumEntry '%s' is not an EnumEntry", m_name.c_str(), n->Name().c_str());
+        AddEntry(entry);
+        return true;
+    }
     return !std::strcmp(tag, "EnumEntry");  // created and configured as nodes of their own
 }
 

@@ -69,7 +69,7 @@ bool Node::ConfigureCommon(NodeMapBuilder& b, pugi::xml_node e, const char* tag)
         if (!std::strcmp(tag, "pAlias")) { m_alias = b.Ref(e, *this); return true; }
         if (!std::strcmp(tag, "pCastAlias")) { m_castAlias = b.Ref(e, *this); return true; }
         if (!std::strcmp(tag, "pError")) { m_errors.push_back(b.Ref(e, *this)); AddChild(m_errors.back()); return true; }
-        if (!std::strcmp(tag, "pBlockPolling")) { b.Ref(e, *this); return true; }
+        if (!std::strcmp(tag, "pBlockPolling")) { m_blockPolling = b.Ref(e, *this); return true; }
         if (!std::strcmp(tag, "pValueCopy")) { m_valueCopies.push_back(b.Ref(e, *this)); return true; }
         return false;
     case 'V':

@@ -136,6 +136,11 @@ protected:
     Node* m_isLocked = nullptr;
     Node* m_alias = nullptr;
     Node* m_castAlias = nullptr;
+
+public:
+    Node* m_blockPolling = nullptr;  // polling paused while this node is non-zero
+
+protected:
     std::vector<Node*> m_errors;
 
 private:

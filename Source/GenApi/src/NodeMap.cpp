@@ -46,7 +46,11 @@ void NodeMap::GetNodes(NodeList_t& Nodes) const
 
 INode* NodeMap::GetNode(const gcstring& Name) const
 {
-    return Find(std::string_view(Name.data(), Name.size()));
+    std::string_view name(Name.data(), Name.size());
+    // Fully qualified names carry the name space in front.
+    if (name.rfind("Std::", 0) == 0) name.remove_prefix(5);
+    else if (name.rfind("Cust::", 0) == 0) name.remove_prefix(6);
+    return Find(name);
 }
 
 void NodeMap::InvalidateNodes() const
@@ -80,6 +84,13 @@ void NodeMap::Poll(int64_t ElapsedTime)
 {
     Access a(*this);
     for (Node* n : m_polled) {
+        if (n->m_blockPolling) {
+            try {
+                if (n->m_blockPolling->ReadInt() != 0) continue;
+            } catch (const GenICam::GenericException&) {
+                continue;
+            }
+        }
         n->m_pollingElapsed += ElapsedTime;
         if (n->m_pollingElapsed >= n->GetPollingTime()) {
             n->m_pollingElapsed = 0;

@@ -168,7 +168,9 @@ void NodeMapBuilder::create(pugi::xml_node e, int groupDepth)
         if (!std::strcmp(tag, "Boolean")) node = std::make_unique<BooleanNode>(m, e, name);
         break;
     case 'E':
-        if (!std::strcmp(tag, "Enumeration")) {
+        // Schema 1.0 also allows entries as nodes of their own, listed by pEnumEntry.
+        if (!std::strcmp(tag, "EnumEntry")) node = std::make_unique<EnumEntryNode>(m, e, name, name);
+        else if (!std::strcmp(tag, "Enumeration")) {
             auto en = std::make_unique<EnumerationNode>(m, e, name);
             EnumerationNode* enumNode = en.get();
             m.Add(std::move(en));
