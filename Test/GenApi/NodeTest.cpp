@@ -318,6 +318,34 @@ TEST(Node, DeviceErrorAfterWriteAndRegisterLengthFromNode)
     EXPECT_THROW(sized->GetValue(), GenICam::OutOfRangeException);
 }
 
+TEST(Node, ConfigurationRomKeysAndSchema10Registers)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<ConfRom Name="Rom"><Unit>0</Unit><Address>0x400</Address><Length>36</Length><pPort>Device</pPort>
+  <IntKey Name="VendorKey"><p1212Parser>Rom</p1212Parser><Key>0x0C</Key></IntKey></ConfRom>
+<IntKey Name="VendorId"><p1212Parser>Rom</p1212Parser><Key>0x0C</Key></IntKey>
+<TextDesc Name="VendorText"><p1212Parser>Rom</p1212Parser><Key>0x81</Key></TextDesc>
+<IntKey Name="Absent"><p1212Parser>Rom</p1212Parser><Key>0x17</Key></IntKey>
+<AdvFeatureLock Name="Lock"><Address>0x500</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Endianess>BigEndian</Endianess><FeatureID>0x0030533B73C3</FeatureID><Timeout>10</Timeout></AdvFeatureLock>
+<SmartFeature Name="Smart"><FeatureID>0</FeatureID><Address>0</Address><pPort>Device</pPort></SmartFeature>
+)", "1_0"),
+                              &port);
+    // Bus info block of one quadlet, root directory with an immediate entry and a text leaf.
+    const uint32_t rom[] = {0x01000000u, 0x31333934u, 0x00020000u, 0x0C123456u, 0x81000001u,
+                            0x00030000u, 0u,          0u,          0x43616D00u};
+    for (int i = 0; i < 9; ++i) port.Poke32BE(0x400 + 4 * i, rom[i]);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("VendorId"))->GetValue(), 0x123456);
+    EXPECT_EQ(std::string(CStringPtr(map._GetNode("VendorText"))->GetValue()), "Cam");
+    EXPECT_EQ(map._GetNode("VendorText")->GetAccessMode(), RO);
+    EXPECT_THROW(CIntegerPtr(map._GetNode("Absent"))->GetValue(), GenICam::AccessException);
+
+    CIntegerPtr(map._GetNode("Lock"))->SetValue(0x80000000LL);
+    EXPECT_EQ(port.Peek(0x500, 4), (std::vector<uint8_t>{0x80, 0, 0, 0}));
+    EXPECT_EQ(map._GetNode("Smart")->GetAccessMode(), NI);
+}
+
 TEST(Node, AttributesFromTheDescription)
 {
     CNodeMapRef map = LoadMap(Describe(R"(
