@@ -107,7 +107,7 @@ bool Acquisition::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
                     triggered_.pop_front();
                     due = true;
                 } else {
-                    wait = std::min(wait, triggered_.front() - nowNs);
+                    wait = triggered_.front() - nowNs;
                 }
             }
         } else if (nowNs >= nextFrameNs_) {
@@ -116,7 +116,7 @@ bool Acquisition::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
             nextFrameNs_ += framePeriodNs();
             if (nextFrameNs_ <= nowNs) nextFrameNs_ = nowNs + framePeriodNs();
         } else {
-            wait = std::min(wait, nextFrameNs_ - nowNs);
+            wait = nextFrameNs_ - nowNs;
         }
     }
     if (due) {

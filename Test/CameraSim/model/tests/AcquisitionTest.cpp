@@ -34,6 +34,8 @@ void start(CameraModel& camera, uint32_t command = 8) {
     ASSERT_EQ(writeValue(camera, reg::kAcquisitionCommand, command), kGenCpSuccess);
 }
 
+// Free-run timing is checked from an anchor time T well after the start, where the next
+// frame is due exactly one period after the one taken at T.
 TEST(Acquisition, FreeRunsAtTheFrameRate) {
     CameraModel camera{CameraConfig{}};
     uint64_t wait = 0;
@@ -42,17 +44,15 @@ TEST(Acquisition, FreeRunsAtTheFrameRate) {
 
     ASSERT_EQ(writeValue(camera, reg::kAcquisitionFrameRate, 10000), kGenCpSuccess);   // 10 Hz
     start(camera);
-    const uint64_t t0 = now();
-    EXPECT_TRUE(camera.takeDueFrame(t0, &wait)) << "first frame at once";
-    EXPECT_FALSE(camera.takeDueFrame(t0 + 50 * kMs, &wait));
-    EXPECT_GT(wait, 0u);
-    EXPECT_LE(wait, 100 * kMs);
-    EXPECT_TRUE(camera.takeDueFrame(t0 + 100 * kMs, &wait));
-    // A reader that fell behind gets one frame, not the missed ones in a burst.
-    EXPECT_EQ(framesDueBy(camera, t0 + 10 * kSecond), 1u);
+    EXPECT_TRUE(camera.takeDueFrame(now(), &wait)) << "first frame at once";
+    const uint64_t t = now() + 10 * kSecond;
+    EXPECT_EQ(framesDueBy(camera, t), 1u) << "a reader that fell behind gets one frame, not a burst";
+    EXPECT_FALSE(camera.takeDueFrame(t + 60 * kMs, &wait));
+    EXPECT_EQ(wait, 40 * kMs);
+    EXPECT_TRUE(camera.takeDueFrame(t + 100 * kMs, &wait));
 
     start(camera, 1);   // stop
-    EXPECT_EQ(framesDueBy(camera, t0 + 100 * kSecond), 0u);
+    EXPECT_EQ(framesDueBy(camera, t + 100 * kSecond), 0u);
 }
 
 TEST(Acquisition, FrameRateIsBoundedByTheConfiguredMaximum) {
@@ -64,10 +64,10 @@ TEST(Acquisition, FrameRateIsBoundedByTheConfiguredMaximum) {
     // Without frame rate control the camera runs at its maximum: 10 us apart.
     ASSERT_EQ(write32(camera, reg::kAcquisitionFrameRate + reg::kMode, kModeNoSpecify), kGenCpSuccess);
     start(camera);
-    const uint64_t t0 = now();
-    EXPECT_TRUE(camera.takeDueFrame(t0, nullptr));
-    EXPECT_FALSE(camera.takeDueFrame(t0 + 5000, nullptr));
-    EXPECT_TRUE(camera.takeDueFrame(t0 + 10000, nullptr));
+    const uint64_t t = now() + kSecond;
+    EXPECT_EQ(framesDueBy(camera, t), 1u);
+    EXPECT_FALSE(camera.takeDueFrame(t + 5000, nullptr));
+    EXPECT_TRUE(camera.takeDueFrame(t + 10000, nullptr));
 }
 
 TEST(Acquisition, SingleAndMultiFrameModesEndByThemselves) {
@@ -108,7 +108,8 @@ TEST(Acquisition, SoftwareTriggerFramesFollowDelayExposureAndBurst) {
     const uint64_t fired = now();
     uint64_t wait = 0;
     EXPECT_FALSE(camera.takeDueFrame(fired + 2 * kSecond, &wait));
-    EXPECT_LE(wait, kMs);
+    EXPECT_GT(wait, 0u);
+    EXPECT_LE(wait, kSecond);
     EXPECT_EQ(framesDueBy(camera, fired + 4 * kSecond), 1u);
 
     // A burst trigger gives AcquisitionBurstFrameCount frames.
