@@ -42,9 +42,16 @@ _CAM_LIST* CU3vEvent::Camera() const
     return CamList_SearchByCamHandle(m_hCam);
 }
 
+namespace {
+
+// The event channel whose receive thread this is; set by the thread itself.
+thread_local const CU3vEvent* t_pOwnEvent = nullptr;
+
+}  // namespace
+
 bool CU3vEvent::IsCallingBack() const
 {
-    return m_bRcvThreadRunning && pthread_equal(pthread_self(), m_rcvThread);
+    return t_pOwnEvent == this;
 }
 
 uint32_t CU3vEvent::Initialize(uint64_t hCam)
@@ -178,6 +185,7 @@ void CU3vEvent::DeleteEvtRcvThread()
 void* CU3vEvent::RcvEventThread(void* pEvent)
 {
     auto* self = static_cast<CU3vEvent*>(pEvent);
+    t_pOwnEvent = self;
     while (!__atomic_load_n(&self->m_bRcvThreadStop, __ATOMIC_ACQUIRE)) {
         UC_SysWaitForSignal(self->m_hSignal, 0xFFFFFFFF);
         if (__atomic_load_n(&self->m_bRcvThreadStop, __ATOMIC_ACQUIRE))
@@ -205,7 +213,7 @@ void CU3vEvent::RcvEvtCompleteProcess()
             break;
         taken[count] = request;
     }
-    const uint32_t messageRoom = m_uiMaxPayload + kEventHeadBytes;
+    const size_t messageRoom = size_t(m_uiMaxPayload) + kEventHeadBytes;
     for (uint32_t i = 0; i < count; ++i) {
         _U3V_EVT_REQ* request = taken[i];
         if (statuses[i] != U3V_API_STS_SUCCESS || request->Status != 0 || request->flags != 0)
@@ -218,7 +226,7 @@ void CU3vEvent::RcvEvtCompleteProcess()
             memcpy(message + kEventHeadBytes, request->pData, m_uiMaxPayload);
         else
             memset(message + kEventHeadBytes, 0, m_uiMaxPayload);
-        uint32_t size = request->length < messageRoom ? request->length : messageRoom;
+        auto size = static_cast<uint32_t>(request->length < messageRoom ? request->length : messageRoom);
         cam->pXml->EventDeliverMessage(message, size, request->event_id);
         free(message);
     }

@@ -58,8 +58,7 @@ CU3vStream::CU3vStream()
       m_bNotifyThreadRunning(false), m_uiLastErrorStatus(0), m_ullImageCounter(~0ull), m_ullAcquiredCount(0),
       m_ullNotifiedCount(0), m_ullErrorCount(0), m_ullBusyCount(0), m_uiLastAcquiredIndex(0), m_iFirstErrorIndex(-1),
       m_iFirstBusyIndex(-1), m_uiRingCount(0), m_uiNextWriteIndex(0), m_iCurrentIndex(-1),
-      m_pAcquiredContext(nullptr), m_pErrorContext(nullptr), m_pLostContext(nullptr), m_uiExtraPoolCount(10),
-      m_bThreadsStarted(false)
+      m_pAcquiredContext(nullptr), m_pErrorContext(nullptr), m_pLostContext(nullptr), m_uiExtraPoolCount(10)
 {
 }
 
@@ -73,13 +72,17 @@ _CAM_LIST* CU3vStream::Camera() const
     return CamList_SearchByCamHandle(m_hCam);
 }
 
+namespace {
+
+// The stream whose receive or notification thread this is; null on other threads. Each
+// thread sets it itself, so the answer never depends on when pthread_create returned.
+thread_local const CU3vStream* t_pOwnStream = nullptr;
+
+}  // namespace
+
 bool CU3vStream::IsCallingBack() const
 {
-    if (!m_bThreadsStarted.load(std::memory_order_acquire))
-        return false;
-    pthread_t self = pthread_self();
-    return (m_bNotifyThreadRunning && pthread_equal(self, m_notifyThread)) ||
-           (m_bRcvThreadRunning && pthread_equal(self, m_rcvThread));
+    return t_pOwnStream == this;
 }
 
 uint32_t CU3vStream::Initialize(uint64_t hCam)
@@ -504,7 +507,6 @@ uint32_t CU3vStream::CreateRcvThread()
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     SetThreadPriority(m_rcvThread, 28, true);
     m_bRcvThreadRunning = true;
-    m_bThreadsStarted.store(true, std::memory_order_release);
     return U3V_CAM_API_STS_SUCCESS;
 }
 
@@ -518,7 +520,6 @@ uint32_t CU3vStream::CreateNotificationThread()
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     SetThreadPriority(m_notifyThread, 26, false);
     m_bNotifyThreadRunning = true;
-    m_bThreadsStarted.store(true, std::memory_order_release);
     return U3V_CAM_API_STS_SUCCESS;
 }
 
@@ -547,6 +548,7 @@ void CU3vStream::DeleteNotificationThread()
 void* CU3vStream::RcvStreamThread(void* pStream)
 {
     auto* self = static_cast<CU3vStream*>(pStream);
+    t_pOwnStream = self;
     while (!__atomic_load_n(&self->m_bRcvThreadStop, __ATOMIC_ACQUIRE)) {
         UC_SysWaitForSignal(self->m_hRcvSignal, 0xFFFFFFFF);
         if (__atomic_load_n(&self->m_bRcvThreadStop, __ATOMIC_ACQUIRE))
@@ -559,6 +561,7 @@ void* CU3vStream::RcvStreamThread(void* pStream)
 void* CU3vStream::NotificationThread(void* pStream)
 {
     auto* self = static_cast<CU3vStream*>(pStream);
+    t_pOwnStream = self;
     while (!__atomic_load_n(&self->m_bNotifyThreadStop, __ATOMIC_ACQUIRE)) {
         UC_SysWaitForSignal(self->m_hNotifySignal, 0xFFFFFFFF);
         if (__atomic_load_n(&self->m_bNotifyThreadStop, __ATOMIC_ACQUIRE))
@@ -746,7 +749,12 @@ void CU3vStream::NotificationCompleteProcess()
                             static_cast<unsigned long long>(errors), static_cast<unsigned long long>(busy));
             UC_SysSetSignal(m_hUserSignal);
         }
-        if (m_pAcquiredCallback != nullptr) {
+        bool haveCallback;
+        {
+            Orvu::CCsAutoLock lock(m_streamLock, true);
+            haveCallback = m_pAcquiredCallback != nullptr;
+        }
+        if (haveCallback) {
             UC_WriteLogApiF(UC_LOG_DEBUG,
                             "  Callback AcquiredImage(successCnt=0x%llX, beforeCnt=0x%llX, err=0x%llX, lost=0x%llX)",
                             static_cast<unsigned long long>(b), static_cast<unsigned long long>(c),
@@ -754,6 +762,8 @@ void CU3vStream::NotificationCompleteProcess()
             RingSlot& slot = m_pRing[a];
             slot.lock.Lock();
             {
+                // Taken after the slot: a setter that holds a slot of its own never waits
+                // for a callback that waits for that slot.
                 std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
                 UC_CALLBACK_IMAGE_ACQUIRED callback;
                 void* context;

@@ -149,5 +149,4 @@ private:
     // a callback it clears never runs after the setter returned. Recursive so that a
     // callback may change the callbacks itself.
     std::recursive_mutex m_callbackLock;
-    std::atomic<bool> m_bThreadsStarted;
 };
