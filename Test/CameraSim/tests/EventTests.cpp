@@ -1,6 +1,8 @@
 // The event interface: U3VE packets for injected and camera events, EI Control, the
 // maximum event transfer length and event faults.
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "SimHarness.h"
 
@@ -57,6 +59,11 @@ TEST_F(CameraSimEvents, InjectedEventArrivesOnlyWhileEventControlIsOn) {
     EXPECT_EQ(h.scdLength, 12 + sizeof data);
     EXPECT_EQ(h.eventId, 0x9123);
     EXPECT_EQ(std::memcmp(b.data() + 24, data, sizeof data), 0);
+    // The device counts the packet once its write is done, just after the host has it.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sim_->eventsSent(0) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(sim_->eventsSent(0), 1u);
 }
 

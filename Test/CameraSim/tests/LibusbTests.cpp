@@ -38,11 +38,18 @@ TEST_F(CameraSimLibusb, CompletionsRunOnlyInTheirContextInSubmissionOrder) {
         ASSERT_EQ(libusb_submit_transfer(t), 0);
         transfers.push_back(t);
     }
+    // Commands go out through a handle of the other context, so that the synchronous
+    // sends handle only that context's events.
+    auto devs = listDevices(other);
+    ASSERT_EQ(devs.size(), 1u);
+    libusb_device_handle* sender = nullptr;
+    ASSERT_EQ(libusb_open(devs[0], &sender), 0);
+    unrefAll(devs);
     for (int i = 0; i < 3; ++i) {
         auto command = host.readMemCommand(0x1D8, 8);
         requestIds.push_back(uint16_t(command[10] | (command[11] << 8)));
         int done = 0;
-        ASSERT_EQ(libusb_bulk_transfer(host.handle(), 0x01, command.data(), int(command.size()), &done, 1000), 0);
+        ASSERT_EQ(libusb_bulk_transfer(sender, 0x01, command.data(), int(command.size()), &done, 1000), 0);
     }
     // Pumping another context completes nothing of ours.
     timeval tv{0, 200000};
@@ -51,6 +58,7 @@ TEST_F(CameraSimLibusb, CompletionsRunOnlyInTheirContextInSubmissionOrder) {
     ASSERT_TRUE(pumpUntil(ctx_, [&] { return completed == 3; }));
     EXPECT_EQ(seen.ids, requestIds);
     for (libusb_transfer* t : transfers) libusb_free_transfer(t);
+    libusb_close(sender);
     libusb_exit(other);
 }
 

@@ -5,6 +5,10 @@
 # and without network (aravis would broadcast discovery otherwise).
 set -u
 
+if [ -n "${CAMSIM_SANITIZER:-}" ]; then
+  echo "SKIP: the simulator is built with the ${CAMSIM_SANITIZER} sanitizer; the aravis tools are not"
+  exit 77
+fi
 if ! unshare -n true 2>/dev/null; then
   echo "SKIP: unshare -n is not permitted here"
   exit 77
