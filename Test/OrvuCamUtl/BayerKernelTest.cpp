@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-// The kernels are internal to the shared library; they are compiled into this test as they are.
-#include "BayerAdaptive.cpp"
-#include "BayerAdaptiveAvx2.cpp"
-#include "BayerAdaptiveSse2.cpp"
-#include "BayerBilinear.cpp"
-#include "BayerBilinearAvx2.cpp"
-#include "BayerBilinearSse2.cpp"
-#include "BayerSimd.cpp"
+#include "BayerAdaptive.h"
+#include "BayerBilinear.h"
+#include "BayerSimd.h"
 
 namespace {
 
@@ -31,7 +26,8 @@ struct Size {
 
 const Size kSizes[] = {{2, 2},  {3, 2},  {2, 3},  {4, 4},  {5, 5},   {6, 4},   {17, 3},  {33, 6},  {34, 5},
                        {35, 7}, {36, 9}, {37, 8}, {64, 4}, {65, 5},  {66, 6},  {67, 7},  {68, 8},  {69, 6},
-                       {70, 5}, {97, 6}, {99, 11}, {100, 7}, {101, 6}, {130, 10}};
+                       {70, 5}, {97, 6}, {99, 11}, {100, 7}, {101, 6}, {130, 10}, {131, 5}, {133, 4},
+                       {134, 6}, {197, 7}, {200, 5}};
 const BayerOrder kOrders[] = {BayerOrder::GR, BayerOrder::RG, BayerOrder::GB, BayerOrder::BG};
 const BayerOutput kOutputs[] = {BayerOutput::BGRA, BayerOutput::BGR};
 constexpr size_t kGuard = 64;
@@ -39,8 +35,11 @@ constexpr size_t kGuard = 64;
 std::vector<BayerSimd> fastSets()
 {
     std::vector<BayerSimd> sets{BayerSimd::Sse2};
-    if (Orvu::bayerBestSimd() == BayerSimd::Avx2)
+    const BayerSimd best = Orvu::bayerBestSimd();
+    if (best == BayerSimd::Avx2 || best == BayerSimd::Avx512)
         sets.push_back(BayerSimd::Avx2);
+    if (best == BayerSimd::Avx512)
+        sets.push_back(BayerSimd::Avx512);
     return sets;
 }
 

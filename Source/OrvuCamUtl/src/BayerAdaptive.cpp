@@ -161,7 +161,11 @@ void greenRow(const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder or
                                         2,
                                         w,
                                         bayerRowKind(order, y).greenFirst};
-        x = simd == BayerSimd::Avx2 ? bayerAdaptiveGreenRowAvx2(row) : bayerAdaptiveGreenRowSse2(row);
+        switch (simd) {
+        case BayerSimd::Avx512: x = bayerAdaptiveGreenRowAvx512(row); break;
+        case BayerSimd::Avx2: x = bayerAdaptiveGreenRowAvx2(row); break;
+        default: x = bayerAdaptiveGreenRowSse2(row); break;
+        }
     }
     for (; x < w; ++x)
         g[x] = greenAt(f, order, x, y);
@@ -184,7 +188,11 @@ void colourRow(uint8_t* dst, const BayerFrame<uint8_t>& f, const RingGreen& ring
                                          w,
                                          bayerRowKind(order, y),
                                          output};
-        x = simd == BayerSimd::Avx2 ? bayerAdaptiveColourRowAvx2(row) : bayerAdaptiveColourRowSse2(row);
+        switch (simd) {
+        case BayerSimd::Avx512: x = bayerAdaptiveColourRowAvx512(row); break;
+        case BayerSimd::Avx2: x = bayerAdaptiveColourRowAvx2(row); break;
+        default: x = bayerAdaptiveColourRowSse2(row); break;
+        }
     }
     for (; x < w; ++x)
         storeColourPixel(d + x * bpp, f, ring, order, x, y, output);

@@ -33,7 +33,9 @@ struct BayerAdaptiveColourRow {
 // columns from the end, or `first` when the row is narrower than a block).
 uint32_t bayerAdaptiveGreenRowSse2(const BayerAdaptiveGreenRow& row);
 uint32_t bayerAdaptiveGreenRowAvx2(const BayerAdaptiveGreenRow& row);
+uint32_t bayerAdaptiveGreenRowAvx512(const BayerAdaptiveGreenRow& row);
 uint32_t bayerAdaptiveColourRowSse2(const BayerAdaptiveColourRow& row);
 uint32_t bayerAdaptiveColourRowAvx2(const BayerAdaptiveColourRow& row);
+uint32_t bayerAdaptiveColourRowAvx512(const BayerAdaptiveColourRow& row);
 
 } // namespace Orvu

@@ -82,14 +82,14 @@ void edgeRow(uint8_t* d, const BayerFrame<Sample>& f, BayerOrder order, uint32_t
     bayerStorePixel(d + (w - 1) * bpp, pixelByRules(f, order, w - 1, y, shift), output);
 }
 
-uint32_t vectorRow(const BayerBilinearRow<uint8_t>& row, BayerSimd simd)
+template <typename Sample>
+uint32_t vectorRow(const BayerBilinearRow<Sample>& row, BayerSimd simd)
 {
-    return simd == BayerSimd::Avx2 ? bayerBilinearRowAvx2(row) : bayerBilinearRowSse2(row);
-}
-
-uint32_t vectorRow(const BayerBilinearRow<uint16_t>& row, BayerSimd simd)
-{
-    return simd == BayerSimd::Avx2 ? bayerBilinearRowAvx2(row) : bayerBilinearRowSse2(row);
+    switch (simd) {
+    case BayerSimd::Avx512: return bayerBilinearRowAvx512(row);
+    case BayerSimd::Avx2: return bayerBilinearRowAvx2(row);
+    default: return bayerBilinearRowSse2(row);
+    }
 }
 
 template <typename Sample>

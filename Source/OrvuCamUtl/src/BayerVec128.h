@@ -12,6 +12,7 @@ namespace {
 
 struct Vec128 {
     using V = __m128i;
+    using Mask = __m128i; // all-ones or all-zero lanes
     using Count = __m128i;
     static constexpr uint32_t kBytes = 16;
 
@@ -24,8 +25,8 @@ struct Vec128 {
 
     static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
     static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
-    // mask ? a : b, lane by lane, for all-ones or all-zero mask lanes
-    static V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    // mask ? a : b, lane by lane
+    static V select(Mask mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 
     static V add16(V a, V b) { return _mm_add_epi16(a, b); }
     static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
@@ -35,7 +36,7 @@ struct Vec128 {
     static V min16(V a, V b) { return _mm_min_epi16(a, b); }
     static V max16(V a, V b) { return _mm_max_epi16(a, b); }
     static V abs16(V a) { return _mm_max_epi16(a, _mm_sub_epi16(_mm_setzero_si128(), a)); }
-    static V lt16(V a, V b) { return _mm_cmplt_epi16(a, b); }
+    static Mask lt16(V a, V b) { return _mm_cmplt_epi16(a, b); }
 
     static V add32(V a, V b) { return _mm_add_epi32(a, b); }
     template <int n> static V shr32(V a) { return _mm_srli_epi32(a, n); }

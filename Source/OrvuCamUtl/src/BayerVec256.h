@@ -7,28 +7,14 @@
 
 #include <cstdint>
 
+#include "BayerBgrGather.h"
+
 namespace Orvu {
 namespace {
 
-// pshufb masks that gather 16 pixels' B, G and R bytes into 48 bytes B, G, R per 128-bit lane:
-// mask[block][channel] picks, for output byte k of block, the plane byte of that pixel when
-// the byte is of that channel.
-struct BgrGather {
-    alignas(32) uint8_t mask[3][3][32];
-    constexpr BgrGather() : mask{}
-    {
-        for (int block = 0; block < 3; ++block)
-            for (int channel = 0; channel < 3; ++channel)
-                for (int k = 0; k < 32; ++k) {
-                    const int byte = 16 * block + k % 16;
-                    mask[block][channel][k] = byte % 3 == channel ? static_cast<uint8_t>(byte / 3) : 0x80;
-                }
-    }
-};
-constexpr BgrGather kBgrGather{};
-
 struct Vec256 {
     using V = __m256i;
+    using Mask = __m256i; // all-ones or all-zero lanes
     using Count = __m128i;
     static constexpr uint32_t kBytes = 32;
 
@@ -41,7 +27,7 @@ struct Vec256 {
 
     static V bitAnd(V a, V b) { return _mm256_and_si256(a, b); }
     static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
-    static V select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
+    static V select(Mask mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
 
     static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
     static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
@@ -51,7 +37,7 @@ struct Vec256 {
     static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
     static V max16(V a, V b) { return _mm256_max_epi16(a, b); }
     static V abs16(V a) { return _mm256_abs_epi16(a); }
-    static V lt16(V a, V b) { return _mm256_cmpgt_epi16(b, a); }
+    static Mask lt16(V a, V b) { return _mm256_cmpgt_epi16(b, a); }
 
     static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
     template <int n> static V shr32(V a) { return _mm256_srli_epi32(a, n); }
