@@ -160,5 +160,5 @@ std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::RecordAt(uint32_t iIdx) {
 
 uint32_t U3V_Discovery::Count() {
     std::lock_guard<std::mutex> lock(listLock_);
-    return static_cast<uint32_t>(records_.size());
+    return deviceCount_;
 }

@@ -39,6 +39,7 @@ public:
 
     // The record at 1-based position iIdx, or none.
     std::shared_ptr<U3V_DeviceInfo> RecordAt(uint32_t iIdx);
+    // Devices found by the last discovery (0 when the bus could not be listed).
     uint32_t Count();
 
 private:

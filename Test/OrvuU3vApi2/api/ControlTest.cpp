@@ -181,4 +181,45 @@ TEST_F(ControlChannel, TimeoutsArePerDeviceAndZeroWaitsUntilRemoval) {
     EXPECT_EQ(status.load(), U3V_API_STS_DEVICE_NOT_RESPONDING);
 }
 
+TEST_F(ControlChannel, ZeroTimeoutWaitAlsoEndsWhenTheDeviceIsClosed) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    U3V_TIMEOUT_INFO timeouts{0, 1000, 0};
+    ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(sim_.drop_acks(0, 1), 0);
+    std::atomic<bool> done{false};
+    std::atomic<U3V_API_STATUS> status{0};
+    std::thread reader([&] {
+        uint32_t word = 0;
+        status = U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(U3vDevClose(hDev), U3V_API_STS_SUCCESS);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done) {
+        reader.detach();
+        FAIL() << "the request kept waiting after the device was closed";
+    }
+    reader.join();
+    EXPECT_EQ(status.load(), U3V_API_STS_INVALID_DEVICE_HANDLE);
+}
+
+TEST_F(ControlChannel, AbortedAcknowledgeReaderIsRebuiltByTheRetries) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    const uint32_t expected = ReadWord(hDev, kSiPayloadTransferSize);
+    EXPECT_EQ(U3vDevAbortPipe(hDev, 3), U3V_API_STS_INVALID_PARAMETER);
+    ASSERT_EQ(U3vDevResetPipe(hDev, 0), U3V_API_STS_SUCCESS);
+    // Nothing receives acknowledges now: two attempts time out, the third resets the pipe
+    // and builds a new reader, and the fourth gets its answer.
+    const uint64_t before = sim_.command_count(0);
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize), expected);
+    EXPECT_EQ(sim_.command_count(0) - before, 4u);
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize), expected);
+    EXPECT_EQ(U3vDevReset(hDev), U3V_API_STS_SUCCESS);
+}
+
 }  // namespace

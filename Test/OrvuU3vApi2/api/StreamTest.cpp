@@ -255,6 +255,38 @@ TEST_F(StreamChannel, FlushAndCloseCompleteRequestsWithFlushStatus) {
     hStrm_ = 0;
 }
 
+TEST_F(StreamChannel, AbortedStreamPipeDeliversNothingMoreUntilReopened) {
+    REQUIRE_SIMULATOR();
+    Open(2);
+    StartAcquisition(hDev_);
+    _U3V_STRM_REQ* r = Next();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(U3vDevAbortPipe(hDev_, 1), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(U3vDevAbortPipe(hDev_, 1), U3V_API_STS_SUCCESS);  // already stopped: returns at once
+    while (U3vStrmGetRequest(hStrm_, &r) == U3V_API_STS_SUCCESS) {
+    }
+    for (auto& q : requests_) U3vStrmPutRequest(hStrm_, &q->req);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(U3vStrmGetRequest(hStrm_, &r), U3V_API_STS_EMPTY_COMPLETE_QUEUE);
+    StopAcquisition(hDev_);
+    ASSERT_EQ(U3vStrmClose(hStrm_), U3V_API_STS_SUCCESS);
+
+    // A new stream channel receives again.
+    _U3V_STRM_BUF_INFO info{1, static_cast<uint32_t>(payloadSize_), 0, 0, 0};
+    ASSERT_EQ(U3vStrmOpen(hDev_, &signal_, &info, &hStrm_), U3V_API_STS_SUCCESS);
+    for (auto& q : requests_) ASSERT_EQ(U3vStrmPutRequest(hStrm_, &q->req), U3V_API_STS_SUCCESS);
+    StartAcquisition(hDev_);
+    bool whole = false;
+    for (int frame = 0; frame < 5 && !whole; ++frame) {
+        r = Next();
+        ASSERT_NE(r, nullptr);
+        whole = r->Status == U3V_REQ_STS_SUCCESS && MatchesPattern(*Owner(r));
+        U3vStrmPutRequest(hStrm_, r);
+    }
+    EXPECT_TRUE(whole);
+    StopAcquisition(hDev_);
+}
+
 TEST_F(StreamChannel, OpenChecksVersionAndRefusesASecondStream) {
     REQUIRE_SIMULATOR();
     Open(0);
