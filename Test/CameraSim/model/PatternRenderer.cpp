@@ -11,12 +11,12 @@ namespace camsim {
 
 namespace {
 
-using Rgb16 = std::array<uint32_t, 3>;
+using Rgb16 = std::array<uint16_t, 3>;
 
 // Colour of the scene at sensor pixel (sx, sy), 16 bits per channel.
 Rgb16 sceneColour(uint32_t pattern, uint32_t sx, uint32_t sy, uint32_t w, uint32_t h) {
-    const uint32_t fx = w > 1 ? uint32_t(uint64_t(sx) * 65535 / (w - 1)) : 0;
-    const uint32_t fy = h > 1 ? uint32_t(uint64_t(sy) * 65535 / (h - 1)) : 0;
+    const uint16_t fx = w > 1 ? uint16_t(uint64_t(sx) * 65535 / (w - 1)) : 0;
+    const uint16_t fy = h > 1 ? uint16_t(uint64_t(sy) * 65535 / (h - 1)) : 0;
     switch (pattern) {
     case kPatternBlack: return {0, 0, 0};
     case kPatternWhite: return {65535, 65535, 65535};
@@ -26,22 +26,22 @@ Rgb16 sceneColour(uint32_t pattern, uint32_t sx, uint32_t sy, uint32_t w, uint32
     case kPatternGreyVerticalRamp: return {fy, fy, fy};
     case kPatternGreyScale: {
         const uint32_t band = uint32_t(uint64_t(sx) * 16 / std::max(w, 1u));
-        const uint32_t v = band * 65535 / 15;
+        const uint16_t v = uint16_t(std::min(band, 15u) * 65535 / 15);
         return {v, v, v};
     }
     case kPatternColorBar: {
         // White, yellow, cyan, green, magenta, red, blue, black.
         static const uint8_t bars[8] = {7, 6, 3, 2, 5, 4, 1, 0};
         const uint32_t bits = bars[std::min<uint64_t>(7, uint64_t(sx) * 8 / std::max(w, 1u))];
-        return {bits & 4 ? 65535u : 0u, bits & 2 ? 65535u : 0u, bits & 1 ? 65535u : 0u};
+        return {uint16_t(bits & 4 ? 65535 : 0), uint16_t(bits & 2 ? 65535 : 0), uint16_t(bits & 1 ? 65535 : 0)};
     }
     default:
         // The "sensor" image when no test pattern is on: a smooth colour field.
-        return {fx, fy, 65535 - (fx + fy) / 2};
+        return {fx, fy, uint16_t(65535 - (fx + fy) / 2)};
     }
 }
 
-uint32_t luma16(const Rgb16& c) { return (77 * c[0] + 150 * c[1] + 29 * c[2]) >> 8; }
+uint32_t luma16(const Rgb16& c) { return (77u * c[0] + 150u * c[1] + 29u * c[2]) >> 8; }
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
