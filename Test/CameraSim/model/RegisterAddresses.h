@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "CameraModel.h"
+
 namespace camsim::reg {
 
 // IIDC2 feature blocks
@@ -99,5 +101,14 @@ constexpr uint32_t kLineStatusSelected = 0x2200D4;
 constexpr uint32_t kLineModeSelected = 0x2200D8;
 constexpr uint32_t kUserOutputSelector = 0x2200E0;
 constexpr uint32_t kUserOutputValueSelected = 0x2200E4;
+
+static_assert(kAcquisitionCommand + kValue == kAcquisitionCommandRegister, "acquisition command value");
+// Fixed points of the layout that hosts address directly.
+static_assert(kImageSize + 0x1C == 0x20207C, "image-size block: width maximum");
+static_assert(kImageSize + 0x30 == 0x202090, "image-size block: height maximum");
+static_assert(kImageSize + 0x34 == 0x202094 && kImageSize + 0x40 == 0x2020A0, "image-size block: region");
+static_assert(kPixelCoding + kValue == 0x2020DC && kPixelSize + kValue == 0x2020FC, "pixel coding and size");
+static_assert(kLineInverter + 0x10 == 0x209050 && kUserOutputValue + 0x10 == 0x209090, "line block values");
+static_assert(kGain + kMode == 0x204068 && kBalanceWhiteAuto + kMode == 0x205068, "control mode words");
 
 }  // namespace camsim::reg
