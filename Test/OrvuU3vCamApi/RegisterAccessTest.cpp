@@ -250,3 +250,19 @@ TEST(RegisterAccessBeforeInit, CameraFunctionsAnswerNotInitialised)
     EXPECT_EQ(UC_Cam_GetInformation(0, 1, 2, nullptr, &size), 1u);
     EXPECT_EQ(UC_Cam_Close(0x1000), 1u);
 }
+
+TEST_F(RegisterAccess, PipesAndReset)
+{
+    Open();
+    EXPECT_EQ(UC_Cam_ResetPipe(hCam, 1), 0u);
+    EXPECT_EQ(pipeResets(1), 1);
+    EXPECT_EQ(UC_Cam_AbortPipe(hCam, 2), 0u);
+    EXPECT_EQ(UC_Cam_AbortPipe(hCam + 8, 0), 7u);
+    uint64_t hStrm = 0;
+    ASSERT_EQ(UC_Strm_Open(hCam, nullptr, 4096, 0, &hStrm), 0u);
+    // A reset ends the camera: its stream and its handle are gone, the device is closed.
+    EXPECT_EQ(UC_Cam_Reset(hCam), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 9u);
+    EXPECT_EQ(UC_Cam_Close(hCam), 7u);
+    EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u);
+}

@@ -145,3 +145,58 @@ TEST_F(SimCamera, ConcurrentOpensKeepTheApplicationsSignalHandlers)
     EXPECT_EQ(s_interrupts, 1);
     signal(SIGINT, SIG_DFL);
 }
+
+namespace {
+
+std::atomic<int> s_terminations{0};
+
+void CountTermination(int)
+{
+    ++s_terminations;
+}
+
+}  // namespace
+
+TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
+{
+    // Only this thread takes SIGINT: the library's and the transport's threads inherit
+    // the blocked mask from here.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, nullptr), 0);
+    Start();
+    ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr), 0);
+    struct sigaction mine = {};
+    mine.sa_handler = CountTermination;
+    mine.sa_flags = SA_RESTART;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &mine, nullptr), 0);
+
+    // A large description keeps the node map creation busy long enough to be hit.
+    std::string text = ReadFile(ORVU_GENICAM_CORPUS "/Basler-a2A2600-20gmBAS.xml");
+    ASSERT_FALSE(text.empty());
+    int32_t count = 0;
+    ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
+    pthread_t opener = pthread_self();
+    std::atomic<bool> opened{false};
+    std::thread sender([&] {
+        while (!opened) {
+            pthread_kill(opener, SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    uint64_t hCam = 0;
+    uint32_t status = UC_Cam_Open(1, nullptr, &hCam, true, text.c_str());
+    opened = true;
+    sender.join();
+    EXPECT_EQ(status, 257u);
+    EXPECT_EQ(hCam, 0u);
+    EXPECT_GE(s_terminations, 1);
+    struct sigaction now = {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, CountTermination);
+    signal(SIGINT, SIG_DFL);
+    // The device was closed again.
+    EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u);
+}
