@@ -62,6 +62,11 @@ void libusb_context::unwatchTimeout(Transfer* t) {
     }
 }
 
+bool libusb_context::handlingOnThisThread() {
+    std::lock_guard<std::mutex> lock(m_);
+    return handlerActive_ && handlerThread_ == std::this_thread::get_id();
+}
+
 void libusb_context::interrupt() {
     std::lock_guard<std::mutex> lock(m_);
     interrupted_ = true;
@@ -86,6 +91,9 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
                                           std::chrono::microseconds(tv->tv_usec)
                                     : std::chrono::microseconds(60 * 1000000LL));
     std::unique_lock<std::mutex> lock(m_);
+    if (handlerActive_ && handlerThread_ == std::this_thread::get_id()) {
+        return LIBUSB_ERROR_BUSY;  // called from inside a callback, as libusb answers
+    }
     if (handlerActive_) {
         // Another thread handles events: wait until it finished a round (which may have
         // completed our transfer), as libusb's event waiters do.
@@ -98,6 +106,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
         return 0;
     }
     handlerActive_ = true;
+    handlerThread_ = std::this_thread::get_id();
     std::vector<Transfer*> expired;
     for (;;) {
         if (completed && *completed) break;
@@ -148,6 +157,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
 
     lock.lock();
     handlerActive_ = false;
+    handlerThread_ = std::thread::id();
     ++rounds_;
     if (waiters_) cv_.notify_all();
     return 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Transfer.h"
@@ -32,6 +33,9 @@ public:
     // One round of event handling, as libusb_handle_events_timeout_completed.
     int handleEvents(const struct timeval* tv, int* completed);
     void interrupt();
+    // True on the thread that is handling this context's events right now (inside a
+    // completion or hotplug callback).
+    bool handlingOnThisThread();
 
     int registerHotplug(int events, int flags, int vendorId, int productId, int devClass,
                         libusb_hotplug_callback_fn cb, void* userData,
@@ -76,6 +80,7 @@ private:
     camsim::Transfer* doneTail_ = nullptr;
     std::set<camsim::Transfer*> timed_;
     bool handlerActive_ = false;
+    std::thread::id handlerThread_;
     bool handlerSleeping_ = false;
     int waiters_ = 0;
     bool interrupted_ = false;

@@ -125,21 +125,31 @@ void InEndpoint::disconnect() {
     cv_.notify_all();
 }
 
-void InEndpoint::forgetContext(libusb_context* ctx) {
+template <typename Pred>
+void InEndpoint::dropIf(Pred pred) {
     std::lock_guard<std::mutex> lock(m_);
     for (Transfer* t = head_; t;) {
         Transfer* next = t->next;
-        if (t->ctx == ctx) {
+        if (pred(t)) {
             if (t->busy) {
                 t->abortStatus = kDropSilently;
             } else {
                 unlink(t);
                 t->endpoint = nullptr;
                 t->submitted = false;
+                t->ctx->unwatchTimeout(t);
             }
         }
         t = next;
     }
+}
+
+void InEndpoint::forgetContext(libusb_context* ctx) {
+    dropIf([ctx](Transfer* t) { return t->ctx == ctx; });
+}
+
+void InEndpoint::forgetHandle(libusb_device_handle* h) {
+    dropIf([h](Transfer* t) { return t->pub()->dev_handle == h; });
 }
 
 void InEndpoint::wake() {
@@ -202,6 +212,7 @@ bool InEndpoint::write(const uint8_t* data, size_t length, const std::atomic<boo
             unlink(t);
             t->endpoint = nullptr;
             t->submitted = false;
+            t->ctx->unwatchTimeout(t);
         } else if (t->abortStatus >= 0) {
             unlink(t);
             finish(t, libusb_transfer_status(t->abortStatus));

@@ -34,6 +34,7 @@ public:
     bool halted();
     void disconnect();                     // unplugged: everything completes with NO_DEVICE
     void forgetContext(libusb_context* ctx);  // drops transfers of a context that ends
+    void forgetHandle(libusb_device_handle* h);  // drops transfers of a handle that closes
 
     // Device side. Sends one device write; blocks until the host has taken all of it.
     // Returns false when the write was abandoned: `stop` became true, the device was
@@ -46,6 +47,8 @@ private:
     void unlink(Transfer* t);
     void finish(Transfer* t, libusb_transfer_status status);
     void failAll(libusb_transfer_status status);
+    template <typename Pred>
+    void dropIf(Pred pred);
 
     const uint8_t address_;
     std::mutex m_;

@@ -44,6 +44,8 @@ void LIBUSB_CALL markCompleted(libusb_transfer* t) { *static_cast<int*>(t->user_
 int syncTransfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
                  int* transferred, unsigned int timeout, unsigned char type) {
     if (!h || h->closed) return LIBUSB_ERROR_INVALID_PARAM;
+    // Inside a callback nobody else can deliver the completion we would wait for.
+    if (h->ctx->handlingOnThisThread()) return LIBUSB_ERROR_BUSY;
     libusb_transfer* t = libusb_alloc_transfer(0);
     if (!t) return LIBUSB_ERROR_NO_MEM;
     int completed = 0;
@@ -375,7 +377,7 @@ libusb_device_handle* LIBUSB_CALL libusb_open_device_with_vid_pid(libusb_context
 void LIBUSB_CALL libusb_close(libusb_device_handle* dev_handle) {
     if (!dev_handle || dev_handle->closed) return;
     dev_handle->closed = true;
-    dev_handle->dev->usb->releaseAll(dev_handle);
+    dev_handle->dev->usb->closeHandle(dev_handle);
     // The handle stays allocated until its context ends: completions of transfers
     // that were still pending may still name it.
     dev_handle->ctx->retireHandle(dev_handle);

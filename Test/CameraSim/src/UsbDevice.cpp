@@ -270,6 +270,13 @@ int UsbDevice::stringAscii(uint8_t index, unsigned char* data, int length) {
     return int(n);
 }
 
+void UsbDevice::closeHandle(libusb_device_handle* h) {
+    releaseAll(h);
+    controlIn_.forgetHandle(h);
+    eventIn_.forgetHandle(h);
+    streamIn_.forgetHandle(h);
+}
+
 void UsbDevice::forgetContext(libusb_context* ctx) {
     controlIn_.forgetContext(ctx);
     eventIn_.forgetContext(ctx);

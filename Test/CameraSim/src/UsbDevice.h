@@ -59,6 +59,9 @@ public:
     int stringAscii(uint8_t index, unsigned char* data, int length);
     // Drops every transfer of a context that ends.
     void forgetContext(libusb_context* ctx);
+    // A handle closes: its claims end and its pending transfers are dropped without
+    // completion, as libusb does for transfers left in flight at close.
+    void closeHandle(libusb_device_handle* h);
 
 private:
     InEndpoint* inEndpoint(uint8_t address);

@@ -297,3 +297,46 @@ TEST_F(CameraSimStream, SoftwareTriggerSendsOneFramePerTrigger) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST_F(CameraSimStream, LineEdgeTriggersAFrame) {
+    setGeometry(64, 10, kMono8);
+    host_->programStream(1024, 0, 640, 0);
+    ASSERT_EQ(host_->write32(0x20703C, 1), 0);   // trigger mode on
+    ASSERT_EQ(host_->write32(0x20707C, 0), 0);   // trigger source: line 0
+    start();
+    std::vector<uint8_t> b;
+    EXPECT_EQ(receive(1024, &b, 300), LIBUSB_ERROR_TIMEOUT);
+    ASSERT_EQ(sim_->lineEdge(0, 0, 1), CAMSIM_OK);  // rising edge, the default activation
+    ASSERT_EQ(receive(1024, &b), 0);
+    EXPECT_EQ(b.size(), 52u);
+}
+
+TEST_F(CameraSimStream, ClosingAHandleDropsItsPendingTransfers) {
+    // A transfer left pending at close never completes, and the stream goes on for
+    // other handles.
+    std::vector<uint8_t> buf(1024);
+    bool called = false;
+    libusb_transfer* t = libusb_alloc_transfer(0);
+    libusb_fill_bulk_transfer(
+        t, host_->handle(), 0x83, buf.data(), 1024, [](libusb_transfer* x) { *static_cast<bool*>(x->user_data) = true; },
+        &called, 0);
+    ASSERT_EQ(libusb_submit_transfer(t), 0);
+    host_->close();
+    libusb_free_transfer(t);
+    host_ = std::make_unique<Host>(ctx_);
+    ASSERT_TRUE(host_->open());
+    ASSERT_EQ(libusb_claim_interface(host_->handle(), 2), 0);
+    setGeometry(64, 10, kMono8);
+    host_->programStream(1024, 0, 640, 0);
+    start();
+    std::vector<uint8_t> b;
+    ASSERT_EQ(receive(1024, &b), 0);
+    EXPECT_EQ(b.size(), 52u);
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace simtest
