@@ -122,6 +122,72 @@ TEST(DescriptionFile, EveryCameraRegisterItNamesExists) {
     EXPECT_GT(checked, 100);
 }
 
+// The names, kinds and entries that the SDK's feature functions and outside hosts look up.
+TEST(DescriptionFile, HasTheFeaturesHostsLookUp) {
+    const struct {
+        const char* kind;
+        const char* name;
+        std::vector<const char*> entries;
+    } features[] = {
+        {"Integer", "Width", {}}, {"Integer", "Height", {}}, {"Integer", "OffsetX", {}}, {"Integer", "OffsetY", {}},
+        {"Integer", "SensorWidth", {}}, {"Integer", "PayloadSize", {}}, {"Integer", "TLParamsLocked", {}},
+        {"Integer", "BinningHorizontal", {}}, {"Integer", "DecimationVertical", {}},
+        {"Enumeration", "PixelFormat", {"Mono8", "BayerRG12", "RGB8", "BGR10", "YUV411_8_UYYVYY", "YUV8_UYV"}},
+        {"Enumeration", "PixelCoding", {"Mono", "BayerGR", "RGB8", "BGR8", "YUV422Packed"}},
+        {"Enumeration", "PixelSize", {"Bpp8", "Bpp12", "Bpp24", "Bpp48"}},
+        {"Enumeration", "TestImageSelector", {"Off", "DarkGrey", "ColorBar", "GreyVerticalRamp"}},
+        {"Boolean", "ReverseX", {}},
+        {"Enumeration", "AcquisitionMode", {"Continuous", "SingleFrame", "MultiFrame"}},
+        {"Command", "AcquisitionStart", {}}, {"Command", "AcquisitionStop", {}}, {"Command", "ImageBufferRead", {}},
+        {"Integer", "AcquisitionFrameCount", {}}, {"Integer", "AcquisitionBurstFrameCount", {}},
+        {"Enumeration", "AcquisitionFrameRateControl", {"NoSpecify", "Manual"}},
+        {"Float", "AcquisitionFrameRate", {}},
+        {"Enumeration", "ImageBufferMode", {"Off", "On"}}, {"Integer", "ImageBufferFrameCount", {}},
+        {"Enumeration", "TriggerMode", {"Off", "On"}},
+        {"Enumeration", "TriggerSelector", {"FrameStart", "FrameBurstStart"}},
+        {"Enumeration", "TriggerSource", {"Line0", "Software"}},
+        {"Enumeration", "TriggerActivation", {"FallingEdge", "RisingEdge"}},
+        {"Enumeration", "ExposureMode", {"Timed", "TriggerWidth"}},
+        {"Command", "TriggerSoftware", {}}, {"Float", "TriggerDelay", {}},
+        {"Float", "ExposureTime", {}}, {"Enumeration", "ExposureAuto", {"Off", "Continuous"}},
+        {"Enumeration", "LineSelector", {"Line0", "Line1", "Line2"}},
+        {"Enumeration", "LineSource", {"Off", "UserOutput", "FrameTransferActive", "ExposureActive"}},
+        {"Boolean", "LineInverter", {}}, {"Integer", "LineStatusAll", {}}, {"Integer", "UserOutputValueAll", {}},
+        {"Float", "TimerDuration", {}}, {"Float", "TimerDelay", {}},
+        {"Enumeration", "TimerTriggerSource", {"Off", "Line0Active", "FrameTrigger", "ExposureStart", "ExposureEnd"}},
+        {"Float", "Gain", {}}, {"Enumeration", "GainAuto", {"Off", "Continuous"}}, {"Float", "BlackLevel", {}},
+        {"Float", "Gamma", {}}, {"Integer", "Sharpness", {}}, {"Float", "Hue", {}}, {"Float", "Saturation", {}},
+        {"Enumeration", "BalanceRatioSelector", {"Red", "Blue"}}, {"Float", "BalanceRatio", {}},
+        {"Enumeration", "BalanceWhiteAuto", {"Off", "Once"}},
+        {"Enumeration", "ColorCorrectionMatrixSelectorI", {"R", "G", "B"}},
+        {"Enumeration", "ColorCorrectionMatrixSelectorJ", {"R", "G", "B"}}, {"Float", "ColorCorrectionMatrix", {}},
+        {"Boolean", "LUTEnable", {}}, {"Integer", "LUTIndex", {}}, {"Integer", "LUTValue", {}},
+        {"Enumeration", "UserSetSelector", {"Default", "UserSet1", "UserSet15"}},
+        {"Command", "UserSetLoad", {}}, {"Command", "UserSetSave", {}},
+        {"Enumeration", "UserSetDefault", {"Default", "UserSet1"}}, {"Boolean", "UserSetDone", {}},
+        {"Enumeration", "FrameSynchronization", {"Off", "Bus"}},
+        {"Boolean", "DPCEnable", {}}, {"Integer", "DPCNumber", {}}, {"Integer", "DPCIndex", {}},
+        {"Integer", "DPCEntryX", {}}, {"Integer", "DPCEntryY", {}},
+        {"Boolean", "SequentialShutterEnable", {}}, {"Integer", "SequentialShutterTerminateAt", {}},
+        {"Integer", "SequentialShutterIndex", {}}, {"Integer", "SequentialShutterEntry", {}},
+        {"StringReg", "UserDefinedName", {}}, {"StringReg", "DeviceModelName", {}},
+        {"Enumeration", "EventSelector", {"ExposureEnd", "FrameTrigger"}},
+        {"Enumeration", "EventNotification", {"Off", "On"}},
+        {"IntReg", "SIRequiredPayloadSize", {}}, {"IntReg", "MaximumEventTransferLength", {}},
+    };
+    CameraModel camera{CameraConfig{}};
+    const std::string& xml = camera.descriptionXml();
+    for (const auto& f : features) {
+        const std::string open = std::string("<") + f.kind + " Name=\"" + f.name + "\"";
+        const size_t at = xml.find(open);
+        ASSERT_NE(at, std::string::npos) << f.kind << " " << f.name;
+        const std::string body = xml.substr(at, xml.find(std::string("</") + f.kind + ">", at) - at);
+        for (const char* entry : f.entries)
+            EXPECT_NE(body.find(std::string("<EnumEntry Name=\"") + entry + "\""), std::string::npos)
+                << f.name << " lacks " << entry;
+    }
+}
+
 TEST(DescriptionFile, EventPortsUseTheModelsEventIds) {
     CameraModel camera{CameraConfig{}};
     const std::string& xml = camera.descriptionXml();
