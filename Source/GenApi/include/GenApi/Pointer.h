@@ -1,6 +1,8 @@
 #pragma once
 // Checked interface pointers: CIntegerPtr p = pNode; then p->GetValue(). Assigning a node of
 // another kind leaves the pointer empty; dereferencing an empty pointer throws.
+#include <cstddef>
+
 #include "GenApi/IBoolean.h"
 #include "GenApi/ICategory.h"
 #include "GenApi/ICommand.h"
@@ -17,6 +19,7 @@ template <class T, class B = IBase>
 class CPointer {
 public:
     CPointer() = default;
+    CPointer(std::nullptr_t) {}
     CPointer(T* p) : m_p(p) {}
     template <class U>
     CPointer(U* p) : m_p(dynamic_cast<T*>(p)) {}
