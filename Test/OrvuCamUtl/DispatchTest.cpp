@@ -8,7 +8,7 @@
 
 namespace {
 
-// The demosaicing converters are looked up by name, so this test also runs while they are absent.
+// Converters by their exported name.
 ConverterFunc Named(const char* name)
 {
     return reinterpret_cast<ConverterFunc>(dlsym(RTLD_DEFAULT, name));
@@ -80,7 +80,7 @@ TEST_F(Dispatch, BayerModeSelectsAdaptiveOnlyForEightBitMosaics)
                  {BayerRG8, "ConvByrRG8ToBGRAACPI", "ConvByrRG8ToBGRACPI"},
                  {BayerGB8, "ConvByrGB8ToBGRAACPI", "ConvByrGB8ToBGRACPI"},
                  {BayerBG8, "ConvByrBG8ToBGRAACPI", "ConvByrBG8ToBGRACPI"}};
-    if (Named("ConvByrRG8ToBGRAACPI") == nullptr) GTEST_SKIP() << "adaptive demosaicing not linked in";
+    ASSERT_NE(Named("ConvByrRG8ToBGRAACPI"), nullptr);
 
     ConverterFunc bilinear = GetBGRAConverter(BayerRG8, true);
     ASSERT_EQ(SetBayerConvMode(BAYER_CONV_ACPI), CAM_API_STS_SUCCESS);

@@ -48,19 +48,10 @@ TEST(ExportList, MatchesThePublicInterface)
     }
     ASSERT_EQ(pclose(pipe), 0) << command;
 
-    std::set<std::string> expected(std::begin(kDirectNames), std::end(kDirectNames));
-    const std::set<std::string> bayer = BayerNames();
-    size_t bayerExported = 0;
-    for (const std::string& name : exported) {
-        if (bayer.count(name)) {
-            ++bayerExported;
-            continue;
-        }
-        EXPECT_TRUE(expected.count(name)) << "unexpected export " << name;
-    }
+    std::set<std::string> expected = BayerNames();
+    expected.insert(std::begin(kDirectNames), std::end(kDirectNames));
+    for (const std::string& name : exported) EXPECT_TRUE(expected.count(name)) << "unexpected export " << name;
     for (const std::string& name : expected) EXPECT_TRUE(exported.count(name)) << "missing export " << name;
-    // The demosaicing converters come as a whole: all or (while not yet linked in) none.
-    EXPECT_TRUE(bayerExported == 0 || bayerExported == bayer.size()) << bayerExported << " of " << bayer.size();
 }
 
 }  // namespace

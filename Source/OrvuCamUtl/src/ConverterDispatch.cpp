@@ -3,41 +3,6 @@
 
 #include "ConverterContract.h"
 
-// The demosaicing converters live in their own files; until one is linked in, the dispatch
-// hands out no converter for its format rather than failing to load.
-#pragma weak ConvByrGR8ToBGRA
-#pragma weak ConvByrRG8ToBGRA
-#pragma weak ConvByrGB8ToBGRA
-#pragma weak ConvByrBG8ToBGRA
-#pragma weak ConvByrGR8ToBGR
-#pragma weak ConvByrRG8ToBGR
-#pragma weak ConvByrGB8ToBGR
-#pragma weak ConvByrBG8ToBGR
-#pragma weak ConvByrGR10ToBGRA
-#pragma weak ConvByrRG10ToBGRA
-#pragma weak ConvByrGB10ToBGRA
-#pragma weak ConvByrBG10ToBGRA
-#pragma weak ConvByrGR10ToBGR
-#pragma weak ConvByrRG10ToBGR
-#pragma weak ConvByrGB10ToBGR
-#pragma weak ConvByrBG10ToBGR
-#pragma weak ConvByrGR12ToBGRA
-#pragma weak ConvByrRG12ToBGRA
-#pragma weak ConvByrGB12ToBGRA
-#pragma weak ConvByrBG12ToBGRA
-#pragma weak ConvByrGR12ToBGR
-#pragma weak ConvByrRG12ToBGR
-#pragma weak ConvByrGB12ToBGR
-#pragma weak ConvByrBG12ToBGR
-#pragma weak ConvByrGR8ToBGRAACPI
-#pragma weak ConvByrRG8ToBGRAACPI
-#pragma weak ConvByrGB8ToBGRAACPI
-#pragma weak ConvByrBG8ToBGRAACPI
-#pragma weak ConvByrGR8ToBGRACPI
-#pragma weak ConvByrRG8ToBGRACPI
-#pragma weak ConvByrGB8ToBGRACPI
-#pragma weak ConvByrBG8ToBGRACPI
-
 namespace Orvu {
 namespace {
 
