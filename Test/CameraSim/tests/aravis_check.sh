@@ -37,7 +37,7 @@ out=$(run arv-tool-0.8 control Width=640 Width) || fail "arv-tool-0.8 control: $
 echo "$out"
 [ "$(grep -c '^Width = 640 ' <<<"$out")" -eq 2 ] || fail "Width did not read back as 640"
 
-out=$(run arv-camera-test-0.8 -w 640 -h 480 -f 100 --duration=2) || fail "arv-camera-test-0.8: $out"
+out=$(run arv-camera-test-0.8 -w 640 -h 480 -f 100 --duration=3) || fail "arv-camera-test-0.8: $out"
 echo "$out"
 completed=$(sed -n 's/^n_completed_buffers *= *//p' <<<"$out")
 failures=$(sed -n 's/^n_failures *= *//p' <<<"$out")
