@@ -85,10 +85,10 @@ void Acquisition::lineEdge(uint32_t line, bool rising, uint64_t nowNs) {
 }
 
 void Acquisition::frameTaken(uint64_t nowNs) {
-    ++frameId_;
+    const uint64_t frameId = frameId_++;
     const uint64_t exposureNs = uint64_t(std::max(settings_.exposureRaw, 0)) * 1000;
-    events_.raise(kEventExposureStart, nowNs > exposureNs ? nowNs - exposureNs : 0, frameId_);
-    events_.raise(kEventExposureEnd, nowNs, frameId_);
+    events_.raise(kEventExposureStart, nowNs > exposureNs ? nowNs - exposureNs : 0, frameId);
+    events_.raise(kEventExposureEnd, nowNs, frameId);
     if (framesLeft_ > 0 && --framesLeft_ == 0) stop(nowNs);
 }
 

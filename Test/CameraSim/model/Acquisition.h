@@ -57,6 +57,8 @@ private:
     uint64_t widthStartNs_ = 0;
     uint32_t buffered_ = 0;
     uint32_t readout_ = 0;
+    // Frames taken since power-up, counted from 0 like the stream's block ids (the two
+    // part when the device drops a frame that finds its stream interface off).
     uint64_t frameId_ = 0;
 };
 

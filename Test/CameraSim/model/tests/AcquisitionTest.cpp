@@ -185,8 +185,14 @@ TEST(Acquisition, RaisesOnlyTheEnabledEvents) {
     EXPECT_LT(events[0].timestampNs, 60 * kSecond);
     EXPECT_LE(events[1].timestampNs, events[2].timestampNs);
     ASSERT_EQ(events[2].data.size(), 8u);
-    EXPECT_EQ(events[2].data[0], 1) << "frame id of the first frame";
+    EXPECT_EQ(events[2].data, std::vector<uint8_t>(8, 0)) << "frame id of the first frame";
     EXPECT_TRUE(camera.takeEvents().empty());
+    ASSERT_EQ(writeValue(camera, reg::kTriggerSoftware, 8), kGenCpSuccess);
+    ASSERT_EQ(framesDueBy(camera, now() + kSecond), 1u);
+    const std::vector<CameraEvent> second = camera.takeEvents();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].data[0], 1) << "the trigger belongs to the next frame";
+    EXPECT_EQ(second[1].data[0], 1);
 
     camera.reset();   // power cycle switches the notifications off
     start(camera);
