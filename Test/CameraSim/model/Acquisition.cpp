@@ -42,6 +42,15 @@ void Acquisition::abort(uint64_t nowNs) {
     readout_ = 0;
 }
 
+void Acquisition::reset() {
+    active_ = false;
+    triggered_.clear();
+    widthExposureOpen_ = false;
+    buffered_ = 0;
+    readout_ = 0;
+    frameId_ = 0;
+}
+
 void Acquisition::readImageBuffer() {
     readout_ += buffered_;
     buffered_ = 0;

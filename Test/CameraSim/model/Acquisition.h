@@ -28,6 +28,8 @@ public:
     void stop(uint64_t nowNs);
     void abort(uint64_t nowNs);
     void readImageBuffer();
+    // Power cycle: stopped, image buffer empty, frame ids from 0 again.
+    void reset();
     bool active() const { return active_; }
     // Waiting for a trigger (for the FrameTriggerWait line source).
     bool waitingForTrigger() const;

@@ -66,7 +66,7 @@ CameraCore::CameraCore(const CameraConfig& config)
 }
 
 void CameraCore::powerUp() {
-    acquisition_.abort(monotonicNowNs());
+    acquisition_.reset();
     settings_ = userSets_[userSetDefault_];
     userSetSelector_ = 0;
     userSetBusyUntilNs_ = 0;
