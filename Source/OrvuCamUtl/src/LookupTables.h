@@ -1,6 +1,7 @@
 // Process-wide lookup tables of the Mono-to-BGRA and YUV converters. They are zero until
-// BuildLookupTables() has run; a rebuild writes the same values again, so readers racing with
-// it see correct entries. Readiness is published with release/acquire ordering.
+// BuildLookupTables() has run. They are filled once, under a lock, and then published with
+// release/acquire ordering; later calls find them ready and leave them as they are, so a
+// converter reading them on another thread never races with a write.
 #ifndef ORVU_LOOKUP_TABLES_H
 #define ORVU_LOOKUP_TABLES_H
 
