@@ -69,6 +69,19 @@ TEST(ImageFormat, PayloadFollowsRegionFormatAndBinning) {
     EXPECT_EQ(camera.layout().payloadSize, 960u * 400u);
 }
 
+TEST(ImageFormat, BinningMustLeaveRoomForTheSmallestImage) {
+    CameraConfig config;
+    config.sensorWidth = 64;   // binned by 4: 16 columns, the minimum width
+    config.sensorHeight = 32;  // binned by 4: 8 rows, the minimum height
+    CameraModel camera(config);
+    EXPECT_EQ(writeValue(camera, reg::kBinningHorizontal, 4), kGenCpSuccess);
+    EXPECT_EQ(writeValue(camera, reg::kDecimationHorizontal, 2), kGenCpInvalidParameter);
+    EXPECT_EQ(readValue(camera, reg::kDecimationHorizontal), 1u);
+    EXPECT_EQ(writeValue(camera, reg::kBinningVertical, 4), kGenCpSuccess);
+    EXPECT_EQ(camera.layout().width, 16u);
+    EXPECT_EQ(camera.layout().height, 8u);
+}
+
 TEST(ImageFormat, RegionWritesKeepLimitsAndSteps) {
     CameraModel camera{CameraConfig{}};   // 1920 x 1200, width step 8, height step 2
     ASSERT_EQ(write32(camera, kWidth, 1000), kGenCpSuccess);
