@@ -157,4 +157,25 @@ TEST(FeatureBag, LoadFailures)
     EXPECT_EQ(CFloatPtr(map._GetNode("Exposure"))->GetValue(), 2.5);
 }
 
+TEST(FeatureBag, ValueLimitedByALaterFeatureLoads)
+{
+    // Width may reach 100 - OffsetX, and Width is stored before OffsetX.
+    CNodeMapRef map = LoadMap(Describe(R"(
+<Category Name="Root"><pFeature>Width</pFeature><pFeature>OffsetX</pFeature></Category>
+<Integer Name="OffsetX"><Streamable>Yes</Streamable><Value>0</Value><Min>0</Min><Max>100</Max></Integer>
+<IntSwissKnife Name="WidthMax"><pVariable Name="O">OffsetX</pVariable><Formula>100 - O</Formula></IntSwissKnife>
+<Integer Name="Width"><Streamable>Yes</Streamable><Value>80</Value><Min>1</Min><pMax>WidthMax</pMax></Integer>
+)"),
+                              nullptr);
+    CFeatureBag bag;
+    bag.StoreToBag(map._Ptr());
+    CIntegerPtr(map._GetNode("Width"))->SetValue(50);
+    CIntegerPtr(map._GetNode("OffsetX"))->SetValue(50);
+    gcstring_vector errors;
+    EXPECT_TRUE(bag.LoadFromBag(map._Ptr(), true, &errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 80);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("OffsetX"))->GetValue(), 0);
+}
+
 } // namespace

@@ -194,30 +194,35 @@ bool CFeatureBag::StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries,
 bool CFeatureBag::LoadFromBag(INodeMap* pNodeMap, bool Verify, gcstring_vector* pErrorList)
 {
     if (!pNodeMap) throw INVALID_ARGUMENT_EXCEPTION("LoadFromBag: node map is null");
-    bool ok = true;
-    auto fail = [&](const std::string& text) {
-        ok = false;
-        if (pErrorList) pErrorList->push_back(text);
-    };
-    for (size_t i = 0; i < m_Names.size(); ++i) {
-        const gcstring& name = m_Names[i];
-        INode* n = pNodeMap->GetNode(name);
-        IValue* v = dynamic_cast<IValue*>(n);
-        if (!v) {
-            fail("Feature '" + name + "' does not exist");
-            continue;
-        }
-        try {
-            if (!IsWritable(n->GetAccessMode())) {
-                fail("Feature '" + name + "' is not writable");
+    // A value can be refused only because a feature stored after it still holds its old
+    // value (a width beyond the maximum that the stored offset allows). When anything fails,
+    // the whole bag is applied once more, in the same order so that every selected feature
+    // is written under its selector value again; the failures of that pass are reported.
+    gcstring_vector errors;
+    for (int pass = 0; pass < 2; ++pass) {
+        errors.clear();
+        for (size_t i = 0; i < m_Names.size(); ++i) {
+            const gcstring& name = m_Names[i];
+            INode* n = pNodeMap->GetNode(name);
+            IValue* v = dynamic_cast<IValue*>(n);
+            if (!v) {
+                errors.push_back("Feature '" + name + "' does not exist");
                 continue;
             }
-            v->FromString(m_Values[i], Verify);
-        } catch (const GenICam::GenericException& e) {
-            fail("Feature '" + name + "' value '" + m_Values[i] + "': " + e.GetDescription());
+            try {
+                if (!IsWritable(n->GetAccessMode())) {
+                    errors.push_back("Feature '" + name + "' is not writable");
+                    continue;
+                }
+                v->FromString(m_Values[i], Verify);
+            } catch (const GenICam::GenericException& e) {
+                errors.push_back("Feature '" + name + "' value '" + m_Values[i] + "': " + e.GetDescription());
+            }
         }
+        if (errors.empty()) break;
     }
-    return ok;
+    if (pErrorList) pErrorList->insert(pErrorList->end(), errors.begin(), errors.end());
+    return errors.empty();
 }
 
 gcstring CFeatureBag::ToString() const

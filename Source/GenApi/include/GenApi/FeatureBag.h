@@ -18,8 +18,9 @@ public:
     // keeps only the named features. True on success.
     bool StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries = -1,
                     gcstring_vector* pFeatureFilter = nullptr);
-    // Writes every stored feature in order. Failures are collected in pErrorList and the
-    // loading goes on; false when any line failed.
+    // Writes every stored feature in order; when some fail, applies the whole bag once more
+    // (a feature may depend on one stored after it). The failures of the last pass are
+    // added to pErrorList; false when there were any.
     bool LoadFromBag(INodeMap* pNodeMap, bool Verify = true, gcstring_vector* pErrorList = nullptr);
 
     gcstring ToString() const;
