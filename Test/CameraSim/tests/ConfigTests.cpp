@@ -101,6 +101,16 @@ TEST_F(CameraSimConfig, CountAndIdentityOfTheCameras) {
     unrefAll(devs);
 }
 
+TEST_F(CameraSimConfig, SensorAndPixelFormatsReachTheCamera) {
+    useConfig("[camera]\nwidth = 640\nheight = 480\npixel_formats = Mono16, Mono8\n");
+    Host h(ctx_);
+    ASSERT_TRUE(h.open());
+    EXPECT_EQ(h.read32(0x220024), 640u);         // sensor width
+    EXPECT_EQ(h.read32(0x220028), 480u);         // sensor height
+    EXPECT_EQ(h.read32(0x220000), 0x01100007u);  // the first format: Mono16
+    EXPECT_EQ(h.read64(kSirm + 0x08), 640u * 480u * 2u);
+}
+
 TEST_F(CameraSimConfig, BrokenLinesAreSkipped) {
     useConfig("[camera]\nwidth = lots\nnonsense\nserial = KEPT\n");
     ASSERT_EQ(sim_->cameraCount(), 1);

@@ -340,3 +340,34 @@ TEST_F(CameraSimStream, ClosingAHandleDropsItsPendingTransfers) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST_F(CameraSimStream, LeaderCarriesRegionAndDeviceTimestamps) {
+    setGeometry(256, 100, kMono8);
+    ASSERT_EQ(host_->write32(0x202094, 16), 0);  // OffsetX
+    ASSERT_EQ(host_->write32(0x20209C, 6), 0);   // OffsetY
+    host_->programStream(65536, 0, 25600, 0);
+    start();
+    std::vector<uint8_t> b;
+    std::vector<Leader> leaders;
+    while (leaders.size() < 2) {
+        ASSERT_EQ(receive(65536, &b), 0);
+        if (b.size() == 52) leaders.push_back(asLeader(b));
+    }
+    ASSERT_EQ(host_->write32(0x1F8, 1), 0);  // latch the device clock
+    const uint64_t now = host_->read64(0x1F0);
+    for (const Leader& l : leaders) {
+        EXPECT_EQ(l.offsetX, 16u);
+        EXPECT_EQ(l.offsetY, 6u);
+        EXPECT_EQ(l.sizeX, 256u);
+        EXPECT_EQ(l.paddingX, 0);
+        EXPECT_LE(l.timestamp, now);
+    }
+    EXPECT_EQ(leaders[1].blockId, leaders[0].blockId + 1);
+    EXPECT_GT(leaders[1].timestamp, leaders[0].timestamp);
+}
+
+}  // namespace
+}  // namespace simtest
