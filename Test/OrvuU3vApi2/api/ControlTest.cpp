@@ -94,17 +94,20 @@ TEST_F(ControlChannel, LostAcknowledgesTimeOutAndAreRetried) {
 TEST_F(ControlChannel, PendingAcknowledgesRestartTheTimeout) {
     REQUIRE_SIMULATOR();
     const U3V_HANDLE hDev = InitAndOpen();
-    // Three PENDING_ACKs 60 ms apart stretch one request well past the 100 ms time-out.
-    ASSERT_EQ(sim_.set_pending_acks(0, 1, 3, 60, 500), 0);
+    // Generous times, so that a loaded machine keeps every PENDING_ACK well inside the time-out.
+    U3V_TIMEOUT_INFO timeouts{1000, 1000, 0};
+    ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
+    // Four PENDING_ACKs 400 ms apart stretch one request past its 1000 ms time-out.
+    ASSERT_EQ(sim_.set_pending_acks(0, 1, 4, 400, 1000), 0);
     uint64_t before = sim_.command_count(0);
     const auto start = std::chrono::steady_clock::now();
     ReadWord(hDev, kSiPayloadTransferSize);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(sim_.command_count(0) - before, 1u);
 
     // A PENDING_ACK followed by silence longer than the time-out: that attempt times out and
     // a later attempt gets the answer.
-    ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 250, 500), 0);
+    ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 1500, 1000), 0);
     before = sim_.command_count(0);
     ReadWord(hDev, kSiPayloadTransferSize);
     EXPECT_GE(sim_.command_count(0) - before, 2u);

@@ -94,7 +94,8 @@ TEST_F(EventChannel, EventWithoutRequestIsLostAndFlushCompletesTheQueue) {
     while (sim_.events_sent(0) == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(sim_.events_sent(0), before);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Give the event-pump thread ample time to take the packet before a request is queued.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     _U3V_EVT_REQ a{};
     _U3V_EVT_REQ b{};

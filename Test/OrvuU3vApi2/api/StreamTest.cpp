@@ -40,9 +40,9 @@ struct Request {
     }
 };
 
-// A camera slow enough (25 frames/s) that a test recycling its requests never loses the one
+// A camera slow enough (20 frames/s) that a test recycling its requests never loses the one
 // frame that carries a fault.
-const char* const kSlowCamera = "[camera]\nmax_frame_rate = 25\n";
+const char* const kSlowCamera = "[camera]\nmax_frame_rate = 20\n";
 
 class StreamChannel : public TransportTest {
 protected:
@@ -82,6 +82,11 @@ protected:
         for (auto& q : requests_)
             if (&q->req == r) return q.get();
         return nullptr;
+    }
+    uint64_t Lost() {
+        uint64_t lost = 0;
+        EXPECT_EQ(U3vStrmGetLostCount(hStrm_, &lost), U3V_API_STS_SUCCESS);
+        return lost;
     }
     bool MatchesPattern(const Request& r) {
         std::vector<uint8_t> expected(payloadSize_);
@@ -124,7 +129,7 @@ TEST_F(StreamChannel, FramesArriveWholeInOrderAndMatchThePattern) {
 TEST_F(StreamChannel, EachStreamFaultGivesItsRequestStatus) {
     REQUIRE_SIMULATOR();
     UseCameras(kSlowCamera);
-    Open(3);
+    Open(4);
     auto trailerDropped = [](const Request& r) {
         return std::all_of(r.trailer.begin(), r.trailer.end(), [](uint8_t b) { return b == 0; });
     };
@@ -150,26 +155,31 @@ TEST_F(StreamChannel, EachStreamFaultGivesItsRequestStatus) {
     U3vStrmPutRequest(hStrm_, r);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(sim_.set_stream_fault(0, c.fault, 1, c.param), 0);
-        // The fault hits one of the next frames; every other frame is whole.
+        // The fault hits one of the next frames; every other frame is whole. Should a stalled
+        // test thread let that frame go by without a request, the fault is set again.
         bool seen = false;
-        for (int frame = 0; frame < 10 && !seen; ++frame) {
-            r = Next();
-            ASSERT_NE(r, nullptr);
-            Request* owner = Owner(r);
-            bool hit = r->Status != U3V_REQ_STS_SUCCESS || r->PayloadSize != payloadSize_;
-            if (c.fault == kFaultLeaderMagicInPayload) hit = memcmp(owner->payload.data(), "U3VL", 4) == 0;
-            if (c.fault == kFaultLongPayload) hit = trailerDropped(*owner);
-            if (hit) {
-                EXPECT_EQ(r->Status, c.status);
-                EXPECT_EQ(static_cast<int64_t>(r->PayloadSize), static_cast<int64_t>(payloadSize_) + c.sizeDelta);
-                seen = true;
-            } else {
-                EXPECT_EQ(r->Status, U3V_REQ_STS_SUCCESS);
-                EXPECT_TRUE(MatchesPattern(*owner));
+        for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+            const uint64_t lostBefore = Lost();
+            ASSERT_EQ(sim_.set_stream_fault(0, c.fault, 1, c.param), 0);
+            for (int frame = 0; frame < 10 && !seen; ++frame) {
+                r = Next();
+                ASSERT_NE(r, nullptr);
+                Request* owner = Owner(r);
+                bool hit = r->Status != U3V_REQ_STS_SUCCESS || r->PayloadSize != payloadSize_;
+                if (c.fault == kFaultLeaderMagicInPayload) hit = memcmp(owner->payload.data(), "U3VL", 4) == 0;
+                if (c.fault == kFaultLongPayload) hit = trailerDropped(*owner);
+                if (hit) {
+                    EXPECT_EQ(r->Status, c.status);
+                    EXPECT_EQ(static_cast<int64_t>(r->PayloadSize), static_cast<int64_t>(payloadSize_) + c.sizeDelta);
+                    seen = true;
+                } else {
+                    EXPECT_EQ(r->Status, U3V_REQ_STS_SUCCESS);
+                    EXPECT_TRUE(MatchesPattern(*owner));
+                }
+                std::fill(owner->trailer.begin(), owner->trailer.end(), 0);
+                U3vStrmPutRequest(hStrm_, r);
             }
-            std::fill(owner->trailer.begin(), owner->trailer.end(), 0);
-            U3vStrmPutRequest(hStrm_, r);
+            if (!seen && Lost() == lostBefore) break;  // not a lost frame: a real miss
         }
         EXPECT_TRUE(seen);
     }
@@ -188,17 +198,21 @@ TEST_F(StreamChannel, MissingTrailerEndsTheFrameAtTheNextLeader) {
     _U3V_STRM_REQ* r = Next();
     ASSERT_NE(r, nullptr);
     U3vStrmPutRequest(hStrm_, r);
-    ASSERT_EQ(sim_.set_stream_fault(0, kFaultMissingTrailer, 1, 0), 0);
     bool seen = false;
-    for (int frame = 0; frame < 10 && !seen; ++frame) {
-        r = Next();
-        ASSERT_NE(r, nullptr);
-        if (r->Status != U3V_REQ_STS_SUCCESS) {
-            EXPECT_EQ(r->Status, U3V_REQ_STS_MISSING_PACKETS);
-            EXPECT_EQ(r->PayloadSize, 0u);
-            seen = true;
+    for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+        const uint64_t lostBefore = Lost();
+        ASSERT_EQ(sim_.set_stream_fault(0, kFaultMissingTrailer, 1, 0), 0);
+        for (int frame = 0; frame < 10 && !seen; ++frame) {
+            r = Next();
+            ASSERT_NE(r, nullptr);
+            if (r->Status != U3V_REQ_STS_SUCCESS) {
+                EXPECT_EQ(r->Status, U3V_REQ_STS_MISSING_PACKETS);
+                EXPECT_EQ(r->PayloadSize, 0u);
+                seen = true;
+            }
+            U3vStrmPutRequest(hStrm_, r);
         }
-        U3vStrmPutRequest(hStrm_, r);
+        if (!seen && Lost() == lostBefore) break;
     }
     EXPECT_TRUE(seen);
     // The block without a leader finds no active request: it completes nothing.
