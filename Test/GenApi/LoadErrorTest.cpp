@@ -17,7 +17,7 @@ TEST(Load, AcceptsPrefixTextSchema10GroupsAndExtensions)
 )";
     for (const char* schema : {"1_0", "1_1"}) {
         SCOPED_TRACE(schema);
-        std::string xml = "garbage the device put first\r\n" + Describe(body, schema);
+        std::string xml = "garbage <the> device put first\r\n" + Describe(body, schema);
         CNodeMapRef map = LoadMap(xml, nullptr);
         EXPECT_EQ(CIntegerPtr(map._GetNode("B"))->GetValue(), 1);
         EXPECT_EQ(map._GetNode("C"), nullptr);

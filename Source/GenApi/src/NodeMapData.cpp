@@ -1,6 +1,5 @@
 #include "NodeMapData.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "GenApi/GCException.h"
@@ -17,17 +16,14 @@ NodeMapData::NodeMapData(const char* text, size_t length)
 {
     if (!text || length == 0) throw RUNTIME_EXCEPTION("Description text is empty");
     // Some devices put other text before the XML declaration: start at the declaration, or
-    // at the first element when there is none.
+    // at the first '<' when there is none.
     size_t start = 0;
     const char* decl = nullptr;
-    for (size_t i = 0; i + 5 <= length; ++i) {
-        if (text[i] == '<' && std::memcmp(text + i, "<?xml", 5) == 0) { decl = text + i; break; }
-        if (text[i] == '<' && i + 1 < length && (std::isalpha(static_cast<unsigned char>(text[i + 1])))) break;
-    }
+    for (size_t i = 0; i + 5 <= length && !decl; ++i)
+        if (text[i] == '<' && std::memcmp(text + i, "<?xml", 5) == 0) decl = text + i;
     if (decl) start = static_cast<size_t>(decl - text);
-    else {
+    else
         while (start < length && text[start] != '<') ++start;
-    }
     // A terminating zero inside the buffer ends the text.
     size_t end = start;
     while (end < length && text[end] != '\0') ++end;
