@@ -174,7 +174,7 @@ CAMSIM_API int camsim_line_edge(int camera, uint32_t line, int rising);
 #define CAMSIM_MANIFEST_BASE 0x18000ull     // ...which points here
 #define CAMSIM_SIRM_BASE 0x20000ull
 #define CAMSIM_EIRM_BASE 0x30000ull
-#define CAMSIM_DESCRIPTION_BASE 0x100000ull // description file bytes (plain or ZIP)
+#define CAMSIM_DESCRIPTION_BASE 0x40000ull  // description file bytes (plain or ZIP)
 
 typedef int (*camsim_reset_fn)(void);
 

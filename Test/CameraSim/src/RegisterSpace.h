@@ -12,21 +12,22 @@
 #include <vector>
 
 #include "CameraModel.h"
+#include "camsim.h"
 
 namespace camsim {
 
-// Bootstrap addresses (also published in camsim.h).
+// Bootstrap addresses, as published to tests.
 constexpr uint64_t kAbrmBase = 0x0;
 constexpr uint64_t kAbrmSize = 0x10000;  // reserved space reads as zero
-constexpr uint64_t kSbrmBase = 0x10000;
+constexpr uint64_t kSbrmBase = CAMSIM_SBRM_BASE;
 constexpr uint64_t kSbrmSize = 0x48;
-constexpr uint64_t kManifestBase = 0x18000;
+constexpr uint64_t kManifestBase = CAMSIM_MANIFEST_BASE;
 constexpr uint64_t kManifestSize = 8 + 64;
-constexpr uint64_t kSirmBase = 0x20000;
+constexpr uint64_t kSirmBase = CAMSIM_SIRM_BASE;
 constexpr uint64_t kSirmSize = 0x30;
-constexpr uint64_t kEirmBase = 0x30000;
+constexpr uint64_t kEirmBase = CAMSIM_EIRM_BASE;
 constexpr uint64_t kEirmSize = 0x0C;
-constexpr uint64_t kDescriptionBase = 0x40000;
+constexpr uint64_t kDescriptionBase = CAMSIM_DESCRIPTION_BASE;
 
 // ABRM offsets.
 constexpr uint64_t kAbrmUserDefinedName = 0x184;
