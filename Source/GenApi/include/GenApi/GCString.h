@@ -1,6 +1,7 @@
 #pragma once
 // Text type of the node-map interfaces: a std::string that also converts to a C string,
 // so callers can hand node names straight to printf-style functions.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,8 @@ public:
 typedef std::vector<gcstring> gcstring_vector;
 
 } // namespace GenICam
+
+template <>
+struct std::hash<GenICam::gcstring> {
+    size_t operator()(const GenICam::gcstring& s) const noexcept { return std::hash<std::string>()(s); }
+};
