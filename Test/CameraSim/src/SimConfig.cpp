@@ -200,6 +200,13 @@ std::vector<CameraConfig> loadSimConfig() {
     std::vector<std::string> errors;
     std::vector<CameraConfig> cameras = parseSimConfig(text.str(), &errors);
     for (const std::string& e : errors) std::fprintf(stderr, "camsim: %s: %s\n", path, e.c_str());
+    // A relative description file is found next to the configuration file.
+    std::string dir(path);
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+    for (CameraConfig& c : cameras) {
+        if (!c.descriptionFile.empty() && c.descriptionFile[0] != '/') c.descriptionFile = dir + c.descriptionFile;
+    }
     return cameras;
 }
 

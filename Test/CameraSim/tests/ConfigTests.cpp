@@ -158,5 +158,18 @@ TEST_F(CameraSimConfig, CorpusFileServedOverAPlainRegisterSpace) {
     EXPECT_EQ(h.read32(0x1F0000), 0xCAFEu);
 }
 
+TEST_F(CameraSimConfig, RelativeDescriptionFileIsFoundNextToTheConfiguration) {
+    const std::string name = "camsim_served_" + std::to_string(getpid()) + ".xml";
+    const std::string text = "<?xml version=\"1.0\"?>\n<RegisterDescription/>\n";
+    std::ofstream(::testing::TempDir() + name) << text;
+    useConfig("[camera]\ndescription_file = " + name + "\n");
+    Host h(ctx_);
+    ASSERT_TRUE(h.open());
+    uint32_t type = 99;
+    std::vector<uint8_t> served = fetchDescription(h, &type);
+    EXPECT_EQ(std::string(served.begin(), served.end()), text);
+    std::remove((::testing::TempDir() + name).c_str());
+}
+
 }  // namespace
 }  // namespace simtest
