@@ -13,13 +13,16 @@ namespace {
 using Orvu::MirrorUnit;
 using Orvu::PixelKernels;
 
-class KernelExactness : public testing::Test {
+// Parameter: the vectorised kernel set under test.
+enum class KernelSet { Sse2, Avx2 };
+
+class KernelExactness : public testing::TestWithParam<KernelSet> {
 protected:
     static void SetUpTestSuite() { Orvu::BuildLookupTables(); }
 
     void SetUp() override
     {
-        fast_ = Orvu::Avx2Kernels();
+        fast_ = GetParam() == KernelSet::Sse2 ? &Orvu::Sse2Kernels() : Orvu::Avx2Kernels();
         if (fast_ == nullptr) GTEST_SKIP() << "no AVX2 on this processor";
     }
 
@@ -56,7 +59,7 @@ protected:
     std::mt19937 rng_{1234};
 };
 
-TEST_F(KernelExactness, MonoRgbAndNarrowingMatchReference)
+TEST_P(KernelExactness, MonoRgbAndNarrowingMatchReference)
 {
     for (size_t n : Lengths()) {
         Compare(n, 4 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGRA(d, s, n); });
@@ -71,7 +74,7 @@ TEST_F(KernelExactness, MonoRgbAndNarrowingMatchReference)
     }
 }
 
-TEST_F(KernelExactness, YuvMatchesReferenceOnRandomFrames)
+TEST_P(KernelExactness, YuvMatchesReferenceOnRandomFrames)
 {
     for (size_t n : Lengths()) {
         Compare(4 * n, 8 * n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGRA(d, s, n); });
@@ -84,7 +87,7 @@ TEST_F(KernelExactness, YuvMatchesReferenceOnRandomFrames)
 }
 
 // Outputs of many megabytes take the streaming-store path of the fast kernels.
-TEST_F(KernelExactness, LargeFramesMatchReference)
+TEST_P(KernelExactness, LargeFramesMatchReference)
 {
     const size_t n = size_t(14) << 20;  // output bytes of every kernel below exceed this
     Compare(n / 4, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGRA(d, s, n / 4); });
@@ -103,7 +106,7 @@ TEST_F(KernelExactness, LargeFramesMatchReference)
 }
 
 // Every (U, Y, V) triple once: the arithmetic of the fast path must equal the tables exactly.
-TEST_F(KernelExactness, YuvMatchesReferenceForEveryUYVTriple)
+TEST_P(KernelExactness, YuvMatchesReferenceForEveryUYVTriple)
 {
     const size_t pixels = 256 * 256 * 256;
     std::vector<uint8_t> src(3 * pixels);
@@ -127,7 +130,7 @@ TEST_F(KernelExactness, YuvMatchesReferenceForEveryUYVTriple)
 }
 
 // The grouped formats share U and V between pixels: every (U, V) pair with varied Y.
-TEST_F(KernelExactness, GroupedYuvMatchesReferenceForEveryUVPair)
+TEST_P(KernelExactness, GroupedYuvMatchesReferenceForEveryUVPair)
 {
     const size_t groups = 256 * 256;
     std::vector<uint8_t> uyvy(4 * groups), uyyvyy(6 * groups);
@@ -157,7 +160,7 @@ TEST_F(KernelExactness, GroupedYuvMatchesReferenceForEveryUVPair)
     }
 }
 
-TEST_F(KernelExactness, ReverseUnitsMatchesReference)
+TEST_P(KernelExactness, ReverseUnitsMatchesReference)
 {
     struct Unit {
         MirrorUnit unit;
@@ -172,6 +175,11 @@ TEST_F(KernelExactness, ReverseUnitsMatchesReference)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, KernelExactness, testing::Values(KernelSet::Sse2, KernelSet::Avx2),
+                         [](const testing::TestParamInfo<KernelSet>& info) {
+                             return info.param == KernelSet::Sse2 ? "SSE2" : "AVX2";
+                         });
 
 // The scalar reference itself against the Part's worked values for the tables.
 TEST(LookupTableValues, MatchTheWorkedValues)

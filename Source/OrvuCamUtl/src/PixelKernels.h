@@ -46,6 +46,9 @@ struct PixelKernels {
 // Mono-to-BGRA ones read the lookup tables, which must have been built.
 extern const PixelKernels c_sReferenceKernels;
 
+// SSE2 versions (every x86-64 processor); kernels that need byte shuffles are the reference ones.
+const PixelKernels& Sse2Kernels();
+
 // AVX2 versions, or null when the processor lacks AVX2.
 const PixelKernels* Avx2Kernels();
 

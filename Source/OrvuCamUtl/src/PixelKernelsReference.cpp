@@ -179,7 +179,7 @@ const PixelKernels c_sReferenceKernels = {
 
 const PixelKernels& ActiveKernels()
 {
-    static const PixelKernels* s_pActive = Avx2Kernels() ? Avx2Kernels() : &c_sReferenceKernels;
+    static const PixelKernels* s_pActive = Avx2Kernels() ? Avx2Kernels() : &Sse2Kernels();
     return *s_pActive;
 }
 
