@@ -25,11 +25,13 @@ std::string xmlEscape(const std::string& s)
 std::string knife(const char* kind, const std::string& formula)
 {
     return Describe(std::string(R"(
-<Integer Name="X"><Value>7</Value></Integer>
+<Integer Name="X"><Value>7</Value><Min>1</Min><Max>9</Max><Inc>2</Inc></Integer>
+<Enumeration Name="M"><EnumEntry Name="Mono8"><Value>17</Value></EnumEntry>
+  <EnumEntry Name="Mono16"><Value>33</Value></EnumEntry><Value>33</Value></Enumeration>
 <Integer Name="Y"><Value>-3</Value></Integer>
 <Float Name="F"><Value>2.5</Value></Float>
 <)") + kind + R"( Name="K">
-  <pVariable Name="X">X</pVariable><pVariable Name="Y">Y</pVariable><pVariable Name="F">F</pVariable>
+  <pVariable Name="X">X</pVariable><pVariable Name="Y">Y</pVariable><pVariable Name="F">F</pVariable><pVariable Name="M">M</pVariable>
   <Constant Name="C">10</Constant><Expression Name="D">X + C</Expression>
   <Formula>)" + xmlEscape(formula) + R"(</Formula>
 </)" + kind + ">");
@@ -53,6 +55,8 @@ TEST(Formula, IntegerOperatorsAndPrecedence)
         {"C * 2 + D", 37},        {"X >= 7 || 1 / 0", 1},    {"0 && 1 / 0", 0},
         {"1 + 2 = 3", 1},         {"0x10 + 010", 26},        {"X - Y - 1", 9},
         {"2 * 3 % 4", 2},         {"(X & 1) = 1", 1},        {"!0", 1},
+        {"X.Min + X.Max * 10 + X.Inc * 100", 291},           {"X.Value", 7},
+        {"M = M.Entry.Mono16", 1}, {"M.Mono8", 17},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.formula);
@@ -116,6 +120,7 @@ TEST(Formula, SyntaxErrorsNameTheNode)
     std::string chain = "1";
     for (int i = 0; i < 5000; ++i) chain += "+1";
     const std::string bad[] = {"1 +", "(1 + 2", "1 2", "FOO(1)", "UNKNOWN + 1", "1 ? 2", "SIN(1, 2)", "3 $ 4", "",
+                               "M.Mono12", "X.Maximum",
                                deep, unary, chain};
     for (const std::string& f : bad) {
         SCOPED_TRACE(f.substr(0, 40));

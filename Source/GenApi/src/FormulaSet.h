@@ -46,6 +46,16 @@ private:
     std::vector<Variable> m_variables;
     std::vector<Constant> m_constants;
     std::vector<Expression> m_expressions;
+    // Variables written with a suffix: VAR.Value, VAR.Min, VAR.Max, VAR.Inc, and for an
+    // enumeration VAR.Entry.Name (or VAR.Name), the value of that entry.
+    struct Derived {
+        Node* node;
+        enum Kind { Value, Min, Max, Inc, Constant } kind;
+        int64_t constant;
+    };
+    std::vector<Derived> m_derived;
+    int m_derivedBase = 0;
+    int resolveDerived(const std::string& name, const Node& owner);
     std::string m_text[3];
     bool m_present[3] = {false, false, false};
     Formula m_formula[3];
