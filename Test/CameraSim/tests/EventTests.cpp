@@ -138,3 +138,44 @@ TEST_F(CameraSimEvents, EventTestControlSendsTheTestEvent) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// Device writes of chosen sizes (event packets) against host transfers of chosen room:
+// the SuperSpeed packet rules decide where each host transfer ends.
+TEST_F(CameraSimEvents, HostTransfersEndAsTheBulkPacketRulesSay) {
+    ASSERT_EQ(host_->write32(kEirm + 4, 8192), 0);
+    ASSERT_EQ(host_->write32(kEirm, 1), 0);
+    struct Step {
+        int room;
+        int length;
+        int result;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> writes;  // packet sizes the device sends, in order
+        std::vector<Step> reads;
+    } cases[] = {
+        {"whole-packet write runs on into the next short one", {1024, 24}, {{4096, 1048, 0}}},
+        {"a full buffer ends the transfer, the rest comes next", {1048}, {{1024, 1024, 0}, {1024, 24, 0}}},
+        {"a packet that does not fit overflows", {2072}, {{1500, 1500, LIBUSB_ERROR_OVERFLOW}, {1024, 24, 0}}},
+        {"a short packet that exactly fills", {100}, {{100, 100, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int size : c.writes) {
+            std::vector<uint8_t> data(size_t(size - 24), 0x33);
+            ASSERT_EQ(sim_->injectEvent(0, 0x77, data.data(), uint32_t(data.size())), CAMSIM_OK);
+        }
+        for (const Step& s : c.reads) {
+            std::vector<uint8_t> buf(size_t(s.room));
+            int done = -1;
+            EXPECT_EQ(libusb_bulk_transfer(host_->handle(), 0x82, buf.data(), s.room, &done, 5000), s.result);
+            EXPECT_EQ(done, s.length);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace simtest
