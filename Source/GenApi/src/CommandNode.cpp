@@ -29,10 +29,7 @@ void CommandNode::Finish(NodeMapBuilder&)
 
 EAccessMode CommandNode::OwnAccessMode()
 {
-    if (!m_pValue) return RW;
-    EAccessMode m = m_pValue->GetAccessMode();
-    // A command is executed by writing; a write-only target still makes a usable command.
-    return m == RO ? RO : m;
+    return m_pValue ? m_pValue->GetAccessMode() : RW;
 }
 
 int64_t CommandNode::ReadInt()

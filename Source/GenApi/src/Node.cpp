@@ -210,9 +210,9 @@ gcstring Node::GetName(bool FullQualified) const
 void Node::InvalidateNode()
 {
     NodeMap::Access a(m_map);
+    // Only registers cache; dropping the ones this node reads makes its next read, and the
+    // next read of every node computed from it, go to the device.
     m_map.DropCachesBelow(this);
-    // Nodes computed from this one hold no value of their own beyond register caches,
-    // which DropCachesBelow already handled for this branch.
 }
 
 gcstring Node::XmlText(const char* element) const

@@ -72,8 +72,6 @@ public:
     void DropCachesBelow(Node* node);
     uint32_t NextEpoch() { return ++m_epoch; }
 
-    std::shared_ptr<const NodeMapData> Data() const { return m_data; }
-
     // Event data for `id`: Port nodes with that EventID take the bytes as their register
     // space; they, the nodes reading them and the other nodes with that EventID change.
     void DeliverEvent(uint64_t id, const uint8_t* data, size_t size);
