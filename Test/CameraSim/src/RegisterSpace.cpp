@@ -5,16 +5,11 @@
 #include <cstring>
 
 #include "DescriptionArchive.h"
+#include "MonotonicClock.h"
 #include "WirePackets.h"
 
 namespace camsim {
 namespace {
-
-uint64_t monotonicNs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 void put32(std::vector<uint8_t>& b, uint64_t off, uint32_t v) { std::memcpy(&b[off], &v, 4); }
 void put64(std::vector<uint8_t>& b, uint64_t off, uint64_t v) { std::memcpy(&b[off], &v, 8); }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Context.h"
+#include "MonotonicClock.h"
 #include "SimConfig.h"
 #include "UsbDevice.h"
 #include "UsbObjects.h"
@@ -18,11 +19,6 @@ namespace {
 Simulator* g_instance = nullptr;
 std::mutex g_instanceMutex;
 
-uint64_t monotonicNs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 void stopAtExit() {
     std::lock_guard<std::mutex> lock(g_instanceMutex);

@@ -6,17 +6,12 @@
 #include "CameraSlot.h"
 #include "InEndpoint.h"
 #include "RegisterSpace.h"
+#include "MonotonicClock.h"
 #include "WirePackets.h"
 #include "camsim.h"
 
 namespace camsim {
 namespace {
-
-uint64_t monotonicNs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 constexpr uint64_t kIdlePollNs = 1000000;  // ask the model at least every millisecond
 
