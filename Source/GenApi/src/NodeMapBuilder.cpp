@@ -9,7 +9,6 @@
 #include "BooleanNode.h"
 #include "CategoryNode.h"
 #include "CommandNode.h"
-#include "ConfRomKeys.h"
 #include "ConverterNode.h"
 #include "EnumerationNode.h"
 #include "FloatNode.h"
@@ -18,6 +17,7 @@
 #include "IntConverterNode.h"
 #include "IntRegNode.h"
 #include "IntSwissKnifeNode.h"
+#include "IntKeyNode.h"
 #include "IntegerNode.h"
 #include "NodeMap.h"
 #include "NodeMapData.h"
@@ -26,6 +26,7 @@
 #include "StringNode.h"
 #include "StringRegNode.h"
 #include "SwissKnifeNode.h"
+#include "TextDescNode.h"
 
 namespace GenApi {
 
