@@ -233,3 +233,31 @@ TEST_F(CameraSimLibusb, DefaultContextIsCounted) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST_F(CameraSimLibusb, ResetDeviceStopsStreamingAndKeepsTheHandle) {
+    Host host(ctx_);
+    ASSERT_TRUE(host.open());
+    ASSERT_EQ(libusb_claim_interface(host.handle(), 2), 0);
+    ASSERT_EQ(host.write32(kSirm + 0x04, 1), 0);
+    ASSERT_EQ(host.write32(kEirm, 1), 0);
+    ASSERT_EQ(host.write32(kAcquisitionCommand, 8), 0);
+    ASSERT_EQ(libusb_reset_device(host.handle()), 0);
+    EXPECT_EQ(host.read32(kSirm + 0x04), 0u);
+    EXPECT_EQ(host.read32(kEirm), 0u);
+    std::vector<uint8_t> buf(65536);
+    int n = 0;
+    EXPECT_EQ(libusb_bulk_transfer(host.handle(), 0x83, buf.data(), int(buf.size()), &n, 300), LIBUSB_ERROR_TIMEOUT);
+    // Claims survive the reset.
+    auto devs = listDevices(ctx_);
+    libusb_device_handle* other = nullptr;
+    ASSERT_EQ(libusb_open(devs[0], &other), 0);
+    EXPECT_EQ(libusb_claim_interface(other, 2), LIBUSB_ERROR_BUSY);
+    libusb_close(other);
+    unrefAll(devs);
+}
+
+}  // namespace
+}  // namespace simtest
