@@ -153,7 +153,8 @@ void RegisterMap::lineBlock(uint32_t base, uint32_t mask, Reader get, std::funct
 uint16_t RegisterMap::checkRange(uint64_t address, uint32_t length) const {
     if ((address & 3) != 0 || (length & 3) != 0) return kGenCpBadAlignment;
     if (length == 0) return kGenCpSuccess;
-    if (address + length > 0x100000000ull) return kGenCpInvalidAddress;
+    // The map is 32-bit: higher addresses must not alias onto it.
+    if (address >= 0x100000000ull || length > 0x100000000ull - address) return kGenCpInvalidAddress;
     for (uint64_t a = address; a < address + length; a += 4)
         if (!quadlets_.count(uint32_t(a))) return kGenCpInvalidAddress;
     return kGenCpSuccess;

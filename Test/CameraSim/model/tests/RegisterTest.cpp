@@ -27,6 +27,8 @@ TEST(Registers, AnswerGenCpStatusesLikeTheCamera) {
         {"bootstrap space belongs to the device", 0x1000, 4, false, kGenCpInvalidAddress},
         {"hole between blocks", 0x202000, 4, false, kGenCpInvalidAddress},
         {"beyond the register space", 0xFFFFFFFC, 8, false, kGenCpInvalidAddress},
+        {"a 64-bit address does not alias a register", 0x100000000ull + reg::kGain, 4, false, kGenCpInvalidAddress},
+        {"nor does a write to one", 0x100000000ull + reg::kGain + 0x1C, 4, true, kGenCpInvalidAddress},
         {"unaligned address", reg::kGain + 0x1D, 4, false, kGenCpBadAlignment},
         {"length not whole quadlets", reg::kGain + 0x1C, 2, true, kGenCpBadAlignment},
         {"inquiry word is read-only", reg::kGain + reg::kInquiry, 4, true, kGenCpWriteProtect},
