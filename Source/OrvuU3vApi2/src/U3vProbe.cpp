@@ -1,23 +1,27 @@
 #include "U3vProbe.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
-// The jump target of the probe. One per thread, so that entry points probing on several
-// threads at once each return to their own frame.
-extern "C" U3V_EXPORT __attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf g_JumpBuffer;
-__attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf g_JumpBuffer;
+// The jump target of the probe. Probes run one at a time (the signal action is process-wide),
+// so one target serves every thread; it belongs to whichever thread holds the probe lock.
+extern "C" U3V_EXPORT sigjmp_buf g_JumpBuffer;
+sigjmp_buf g_JumpBuffer;
 
 namespace {
 
-// Only one thread at a time owns the process-wide SIGSEGV action.
 std::mutex g_probeLock;
 struct sigaction g_previousAction;
-__attribute__((tls_model("initial-exec"))) thread_local volatile sig_atomic_t t_probing = 0;
+// Kernel id of the thread reading caller memory right now, 0 when none.
+std::atomic<long> g_probingThread{0};
 
 void ProbeFaultHandler(int, siginfo_t*, void*) {
-    if (t_probing) {
-        t_probing = 0;
+    if (g_probingThread.load() == syscall(SYS_gettid)) {
+        g_probingThread.store(0);
         siglongjmp(g_JumpBuffer, 1);
     }
     // A fault of another thread while our action is installed is not ours: put the
@@ -48,9 +52,9 @@ U3V_API_STATUS U3vProbeRead(std::initializer_list<U3vProbeRange> ranges) {
 
     volatile bool faulted = false;
     if (sigsetjmp(g_JumpBuffer, 1) == 0) {
-        t_probing = 1;
+        g_probingThread.store(syscall(SYS_gettid));
         TouchRanges(ranges);
-        t_probing = 0;
+        g_probingThread.store(0);
     } else {
         faulted = true;
     }

@@ -1,6 +1,7 @@
 // Guarded reading of caller memory: an unreadable pointer becomes a status code instead of
-// a crash. Each range is read under a temporary SIGSEGV action that jumps back to the
-// calling thread's own jump target; the application's action is put back afterwards.
+// a crash. Each range is read under a temporary SIGSEGV action that jumps back into the
+// probe; the application's action is put back afterwards. Probes from several threads run
+// one after the other, and a fault of any other thread meanwhile goes to the application.
 #pragma once
 
 #include <csetjmp>
