@@ -177,13 +177,12 @@ TEST(BayerConverters, FramesNarrowerOrLowerThanTwoPixelsAreRefused)
         }
 }
 
-// Even, odd, tiny and several-vector-block sizes, against the model at every pixel; the
-// adaptive converters agree with it wherever the frames have no interior and no edge pixel
-// with three green neighbours, which the 2-pixel sizes give.
+// Even, odd, tiny and several-vector-block sizes, against the model at every pixel, for every
+// order, depth and destination.
 TEST(BayerConverters, BilinearMatchesTheNeighbourRuleEverywhere)
 {
     std::mt19937 rng(99);
-    const std::pair<uint32_t, uint32_t> sizes[] = {{2, 2}, {3, 3}, {2, 7}, {7, 2}, {5, 4}, {6, 6}, {37, 5}, {64, 3}, {71, 9}};
+    const std::pair<uint32_t, uint32_t> sizes[] = {{2, 2}, {3, 3}, {2, 7}, {7, 2}, {5, 4}, {6, 6}, {37, 5}, {64, 3}, {71, 9}, {140, 4}};
     for (const Named& c : allConverters()) {
         if (c.adaptive)
             continue;
