@@ -311,6 +311,35 @@ TEST(BayerConverters, AdaptiveGreenFollowsTheSmallerChange)
     }
 }
 
+// An RG frame of 100s with two R samples of 180 on one diagonal through the B pixel (3, 3).
+// Green: 140 at those two (both directions tie), 80 at the R pixels beside them (a tie of
+// negative second differences). The B pixel takes R along the other diagonal, which changes
+// less: (2 * 200 + 40) >> 2 = 110; the G pixel (3, 2) takes R from its row against green:
+// (2 * 280 + 200 - 80 - 140) >> 2 = 135.
+TEST(BayerConverters, AdaptiveRedAndBlueFollowColourDifferences)
+{
+    Frame f(8, 8, 8);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            f.set(x, y, 100);
+    f.set(4, 2, 180);
+    f.set(2, 4, 180);
+    for (const Named& c : allConverters()) {
+        if (!c.adaptive || c.order != RG)
+            continue;
+        const Output out = run(c, f);
+        const Pixel bPixel = out.at(3, 3), gPixel = out.at(3, 2);
+        EXPECT_EQ(out.at(4, 2).g, 140) << c.name;
+        EXPECT_EQ(out.at(2, 4).g, 140) << c.name;
+        EXPECT_EQ(out.at(2, 2).g, 80) << c.name;
+        EXPECT_EQ(out.at(4, 4).g, 80) << c.name;
+        EXPECT_TRUE(bPixel.b == 100 && bPixel.g == 100 && bPixel.r == 110)
+            << c.name << ": " << bPixel.b << "," << bPixel.g << "," << bPixel.r;
+        EXPECT_TRUE(gPixel.b == 100 && gPixel.g == 100 && gPixel.r == 135)
+            << c.name << ": " << gPixel.b << "," << gPixel.g << "," << gPixel.r;
+    }
+}
+
 // A 4x4 frame has no interior: bilinear output, except green at edge pixels with three green
 // neighbours, which takes only the two along the edge.
 TEST(BayerConverters, AdaptiveFourByFourIsBilinearWithTheEdgeGreenRule)
