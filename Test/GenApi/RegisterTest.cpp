@@ -187,6 +187,9 @@ std::string cachedRegs()
 <MaskedIntReg Name="WTBit"><Address>0x0</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
   <Bit>0</Bit><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></MaskedIntReg>
 <Integer Name="Width"><pValue>WT</pValue></Integer>
+<IntReg Name="GainReg"><Address>0x10</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="Gain"><pInvalidator>WA</pInvalidator><pValue>GainReg</pValue></Integer>
 )");
 }
 
@@ -240,6 +243,14 @@ TEST(RegisterCache, InvalidationByInvalidatorOverlapAndLookup)
     port.Poke32LE(0x0, 78);
     map._InvalidateNodes();
     EXPECT_EQ(width->GetValue(), 78);
+
+    // A feature invalidated by another one reads its register anew.
+    CIntegerPtr gain = map._GetNode("Gain");
+    EXPECT_EQ(gain->GetValue(), 0);
+    port.Poke32LE(0x10, 5);
+    EXPECT_EQ(gain->GetValue(), 0);
+    CIntegerPtr(map._GetNode("WA"))->SetValue(1);
+    EXPECT_EQ(gain->GetValue(), 5);
 }
 
 TEST(Register, PortFailuresReachTheCaller)

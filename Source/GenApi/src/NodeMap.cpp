@@ -1,5 +1,6 @@
 #include "NodeMap.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "GenApi/GCException.h"
@@ -161,6 +162,7 @@ void NodeMap::NoteChanged(Node* node)
 {
     uint32_t epoch = NextEpoch();
     std::vector<Node*> work{node};
+    std::vector<Node*> invalidated;  // reached through a pInvalidator link
     node->m_visitEpoch = epoch;
     while (!work.empty()) {
         Node* n = work.back();
@@ -171,12 +173,16 @@ void NodeMap::NoteChanged(Node* node)
             if (n->HasCallbacks()) m_pendingCallbacks.push_back(n);
         }
         for (Node* d : n->m_dependents) {
-            if (d->m_visitEpoch != epoch) {
-                d->m_visitEpoch = epoch;
-                work.push_back(d);
-            }
+            if (d->m_visitEpoch == epoch) continue;
+            d->m_visitEpoch = epoch;
+            work.push_back(d);
+            if (std::find(d->m_invalidators.begin(), d->m_invalidators.end(), n) != d->m_invalidators.end())
+                invalidated.push_back(d);
         }
     }
+    // A node invalidated by another one may read registers that cache the old value: the
+    // next read of it goes to the device.
+    for (Node* n : invalidated) DropCachesBelow(n);
 }
 
 void NodeMap::DropCachesBelow(Node* node)
