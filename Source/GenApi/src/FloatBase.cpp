@@ -27,11 +27,7 @@ bool FloatBase::ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, const char
 
 int64_t FloatBase::ReadInt()
 {
-    double d = ReadFloat();
-    if (std::isnan(d)) return 0;
-    if (d >= 9.2233720368547758e18) return INT64_MAX;
-    if (d <= -9.2233720368547758e18) return INT64_MIN;
-    return static_cast<int64_t>(std::llround(d));
+    return RoundToInt64(ReadFloat());
 }
 
 void FloatBase::CheckRange(double v)

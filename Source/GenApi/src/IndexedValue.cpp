@@ -11,7 +11,7 @@ bool IndexedValue::Configure(NodeMapBuilder& b, Node& owner, pugi::xml_node e, c
 {
     auto constant = [&](ValueSource& v) {
         v.set = true;
-        if (floatValues) { v.d = NodeMapBuilder::Float(e, owner); v.i = static_cast<int64_t>(v.d); }
+        if (floatValues) { v.d = NodeMapBuilder::Float(e, owner); v.i = RoundToInt64(v.d); }
         else { v.i = NodeMapBuilder::Int(e, owner); v.d = static_cast<double>(v.i); }
     };
     if (!std::strcmp(tag, "pIndex")) {

@@ -1,5 +1,6 @@
 #include "Node.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "CallbackRegistry.h"
@@ -134,9 +135,17 @@ double Node::ReadFloat()
     return static_cast<double>(ReadInt());
 }
 
+int64_t RoundToInt64(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2233720368547758e18) return INT64_MAX;
+    if (v <= -9.2233720368547758e18) return INT64_MIN;
+    return static_cast<int64_t>(std::llround(v));
+}
+
 void Node::WriteFloat(double v, bool verify)
 {
-    WriteInt(static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5), verify);
+    WriteInt(RoundToInt64(v), verify);
 }
 
 int64_t Node::IntMin() { return INT64_MIN; }

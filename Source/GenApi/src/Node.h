@@ -160,6 +160,9 @@ struct ValueSource {
     double Float() const;
 };
 
+// Nearest integer, saturated at the int64 limits (0 for NaN).
+int64_t RoundToInt64(double v);
+
 // Combines an access mode with a restriction (imposed mode, lock).
 EAccessMode CombineAccess(EAccessMode mode, EAccessMode restriction);
 
