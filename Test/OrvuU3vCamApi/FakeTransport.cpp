@@ -32,6 +32,7 @@ struct State {
     std::vector<FakeRegCall> calls;
     std::map<int, Failure> failures;  // by call number
     int callNumber = 0;
+    int ackExtraBytes = 0;  // added to the byte counts that acknowledges report
     int pipeResets[3] = {};
     bool streamOpen = false;
     _U3V_SIG_HANDLE* streamSignal = nullptr;
@@ -104,9 +105,9 @@ U3V_API_STATUS RegCall(bool write, uint64_t address, uint16_t words, void* data,
         }
     }
     if (ack != nullptr)
-        ack->scd_length = static_cast<uint16_t>(write ? 4 : 4 * words);
+        ack->scd_length = static_cast<uint16_t>((write ? 4 : 4 * words) + s.ackExtraBytes);
     if (written != nullptr)
-        *written = static_cast<uint16_t>(4 * words);
+        *written = static_cast<uint16_t>(4 * words + s.ackExtraBytes);
     return U3V_API_STS_SUCCESS;
 }
 
@@ -147,6 +148,12 @@ FAKE_EXPORT void fake_fail_reg_call(int n, uint32_t transportStatus, uint16_t ac
 {
     std::lock_guard<std::mutex> lock(S().lock);
     S().failures[S().callNumber + n] = {transportStatus, ackStatus};
+}
+
+FAKE_EXPORT void fake_set_ack_extra(int bytes)
+{
+    std::lock_guard<std::mutex> lock(S().lock);
+    S().ackExtraBytes = bytes;
 }
 
 FAKE_EXPORT int fake_pipe_resets(uint32_t iFlg)

@@ -21,6 +21,8 @@ typedef int (*fake_reg_calls_fn)(FakeRegCall* calls, int capacity);
 // and acknowledge status.
 typedef void (*fake_fail_reg_call_fn)(int n, uint32_t transportStatus, uint16_t ackStatus);
 typedef int (*fake_pipe_resets_fn)(uint32_t iFlg);
+// Acknowledges report this many bytes more than were transferred.
+typedef void (*fake_set_ack_extra_fn)(int bytes);
 // Completes the oldest queued stream request: status, payload bytes, block id.
 typedef int (*fake_complete_stream_fn)(uint32_t status, uint32_t payloadSize, uint64_t blockId);
 typedef int (*fake_queued_stream_fn)();

@@ -266,3 +266,16 @@ TEST_F(RegisterAccess, PipesAndReset)
     EXPECT_EQ(UC_Cam_Close(hCam), 7u);
     EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u);
 }
+
+TEST_F(RegisterAccess, WordsDoneNeverExceedWhatWasAsked)
+{
+    Open();
+    sdk.Hook<fake_set_ack_extra_fn>("fake_set_ack_extra")(400);
+    std::vector<uint32_t> data(300);
+    uint32_t size = 300;
+    EXPECT_EQ(UC_Cam_ReadReg(hCam, 0x400000, data.data(), &size), 0u);
+    EXPECT_EQ(size, 300u);
+    size = 300;
+    EXPECT_EQ(UC_Cam_WriteReg(hCam, 0x400000, data.data(), &size), 0u);
+    EXPECT_EQ(size, 300u);
+}

@@ -90,7 +90,8 @@ uint32_t TransferRegisters(RegDirection direction, uint64_t hCam, uint64_t iAdrs
             chunkDone = written / 4u;
         }
         if (transport == U3V_API_STS_SUCCESS && ack.status == 0) {
-            wordsDone += chunkDone;
+            // The count comes from the camera: never report more than this chunk asked for.
+            wordsDone += chunkDone < words ? chunkDone : words;
             continue;
         }
         if (ack.status != 0) {
