@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,8 +39,14 @@ bool UseCamera(Simulator& sim, int64_t width, int64_t height) {
     if (!sim.Load()) return false;
     static const std::string root = [] {
         char pattern[] = "/tmp/orvu-bench-transport-XXXXXX";
-        return std::string(mkdtemp(pattern) ? pattern : "/tmp");
+        if (mkdtemp(pattern) == nullptr) return std::string();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
+        return std::string(pattern);
     }();
+    if (root.empty()) return false;
     std::filesystem::create_directories(root + "/sdk/lib");
     setenv("ORVUCAMSDK", (root + "/sdk").c_str(), 1);
     setenv("HOME", root.c_str(), 1);
