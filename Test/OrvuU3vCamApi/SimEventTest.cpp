@@ -11,6 +11,7 @@ namespace {
 
 // Event id of ExposureEnd in the simulated camera's description (its EventID, hexadecimal).
 constexpr uint16_t kExposureEndId = 0x9004;
+constexpr uint16_t kFrameTriggerId = 0x9002;
 
 using InjectFn = int (*)(int, uint16_t, const void*, uint32_t);
 
@@ -131,4 +132,62 @@ TEST_F(SimEvents, CallerBuffersReceiveTheEventPackets)
     EXPECT_EQ(UC_Evt_GetBuffer(hEvt, &hBuf, &request), 4107u);
     EXPECT_EQ(UC_Evt_Close(hEvt), 0u);
     UC_SysCloseSignal(signal);
+}
+
+namespace {
+
+struct EventCloser {
+    uint64_t hEvt = 0;
+    std::atomic<uint32_t> closeStatus{0};
+    std::atomic<uint32_t> deregisterStatus{0};
+    std::atomic<uint32_t> registerStatus{0};
+    std::atomic<bool> done{false};
+};
+
+void CloseFromEventCallback(uint64_t, uint64_t, void* context)
+{
+    auto* closer = static_cast<EventCloser*>(context);
+    if (closer->done)
+        return;
+    closer->closeStatus = UC_Evt_Close(closer->hEvt);
+    closer->registerStatus = UC_Evt_RegisterCB(closer->hEvt, "AcquisitionEnd", "EventAcquisitionEnd", nullptr,
+                                               CountEvent);
+    // Removing its own registration from inside the callback is allowed.
+    closer->deregisterStatus = UC_Evt_Deregister(closer->hEvt, "ExposureEnd");
+    closer->done = true;
+}
+
+}  // namespace
+
+TEST_F(SimEvents, CallbackStopsWithDeregisterAndMayNotCloseItsChannel)
+{
+    ASSERT_EQ(UC_Evt_OpenUsingGenICam(hCam, 256, 5, &hEvt), 0u);
+    std::atomic<int> calls{0};
+    ASSERT_EQ(UC_Evt_RegisterCB(hEvt, "FrameTrigger", "EventFrameTrigger", &calls, CountEvent), 0u);
+    EventCloser closer;
+    closer.hEvt = hEvt;
+    ASSERT_EQ(UC_Evt_RegisterCB(hEvt, "ExposureEnd", "EventExposureEnd", &closer, CloseFromEventCallback), 0u);
+    InjectExposureEnd();
+    ASSERT_TRUE(WaitFor([&] { return closer.done.load(); }));
+    EXPECT_EQ(closer.closeStatus, 0x805u);
+    EXPECT_EQ(closer.deregisterStatus, 0u);
+    EXPECT_EQ(closer.registerStatus, 0x805u);
+
+    // FrameTrigger events keep coming while the registration is removed.
+    std::atomic<bool> stop{false};
+    std::thread events([&] {
+        const uint8_t data[16] = {};
+        while (!stop) {
+            inject(0, kFrameTriggerId, data, sizeof(data));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return calls >= 3; }));
+    ASSERT_EQ(UC_Evt_Deregister(hEvt, "FrameTrigger"), 0u);
+    int atReturn = calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    events.join();
+    EXPECT_EQ(calls, atReturn);
+    EXPECT_EQ(UC_Evt_Close(hEvt), 0u);
 }

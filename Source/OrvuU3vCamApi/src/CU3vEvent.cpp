@@ -230,6 +230,7 @@ void CU3vEvent::RcvEvtCompleteProcess()
         cam->pXml->EventDeliverMessage(message, size, request->event_id);
         free(message);
     }
+    RemoveDeferredRegistrations(cam);
     for (uint32_t i = 0; i < count; ++i) {
         taken[i]->Status = 0;
         if (_U3vEvtPutRequest(GetEventHandle(), taken[i]) != U3V_API_STS_SUCCESS)
@@ -290,8 +291,12 @@ uint32_t CU3vEvent::AddRegistration(const char* notificationName, const char* ev
     if (notificationName == nullptr || eventName == nullptr || strlen(notificationName) >= kEvtNameLength ||
         strlen(eventName) >= kEvtNameLength)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
+    // Inside an event callback the node map is still walking its callbacks: a new one
+    // cannot be added there.
+    if (IsCallingBack())
+        return U3V_CAM_API_STS_BUSY;
     // Delivery runs under the event lock: a registration never meets a half-made record.
-    Orvu::CCsAutoLock lock(m_eventLock, !IsCallingBack());
+    Orvu::CCsAutoLock lock(m_eventLock, true);
     if (EvtReqList_SearchByEvtName(cam, eventName) != nullptr)
         return U3V_CAM_API_STS_ALREADY_ACTIVATED;
     uint32_t status = EventNotification(notificationName, true);
@@ -335,16 +340,45 @@ uint32_t CU3vEvent::Deregister(const char* notificationName)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     if (notificationName == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
+    _EVT_REQ_LIST* req = nullptr;
+    for (_EVT_REQ_LIST* r = EvtReqList_GetFirst(cam); r != nullptr && req == nullptr; r = r->pNext) {
+        if (!r->bRemoved && strcmp(r->szNotificationName, notificationName) == 0)
+            req = r;
+    }
+    if (IsCallingBack()) {
+        // Inside an event callback the node map is still delivering: silence the target
+        // now and take the registration apart when the delivery is over.
+        if (req == nullptr)
+            return U3V_CAM_API_STS_INVALID_PARAMETER;
+        req->pCallback->SetReceiveCompleteEventHandle(nullptr);
+        req->bRemoved = true;
+        return U3V_CAM_API_STS_SUCCESS;
+    }
     // Under the event lock: once this returns, the removed callback runs no more.
-    Orvu::CCsAutoLock lock(m_eventLock, !IsCallingBack());
-    _EVT_REQ_LIST* req = EvtReqList_SearchByEvtName(cam, notificationName);
+    Orvu::CCsAutoLock lock(m_eventLock, true);
     if (req == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    EventNotification(notificationName, false);
-    cam->pXml->DeregisterCallback(req->iCallbackHandle);
+    RemoveRegistration(cam, req);
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+void CU3vEvent::RemoveRegistration(_CAM_LIST* cam, _EVT_REQ_LIST* req)
+{
+    EventNotification(req->szNotificationName, false);
+    if (cam->pXml != nullptr)
+        cam->pXml->DeregisterCallback(req->iCallbackHandle);
     req->pCallback->SetReceiveCompleteEventHandle(nullptr);
     EvtReqList_Delete(cam, req->hEvtReq);
-    return U3V_CAM_API_STS_SUCCESS;
+}
+
+void CU3vEvent::RemoveDeferredRegistrations(_CAM_LIST* cam)
+{
+    for (_EVT_REQ_LIST* req = EvtReqList_GetFirst(cam); req != nullptr;) {
+        _EVT_REQ_LIST* next = req->pNext;
+        if (req->bRemoved)
+            RemoveRegistration(cam, req);
+        req = next;
+    }
 }
 
 uint32_t CU3vEvent::Close()
@@ -368,13 +402,8 @@ uint32_t CU3vEvent::Close()
     _U3vEvtClose(hEvt);
     if (cam != nullptr) {
         if (m_eKind == EVENT_TYPE_GENICAM) {
-            while (_EVT_REQ_LIST* req = EvtReqList_GetFirst(cam)) {
-                EventNotification(req->szNotificationName, false);
-                if (cam->pXml != nullptr)
-                    cam->pXml->DeregisterCallback(req->iCallbackHandle);
-                req->pCallback->SetReceiveCompleteEventHandle(nullptr);
-                EvtReqList_Delete(cam, req->hEvtReq);
-            }
+            while (_EVT_REQ_LIST* req = EvtReqList_GetFirst(cam))
+                RemoveRegistration(cam, req);
         }
         EvtBufList_AllDelete(cam);
     }

@@ -13,6 +13,7 @@
 #include "U3vTransport.h"
 
 struct _CAM_LIST;
+struct _EVT_REQ_LIST;
 
 enum EVENT_TYPE : uint32_t { EVENT_TYPE_GENICAM = 0, EVENT_TYPE_BUFFER = 1 };
 
@@ -60,6 +61,9 @@ private:
     uint32_t SetNodeEnum(const char* node, const char* entry);
     uint32_t SetNodeBool(const char* node, bool value);
     void FreeRequests();
+    // Switches the notification off, removes the node callback and the record.
+    void RemoveRegistration(_CAM_LIST* cam, _EVT_REQ_LIST* req);
+    void RemoveDeferredRegistrations(_CAM_LIST* cam);
 
     uint64_t m_hCam;
     std::atomic<uint64_t> m_hEvt;
