@@ -392,3 +392,18 @@ TEST_F(StreamFake, ClosingFromItsOwnCallbackIsRefused)
     EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
     EXPECT_EQ(UC_Cam_Close(hCam), 0u);
 }
+
+TEST_F(StreamFake, CallersSignalIsSetForAcquiredImages)
+{
+    _U3V_SIG_HANDLE* signal = nullptr;
+    ASSERT_EQ(UC_SysCreateSignal(&signal), 0u);
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, signal, kPayload, 0, 3, 0, &hStrm), 0u);
+    EXPECT_EQ(UC_SysWaitForSignal(signal, 0), 18u);
+    ASSERT_EQ(complete(0, 100, 1), 0);
+    EXPECT_EQ(UC_SysWaitForSignal(signal, 20000), 0u);
+    // A failed frame is no acquired image.
+    ASSERT_EQ(complete(5, 100, 2), 0);
+    EXPECT_EQ(UC_SysWaitForSignal(signal, 300), 18u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+    UC_SysCloseSignal(signal);
+}
