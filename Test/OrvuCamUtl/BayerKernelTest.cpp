@@ -34,12 +34,11 @@ constexpr size_t kGuard = 64;
 
 std::vector<BayerSimd> fastSets()
 {
-    std::vector<BayerSimd> sets{BayerSimd::Sse2};
-    const BayerSimd best = Orvu::bayerBestSimd();
-    if (best == BayerSimd::Avx2 || best == BayerSimd::Avx512)
-        sets.push_back(BayerSimd::Avx2);
-    if (best == BayerSimd::Avx512)
-        sets.push_back(BayerSimd::Avx512);
+    // each set includes the ones before it
+    std::vector<BayerSimd> sets;
+    for (BayerSimd simd : {BayerSimd::Sse2, BayerSimd::Sse41, BayerSimd::Avx2, BayerSimd::Avx512})
+        if (simd <= Orvu::bayerBestSimd())
+            sets.push_back(simd);
     return sets;
 }
 

@@ -164,6 +164,7 @@ void greenRow(const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder or
         switch (simd) {
         case BayerSimd::Avx512: x = bayerAdaptiveGreenRowAvx512(row); break;
         case BayerSimd::Avx2: x = bayerAdaptiveGreenRowAvx2(row); break;
+        case BayerSimd::Sse41: x = bayerAdaptiveGreenRowSse41(row); break;
         default: x = bayerAdaptiveGreenRowSse2(row); break;
         }
     }
@@ -191,6 +192,7 @@ void colourRow(uint8_t* dst, const BayerFrame<uint8_t>& f, const RingGreen& ring
         switch (simd) {
         case BayerSimd::Avx512: x = bayerAdaptiveColourRowAvx512(row); break;
         case BayerSimd::Avx2: x = bayerAdaptiveColourRowAvx2(row); break;
+        case BayerSimd::Sse41: x = bayerAdaptiveColourRowSse41(row); break;
         default: x = bayerAdaptiveColourRowSse2(row); break;
         }
     }

@@ -32,9 +32,11 @@ struct BayerAdaptiveColourRow {
 // overlapping the one before it, and return the column where they stopped (at most three
 // columns from the end, or `first` when the row is narrower than a block).
 uint32_t bayerAdaptiveGreenRowSse2(const BayerAdaptiveGreenRow& row);
+uint32_t bayerAdaptiveGreenRowSse41(const BayerAdaptiveGreenRow& row);
 uint32_t bayerAdaptiveGreenRowAvx2(const BayerAdaptiveGreenRow& row);
 uint32_t bayerAdaptiveGreenRowAvx512(const BayerAdaptiveGreenRow& row);
 uint32_t bayerAdaptiveColourRowSse2(const BayerAdaptiveColourRow& row);
+uint32_t bayerAdaptiveColourRowSse41(const BayerAdaptiveColourRow& row);
 uint32_t bayerAdaptiveColourRowAvx2(const BayerAdaptiveColourRow& row);
 uint32_t bayerAdaptiveColourRowAvx512(const BayerAdaptiveColourRow& row);
 

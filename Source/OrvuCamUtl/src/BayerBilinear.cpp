@@ -88,6 +88,7 @@ uint32_t vectorRow(const BayerBilinearRow<Sample>& row, BayerSimd simd)
     switch (simd) {
     case BayerSimd::Avx512: return bayerBilinearRowAvx512(row);
     case BayerSimd::Avx2: return bayerBilinearRowAvx2(row);
+    case BayerSimd::Sse41: return bayerBilinearRowSse41(row);
     default: return bayerBilinearRowSse2(row);
     }
 }

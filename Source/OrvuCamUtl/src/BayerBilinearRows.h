@@ -26,6 +26,8 @@ struct BayerBilinearRow {
 
 uint32_t bayerBilinearRowSse2(const BayerBilinearRow<uint8_t>& row);
 uint32_t bayerBilinearRowSse2(const BayerBilinearRow<uint16_t>& row);
+uint32_t bayerBilinearRowSse41(const BayerBilinearRow<uint8_t>& row);
+uint32_t bayerBilinearRowSse41(const BayerBilinearRow<uint16_t>& row);
 uint32_t bayerBilinearRowAvx2(const BayerBilinearRow<uint8_t>& row);
 uint32_t bayerBilinearRowAvx2(const BayerBilinearRow<uint16_t>& row);
 uint32_t bayerBilinearRowAvx512(const BayerBilinearRow<uint8_t>& row);
