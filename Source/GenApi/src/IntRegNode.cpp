@@ -37,9 +37,13 @@ bool IntRegNode::ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, const cha
     }
     if (IntegerBase::ConfigureElement(b, e, tag)) return true;
     if (!std::strcmp(tag, "Sign")) { m_signed = !std::strcmp(e.child_value(), "Signed"); return true; }
-    if (!std::strcmp(tag, "Bit")) { m_lsbElement = m_msbElement = NodeMapBuilder::Int(e, *this); return true; }
-    if (!std::strcmp(tag, "LSB")) { m_lsbElement = NodeMapBuilder::Int(e, *this); return true; }
-    if (!std::strcmp(tag, "MSB")) { m_msbElement = NodeMapBuilder::Int(e, *this); return true; }
+    if (!std::strcmp(tag, "Bit")) {
+        m_lsbElement = m_msbElement = NodeMapBuilder::Int(e, *this);
+        m_hasLsb = m_hasMsb = true;
+        return true;
+    }
+    if (!std::strcmp(tag, "LSB")) { m_lsbElement = NodeMapBuilder::Int(e, *this); m_hasLsb = true; return true; }
+    if (!std::strcmp(tag, "MSB")) { m_msbElement = NodeMapBuilder::Int(e, *this); m_hasMsb = true; return true; }
     return false;
 }
 
@@ -56,10 +60,10 @@ void IntRegNode::Finish(NodeMapBuilder&)
         m_msb = bits - 1;
         return;
     }
-    if (m_lsbElement < 0 && m_msbElement < 0)
+    if (!m_hasLsb && !m_hasMsb)
         throw RUNTIME_EXCEPTION("Node '%s': bit field without Bit or LSB/MSB", m_name.c_str());
-    int64_t lsb = m_lsbElement < 0 ? m_msbElement : m_lsbElement;
-    int64_t msb = m_msbElement < 0 ? m_lsbElement : m_msbElement;
+    int64_t lsb = m_hasLsb ? m_lsbElement : m_msbElement;
+    int64_t msb = m_hasMsb ? m_msbElement : m_lsbElement;
     if (m_reg.Endianess() == BigEndian) {
         // Big-endian descriptions number bits from the most significant bit.
         lsb = bits - 1 - lsb;

@@ -36,7 +36,8 @@ private:
     pugi::xml_node m_structReg;
     bool m_masked;
     bool m_signed = false;
-    int64_t m_lsbElement = -1, m_msbElement = -1;
+    int64_t m_lsbElement = 0, m_msbElement = 0;
+    bool m_hasLsb = false, m_hasMsb = false;
     int m_lsb = 0, m_msb = 63;  // bit range, counted from the least significant bit
     int64_t m_length = 0;       // fixed register length (IntReg lengths are 1 to 8)
 };

@@ -169,8 +169,9 @@ void RegisterAccess::Write(const uint8_t* buffer, int64_t length)
 bool RegisterAccess::CachedOverlaps(int64_t address, int64_t length) const
 {
     if (!m_valid) return false;
-    int64_t end = m_cachedAddress + static_cast<int64_t>(m_cache.size());
-    return m_cachedAddress < address + length && address < end;
+    // Ends may lie beyond the int64 range for addresses near its top.
+    __int128 end = static_cast<__int128>(m_cachedAddress) + static_cast<__int128>(m_cache.size());
+    return m_cachedAddress < static_cast<__int128>(address) + length && address < end;
 }
 
 } // namespace GenApi
