@@ -186,11 +186,15 @@ void stream(benchmark::State& state, uint32_t width, uint32_t height, uint32_t f
 void BM_Stream_1920x1200_Mono8(benchmark::State& s) { stream(s, 1920, 1200, 0x01080001, 0); }
 void BM_Stream_1920x1200_Mono16(benchmark::State& s) { stream(s, 1920, 1200, 0x01100007, 0); }
 void BM_Stream_640x480_Mono8(benchmark::State& s) { stream(s, 640, 480, 0x01080001, 0); }
+void BM_Stream_1024x768_Mono8(benchmark::State& s) { stream(s, 1024, 768, 0x01080001, 0); }
+void BM_Stream_1280x1024_Mono8(benchmark::State& s) { stream(s, 1280, 1024, 0x01080001, 0); }
 void BM_Stream_1920x1200_Mono8_Link400MBps(benchmark::State& s) { stream(s, 1920, 1200, 0x01080001, 400e6); }
 
 BENCHMARK(BM_Stream_1920x1200_Mono8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Stream_1920x1200_Mono16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Stream_640x480_Mono8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Stream_1024x768_Mono8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Stream_1280x1024_Mono8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Stream_1920x1200_Mono8_Link400MBps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

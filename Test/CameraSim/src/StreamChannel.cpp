@@ -19,7 +19,7 @@ constexpr uint64_t kIdlePollNs = 1000000;  // ask the model at least every milli
 
 StreamChannel::StreamChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
                              InEndpoint& endpoint)
-    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint) {}
+    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint), renderer_(model) {}
 
 StreamChannel::~StreamChannel() {
     stop();
@@ -44,6 +44,11 @@ void StreamChannel::streamControlChanged(bool enabled) {
         abortFrame_ = true;
         endpoint_.wake();
     }
+    wake();
+}
+
+void StreamChannel::settingsChanged() {
+    settings_.fetch_add(1);
     wake();
 }
 
@@ -101,11 +106,10 @@ void StreamChannel::sendFrame() {
 
     const uint64_t payloadSize = layout.payloadSize;
     const uint64_t extra = fault.fault == CAMSIM_STREAM_LONG_PAYLOAD ? std::max<uint64_t>(fault.param, 1) : 0;
-    if (frame_.size() < payloadSize + extra) frame_.resize(payloadSize + extra, 0);
-    model_.renderFrame(blockId, layout, frame_.data());
-    if (extra) std::memset(frame_.data() + payloadSize, 0x5A, extra);
+    uint8_t* const image = renderer_.frame(blockId, layout, settings_.load(), size_t(extra));
+    if (extra) std::memset(image + payloadSize, 0x5A, extra);
     if (fault.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD && payloadSize >= 4) {
-        std::memcpy(frame_.data(), &kLeaderMagic, 4);
+        std::memcpy(image, &kLeaderMagic, 4);
     }
 
     StreamLeader leader{};
@@ -136,7 +140,7 @@ void StreamChannel::sendFrame() {
         while (n > 0) {
             uint64_t part = n;
             if (unplugArmed && sent < half) part = std::min(part, half - sent);
-            if (!send(frame_.data() + sent, size_t(part))) return false;
+            if (!send(image + sent, size_t(part))) return false;
             sent += part;
             n -= part;
             if (unplugArmed && sent >= half) {
@@ -159,7 +163,7 @@ void StreamChannel::sendFrame() {
     if (sent < toSend && sirm.finalTransfer2Size > 0 && !writePart(sirm.finalTransfer2Size)) return;
     const bool overrun = sent < toSend;  // the host's transfer sizes could not hold it all
     if (extra) {
-        if (!send(frame_.data() + payloadSize, size_t(extra))) return;
+        if (!send(image + payloadSize, size_t(extra))) return;
     }
 
     StreamTrailer trailer{};

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "CameraModel.h"
+#include "FrameRenderer.h"
 
 namespace camsim {
 
@@ -31,6 +31,9 @@ public:
     // SI Control changed, or a register write may have made a frame due.
     void streamControlChanged(bool enabled);
     void wake();
+    // The camera's settings may have changed (register write, reset): images rendered
+    // ahead are stale.
+    void settingsChanged();
 
     uint64_t nextBlockId() const { return nextBlockId_.load(); }
 
@@ -51,7 +54,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> abortFrame_{false};  // SI Control off or stopping: drop the frame
     std::atomic<uint64_t> nextBlockId_{0};
-    std::vector<uint8_t> frame_;
+    std::atomic<uint64_t> settings_{0};
+    FrameRenderer renderer_;
     double linkRate_ = 0;
     std::chrono::steady_clock::time_point linkFree_;
     std::thread thread_;

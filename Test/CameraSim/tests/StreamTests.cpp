@@ -371,3 +371,49 @@ TEST_F(CameraSimStream, LeaderCarriesRegionAndDeviceTimestamps) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// Large images are rendered a frame ahead; every frame must still be the image of its
+// block id under the settings in force, also right after a setting changes.
+TEST_F(CameraSimStream, LargeFramesMatchTheirImageAcrossSettingChanges) {
+    setGeometry(1920, 1200, kMono8);
+    const uint64_t payload = payloadSize();
+    ASSERT_GE(payload, 2u << 20);
+    host_->programStream(65536, uint32_t(payload / 65536), uint32_t(payload % 65536), 0);
+    ASSERT_EQ(host_->write32(0x20703C, 1), 0);  // trigger mode on
+    start();
+    uint32_t lastPattern = 0;
+    std::vector<uint8_t> image(payload), expected(payload), b;
+    auto receiveFrame = [&](Leader* leader) {
+        do {
+            ASSERT_EQ(receive(1024, &b), 0);
+        } while (b.size() != 52);
+        *leader = asLeader(b);
+        size_t at = 0;
+        while (at < payload) {
+            // Sized as SIRM says: the final transfer (whole packets here) gets exactly its size.
+            ASSERT_EQ(receive(int(std::min<uint64_t>(65536, payload - at)), &b), 0);
+            ASSERT_LE(at + b.size(), payload);
+            std::memcpy(image.data() + at, b.data(), b.size());
+            at += b.size();
+        }
+    };
+    // One frame per software trigger, so each frame surely starts after the write before it.
+    for (uint32_t pattern : {0u, 0u, 2u, 2u, 5u, 0u}) {
+        SCOPED_TRACE(pattern);
+        if (pattern != lastPattern) {
+            ASSERT_EQ(host_->write32(0x21F13C, pattern), 0);  // test pattern
+            lastPattern = pattern;
+        }
+        ASSERT_EQ(host_->write32(0x2070DC, 8), 0);  // software trigger
+        Leader leader{};
+        receiveFrame(&leader);
+        ASSERT_EQ(sim_->renderFrame(0, leader.blockId, expected.data(), expected.size()), int64_t(payload));
+        EXPECT_TRUE(image == expected) << "block " << leader.blockId;
+    }
+}
+
+}  // namespace
+}  // namespace simtest
