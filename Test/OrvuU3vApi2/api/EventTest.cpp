@@ -113,6 +113,18 @@ TEST_F(EventChannel, EventWithoutRequestIsLostAndFlushCompletesTheQueue) {
     EXPECT_EQ(U3vEvtGetRequest(hEvt_, &r), U3V_API_STS_EMPTY_COMPLETE_QUEUE);
 }
 
+TEST_F(EventChannel, QueuedRequestTimesOutWithAnEventTimeout) {
+    REQUIRE_SIMULATOR();
+    Open();
+    U3V_TIMEOUT_INFO timeouts{100, 1000, 150};
+    ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+    _U3V_EVT_REQ a{};
+    ASSERT_EQ(U3vEvtPutRequest(hEvt_, &a), U3V_API_STS_SUCCESS);
+    _U3V_EVT_REQ* r = Next();
+    ASSERT_EQ(r, &a);
+    EXPECT_EQ(a.Status, U3V_REQ_STS_REQUEST_TIMEOUT);
+}
+
 TEST_F(EventChannel, OpenRefusesBadArgumentsAndASecondChannel) {
     REQUIRE_SIMULATOR();
     Open();

@@ -227,6 +227,21 @@ TEST_F(StreamChannel, MissingTrailerEndsTheFrameAtTheNextLeader) {
     StopAcquisition(hDev_);
 }
 
+TEST_F(StreamChannel, StreamTimeoutEndsAFrameWhoseTrailerNeverCame) {
+    REQUIRE_SIMULATOR();
+    UseCameras("[camera]\nmax_frame_rate = 4\n");  // 250 ms between leaders
+    Open(3);
+    U3V_TIMEOUT_INFO timeouts{100, 120, 0};
+    ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(sim_.set_stream_fault(0, kFaultMissingTrailer, 1, 0), 0);
+    StartAcquisition(hDev_);
+    _U3V_STRM_REQ* r = Next();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Status, U3V_REQ_STS_REQUEST_TIMEOUT);
+    EXPECT_EQ(r->PayloadSize, 0u);
+    StopAcquisition(hDev_);
+}
+
 TEST_F(StreamChannel, FramesWithoutARequestAreCountedLost) {
     REQUIRE_SIMULATOR();
     Open(0);
