@@ -78,8 +78,8 @@ uint64_t Node(uint64_t hCam, const char* name)
     return hNode;
 }
 
-// Frames per second and bytes per second that reach the callback; each iteration waits
-// for the next frame.
+// Frames per second and bytes per second that reach the callback, over 3 seconds of
+// streaming; the measuring thread sleeps so that it takes no processor from the stream.
 void BM_SimpleModeCallback(benchmark::State& state)
 {
     if (!Sdk().Ready()) {
@@ -92,7 +92,7 @@ void BM_SimpleModeCallback(benchmark::State& state)
         return;
     }
     // As fast as the camera goes.
-    UC_Nd_SetBoolValue(Node(hCam, "AcquisitionFrameRateEnable"), false, true);
+    UC_Nd_SetEnumStrValue(Node(hCam, "AcquisitionFrameRateControl"), "NoSpecify", true);
     int64_t payload = 0;
     UC_Nd_GetIntValue(Node(hCam, "PayloadSize"), &payload, false, true);
     Delivered delivered;
@@ -107,11 +107,8 @@ void BM_SimpleModeCallback(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     uint64_t startFrames = delivered.frames;
     uint64_t startBytes = delivered.bytes;
-    for (auto _ : state) {
-        uint64_t seen = delivered.frames;
-        while (delivered.frames == seen)
-            std::this_thread::yield();
-    }
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     uint64_t frames = delivered.frames - startFrames;
     uint64_t bytes = delivered.bytes - startBytes;
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
@@ -121,7 +118,7 @@ void BM_SimpleModeCallback(benchmark::State& state)
     UC_Cam_Close(hCam);
 }
 BENCHMARK(BM_SimpleModeCallback)->Arg(1)->Arg(2)->ArgName("camera(1=1920x1200,2=4096x3000)")
-    ->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+    ->UseRealTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // Open with the description file fetched and the node map built, then close.
 void BM_CameraOpen(benchmark::State& state)
