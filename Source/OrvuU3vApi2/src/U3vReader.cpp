@@ -9,7 +9,15 @@
 
 namespace {
 constexpr auto kCancelWait = std::chrono::milliseconds(1000);
+
+void LogSubmitError(int rc) {
+    if (!U3vLogActive()) return;
+    char text[128];
+    snprintf(text, sizeof text, "  OUVArmPipeRx(libusb_fill_bulk_transfer) Error! : %d(0x%X)\n", rc,
+             static_cast<unsigned>(rc));
+    _U3v_WriteLog2(orvu::LOG_LEVEL_ERROR, text);
 }
+}  // namespace
 
 U3V_Reader::~U3V_Reader() {
     OUVDisarmPipeRx();
@@ -80,12 +88,7 @@ U3V_API_STATUS U3V_Reader::OUVArmPipeRx(_OUV_RX_CONTEXT* slot) {
                               &U3V_Reader::OnTransferComplete, slot, 0);
     int rc = libusb_submit_transfer(slot->transfer);
     if (rc == LIBUSB_SUCCESS) return U3V_API_STS_SUCCESS;
-    if (U3vLogActive()) {
-        char text[128];
-        snprintf(text, sizeof text, "  OUVArmPipeRx(libusb_fill_bulk_transfer) Error! : %d(0x%X)\n", rc,
-                 static_cast<unsigned>(rc));
-        _U3v_WriteLog2(orvu::LOG_LEVEL_ERROR, text);
-    }
+    LogSubmitError(rc);
     return U3V_API_STS_UNSUCCESSFUL;
 }
 
@@ -112,12 +115,7 @@ void LIBUSB_CALL U3V_Reader::OnTransferComplete(libusb_transfer* transfer) {
             slot->condition.notify_all();
             return;
         }
-        if (U3vLogActive()) {
-            char text[128];
-            snprintf(text, sizeof text, "  OUVArmPipeRx(libusb_fill_bulk_transfer) Error! : %d(0x%X)\n", rc,
-                     static_cast<unsigned>(rc));
-            _U3v_WriteLog2(orvu::LOG_LEVEL_ERROR, text);
-        }
+        LogSubmitError(rc);
     }
     slot->ended = true;
     slot->condition.notify_all();
