@@ -8,7 +8,7 @@ void MemoryPort::Read(void* pBuffer, int64_t Address, int64_t Length)
     if (Address >= failFrom) throw GENERIC_EXCEPTION("Read register:Invalid register address.");
     auto* out = static_cast<uint8_t*>(pBuffer);
     for (int64_t i = 0; i < Length; ++i) {
-        auto it = m_bytes.find(Address + i);
+        auto it = m_bytes.find(static_cast<uint64_t>(Address) + static_cast<uint64_t>(i));
         out[i] = it == m_bytes.end() ? 0 : it->second;
     }
 }
@@ -18,12 +18,12 @@ void MemoryPort::Write(const void* pBuffer, int64_t Address, int64_t Length)
     ++writes;
     if (Address >= failFrom) throw GENERIC_EXCEPTION("Write register:Invalid register address.");
     const auto* in = static_cast<const uint8_t*>(pBuffer);
-    for (int64_t i = 0; i < Length; ++i) m_bytes[Address + i] = in[i];
+    for (int64_t i = 0; i < Length; ++i) m_bytes[static_cast<uint64_t>(Address) + static_cast<uint64_t>(i)] = in[i];
 }
 
 void MemoryPort::Poke(int64_t address, const std::vector<uint8_t>& bytes)
 {
-    for (size_t i = 0; i < bytes.size(); ++i) m_bytes[address + static_cast<int64_t>(i)] = bytes[i];
+    for (size_t i = 0; i < bytes.size(); ++i) m_bytes[static_cast<uint64_t>(address) + i] = bytes[i];
 }
 
 void MemoryPort::Poke32LE(int64_t address, uint32_t v)
@@ -40,7 +40,7 @@ std::vector<uint8_t> MemoryPort::Peek(int64_t address, size_t length) const
 {
     std::vector<uint8_t> out(length);
     for (size_t i = 0; i < length; ++i) {
-        auto it = m_bytes.find(address + static_cast<int64_t>(i));
+        auto it = m_bytes.find(static_cast<uint64_t>(address) + i);
         out[i] = it == m_bytes.end() ? 0 : it->second;
     }
     return out;

@@ -25,7 +25,7 @@ public:
     int64_t failFrom = INT64_MAX;
 
 private:
-    std::map<int64_t, uint8_t> m_bytes;
+    std::map<uint64_t, uint8_t> m_bytes;  // addresses wrap like the bus does
 };
 
 // Builds a node map named "Device" from a description text and connects the port.

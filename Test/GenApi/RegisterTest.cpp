@@ -253,6 +253,24 @@ TEST(RegisterCache, InvalidationByInvalidatorOverlapAndLookup)
     EXPECT_EQ(gain->GetValue(), 5);
 }
 
+TEST(RegisterCache, AddressesAtTheTopOfTheRange)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<IntReg Name="Top"><Address>0x7FFFFFFFFFFFFFFE</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<IntReg Name="Low"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+)"),
+                              &port);
+    CIntegerPtr top = map._GetNode("Top");
+    top->GetValue();
+    CIntegerPtr(map._GetNode("Low"))->SetValue(1);  // the overlap test must not overflow
+    top->SetValue(2);
+    EXPECT_EQ(top->GetValue(), 2);
+    EXPECT_EQ(port.reads, 1);
+}
+
 TEST(Register, PortFailuresReachTheCaller)
 {
     MemoryPort port;
