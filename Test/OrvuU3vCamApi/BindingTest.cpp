@@ -186,3 +186,25 @@ TEST(Binding, ConfiguredStopAcquisitionDisablesTheStreamFirst)
     EXPECT_EQ(writes[0], std::make_pair(uint64_t(0x20000 + 4), 0u));
     EXPECT_EQ(writes[1], std::make_pair(uint64_t(0x20303C), 1u));
 }
+
+TEST(Binding, SecondOpenOfACameraIsTracedLikeASuccess)
+{
+    TestSdk sdk(CAMLIB_FAKE_COMPLETE);
+    if (!EnoughDiskForLog(sdk.Dir()))
+        GTEST_SKIP() << "less than 200 MiB free: the log refuses to write";
+    sdk.WriteConfig("OrvuU3vCamApi,FILE,INFO,PATH=" + sdk.Dir() + "/log\n");
+    ASSERT_EQ(UC_Sys_Initialize(), 0u);
+    uint64_t hCam = 0, again = 0;
+    ASSERT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u);
+    EXPECT_EQ(UC_Cam_Open(1, nullptr, &again, false, nullptr), 4u);
+    uint32_t word = 0, size = 1;
+    EXPECT_EQ(UC_Cam_ReadReg(hCam + 8, 0x1D8, &word, &size), 7u);
+    UC_Sys_Terminate();
+    std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+    EXPECT_NE(log.find("INFO ,ThreadId:"), std::string::npos);
+    EXPECT_NE(log.find("ENTER: UC_Cam_Open, iIdx=1, bUseGenICam=0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("EXIT:  UC_Cam_Open, *phCam=0x0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR,ThreadId:"), std::string::npos) << log;
+    EXPECT_NE(log.find("EXIT:  UC_Cam_ReadReg(U3V_CAM_API_STS_INVALID_CAMERA_HANDLE)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("EXIT:  UC_Cam_ReadReg, *(uint32_t*)pData=0x00010000\n"), std::string::npos) << log;
+}
