@@ -15,6 +15,7 @@ int InEndpoint::submit(Transfer* t) {
     std::lock_guard<std::mutex> lock(m_);
     if (gone_) return LIBUSB_ERROR_NO_DEVICE;
     t->endpoint = this;
+    t->owner = this;
     t->filled = 0;
     t->busy = false;
     t->abortStatus = -1;

@@ -453,6 +453,7 @@ int LIBUSB_CALL libusb_submit_transfer(struct libusb_transfer* transfer) {
     libusb_device_handle* h = transfer->dev_handle;
     if (h->closed) return LIBUSB_ERROR_NO_DEVICE;
     t->ctx = h->ctx;
+    t->owner = nullptr;
     t->submitted = true;
     transfer->actual_length = 0;
     if (transfer->timeout) t->ctx->watchTimeout(t);

@@ -18,7 +18,8 @@ struct Transfer {
     Transfer* next = nullptr;
     // Completion queue link (owned by the context's lock).
     Transfer* doneNext = nullptr;
-    InEndpoint* endpoint = nullptr;   // IN endpoint it waits on, while submitted
+    InEndpoint* endpoint = nullptr;   // IN endpoint it waits on, while queued there (endpoint lock)
+    InEndpoint* owner = nullptr;      // IN endpoint of its last submission; fixed until resubmitted
     libusb_context* ctx = nullptr;    // context whose event handling completes it
     size_t filled = 0;                // bytes received so far
     bool submitted = false;           // from submit until its callback starts

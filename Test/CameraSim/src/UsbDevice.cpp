@@ -142,7 +142,8 @@ int UsbDevice::submitControl(Transfer* t) {
 }
 
 int UsbDevice::cancel(Transfer* t) {
-    InEndpoint* ep = t->endpoint;
+    // The endpoint itself decides, under its lock, whether the transfer still waits.
+    InEndpoint* ep = t->owner;
     if (!ep) return LIBUSB_ERROR_NOT_FOUND;
     return ep->cancel(t, LIBUSB_TRANSFER_CANCELLED);
 }
