@@ -168,10 +168,13 @@ void RegisterAccess::Write(const uint8_t* buffer, int64_t length)
 
 bool RegisterAccess::CachedOverlaps(int64_t address, int64_t length) const
 {
-    if (!m_valid) return false;
-    // Ends may lie beyond the int64 range for addresses near its top.
-    __int128 end = static_cast<__int128>(m_cachedAddress) + static_cast<__int128>(m_cache.size());
-    return m_cachedAddress < static_cast<__int128>(address) + length && address < end;
+    if (!m_valid || length <= 0) return false;
+    // Compared through the distance of the starts, which cannot overflow even where the
+    // ends would lie beyond the int64 range.
+    uint64_t cachedLength = m_cache.size();
+    if (address >= m_cachedAddress)
+        return static_cast<uint64_t>(address) - static_cast<uint64_t>(m_cachedAddress) < cachedLength;
+    return static_cast<uint64_t>(m_cachedAddress) - static_cast<uint64_t>(address) < static_cast<uint64_t>(length);
 }
 
 } // namespace GenApi
