@@ -58,11 +58,10 @@ TEST(FeatureFileFilter, ForeignCommentInFirstLineIsKept)
     EXPECT_EQ(Filter(foreign, "M", "S", false), foreign);
 }
 
-TEST(FeatureFileFilter, HeaderKeysCountOnlyInTheirOwnLine)
+TEST(FeatureFileFilter, MissingHeaderLineDoesNotPushTheOthersIntoTheBag)
 {
-    // Without the model line the serial number sits in line 3 and is not a header line.
-    std::string shifted =
-        "// This file was created by OrvuCamSDK.\n// DeviceVersion=1\n// SerialNumber=S\n" + std::string(kBody);
-    EXPECT_EQ(Filter(shifted, "M", "S", true),
-              "// DeviceVersion=1\n// SerialNumber=S\n" + std::string(kBody));
+    // Saved by a camera whose model name did not fit: the other header lines moved up.
+    std::string shifted = "// This file was created by OrvuCamSDK.\n// DeviceVersion=1\n// SerialNumber=S\n" +
+                          std::string(kBody) + "Width\t640\nDPCEnable\t1\n";
+    EXPECT_EQ(Filter(shifted, "M", "S", true), std::string(kBody) + "Width\t640\n");
 }

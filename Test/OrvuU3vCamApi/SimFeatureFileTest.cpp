@@ -200,3 +200,23 @@ TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
     // The device was closed again.
     EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u);
 }
+
+TEST_F(SimCamera, ModelNameTooLongForTheHeaderNeverMatches)
+{
+    Start("[camera]\nmodel = OC-U3-2300M-WITH-A-VERY-LONG-MODEL-NAME\n");
+    uint64_t hCam = 0;
+    ASSERT_EQ(OpenCamera(&hCam), 0u);
+    std::string file = sdk.Dir() + "/features.txt";
+    ASSERT_EQ(UC_Nd_SetBoolValue(Node(hCam, "DPCEnable"), true, true), 0u);
+    ASSERT_EQ(UC_Cam_SaveParameter(hCam, file.c_str()), 0u);
+    std::string text = ReadFile(file);
+    EXPECT_EQ(text.find("// ModelName="), std::string::npos);
+    EXPECT_NE(text.find("// SerialNumber=SIM00001\n"), std::string::npos);
+    ASSERT_EQ(UC_Nd_SetBoolValue(Node(hCam, "DPCEnable"), false, true), 0u);
+    ASSERT_EQ(UC_Cam_LoadParameter(hCam, file.c_str(), true), 0u);
+    bool dpc = true;
+    EXPECT_EQ(UC_Nd_GetBoolValue(Node(hCam, "DPCEnable"), &dpc, false, true), 0u);
+    EXPECT_FALSE(dpc);
+    // A name that cannot be created as a file writes nothing and still answers 0.
+    EXPECT_EQ(UC_Cam_SaveParameter(hCam, (sdk.Dir() + "/lib").c_str()), 0u);
+}

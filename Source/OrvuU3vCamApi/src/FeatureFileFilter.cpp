@@ -1,6 +1,5 @@
 #include "FeatureFileFilter.h"
 
-#include <cstring>
 
 namespace {
 
@@ -17,36 +16,26 @@ std::string FilterFeatureFile(std::istream& in, const char* model, const char* s
     std::string line;
     int matches = 0;
     for (int number = 1; std::getline(in, line); ++number) {
+        // The header lines sit in the first four lines. A line that could not be written
+        // (a model name too long, say) moves the others up, so each header line is known by
+        // its key rather than by its position.
         bool header = false;
-        switch (number) {
-        case 1:
+        if (number <= 4) {
             if (Holds(line, "OrvuCamSDK")) {
                 header = true;
                 ++matches;
-            }
-            break;
-        case 2:
-            if (Holds(line, "ModelName")) {
+            } else if (Holds(line, "ModelName")) {
                 header = true;
                 if (model != nullptr && Holds(line, model))
                     ++matches;
-            }
-            break;
-        case 3:
-            if (Holds(line, "DeviceVersion")) {
+            } else if (Holds(line, "DeviceVersion")) {
                 header = true;
                 ++matches;
-            }
-            break;
-        case 4:
-            if (Holds(line, "SerialNumber")) {
+            } else if (Holds(line, "SerialNumber")) {
                 header = true;
                 if (serial != nullptr && Holds(line, serial))
                     ++matches;
             }
-            break;
-        default:
-            break;
         }
         if (header)
             continue;
