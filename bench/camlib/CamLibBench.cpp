@@ -62,12 +62,14 @@ BenchSdk& Sdk()
 struct Delivered {
     std::atomic<uint64_t> frames{0};
     std::atomic<uint64_t> bytes{0};
+    std::atomic<uint64_t> lastImageId{0};  // counts every frame the receive thread took
 };
 
 void OnAcquired(uint64_t, uint64_t, _UC_IMAGE_INFO* info, uint32_t, void* context)
 {
     auto* delivered = static_cast<Delivered*>(context);
     delivered->bytes += info->uiBufSize;
+    delivered->lastImageId = info->ullImageId;
     ++delivered->frames;
 }
 
@@ -107,11 +109,15 @@ void BM_SimpleModeCallback(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     uint64_t startFrames = delivered.frames;
     uint64_t startBytes = delivered.bytes;
+    uint64_t startImageId = delivered.lastImageId;
     for (auto _ : state)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     uint64_t frames = delivered.frames - startFrames;
     uint64_t bytes = delivered.bytes - startBytes;
+    uint64_t received = delivered.lastImageId - startImageId;
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    // Frames into the ring; several that arrive together reach the callback as the newest.
+    state.counters["received"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
     state.counters["MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
     UC_Strm_StopAcquisition(hStrm);
     UC_Strm_Close(hStrm);
