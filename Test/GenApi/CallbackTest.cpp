@@ -87,6 +87,28 @@ TEST(Callback, FreeFunctionAndCallbackThatWrites)
     EXPECT_EQ(CIntegerPtr(map._GetNode("Other"))->GetValue(), 1);
 }
 
+TEST(Callback, CallbackMayDeregisterItself)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    struct Once {
+        CallbackHandleType handle = 0;
+        int calls = 0;
+        void On(INode*)
+        {
+            ++calls;
+            EXPECT_TRUE(Deregister(handle));
+        }
+    } once;
+    Recorder rec;
+    once.handle = Register(map._GetNode("Width"), once, &Once::On);
+    Register(map._GetNode("Width"), rec, &Recorder::OnNode);
+    CIntegerPtr(map._GetNode("Width"))->SetValue(1);
+    CIntegerPtr(map._GetNode("Width"))->SetValue(2);
+    EXPECT_EQ(once.calls, 1);
+    EXPECT_EQ(rec.calls["Width"], 2);
+}
+
 TEST(Callback, EventDeliveryUpdatesEventNodes)
 {
     MemoryPort port;

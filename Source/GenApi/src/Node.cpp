@@ -288,12 +288,17 @@ void Node::FireCallbacks()
     std::vector<CNodeCallback*> cbs;
     cbs.reserve(m_callbacks.size());
     for (auto& c : m_callbacks) cbs.push_back(c.get());
+    auto stillThere = [this](CNodeCallback* c) {
+        for (auto& own : m_callbacks)
+            if (own.get() == c) return true;
+        return false;
+    };
+    // A callback may deregister itself or another one: look again before every call.
     for (CNodeCallback* c : cbs) {
-        bool stillThere = false;
-        for (auto& own : m_callbacks) stillThere = stillThere || own.get() == c;
-        if (!stillThere) continue;
-        (*c)(cbPostInsideLock);
-        (*c)(cbPostOutsideLock);
+        for (ECallbackType type : {cbPostInsideLock, cbPostOutsideLock}) {
+            if (!stillThere(c)) break;
+            (*c)(type);
+        }
     }
 }
 
