@@ -238,12 +238,13 @@ namespace {
 
 TEST_F(CameraSimGenCp, SlowWriteIsAnsweredWithPendingAcksAndBusy) {
     Host& h = *host_;
-    // User set load keeps the camera busy for a while.
+    // Saving user set 1 keeps the camera busy for a while.
+    ASSERT_EQ(h.write32(0x220040, 1), 0);  // user set selector
     int done = 0;
     uint32_t one = 1;
-    auto load = h.writeMemCommand(0x220044, &one, 4);
+    auto load = h.writeMemCommand(0x220048, &one, 4);
     ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, load.data(), int(load.size()), &done, 1000), 0);
-    // A second command while it runs gets BUSY; the load then finishes normally.
+    // A second command while it runs gets BUSY; the save then finishes normally.
     auto probe = h.readMemCommand(0x1D8, 8);
     ASSERT_EQ(libusb_bulk_transfer(h.handle(), 0x01, probe.data(), int(probe.size()), &done, 1000), 0);
     int pending = 0;
