@@ -229,7 +229,7 @@ TEST_F(StreamChannel, MissingTrailerEndsTheFrameAtTheNextLeader) {
 
 TEST_F(StreamChannel, StreamTimeoutEndsAFrameWhoseTrailerNeverCame) {
     REQUIRE_SIMULATOR();
-    UseCameras("[camera]\nmax_frame_rate = 4\n");  // 250 ms between leaders
+    UseCameras("[camera]\nmax_frame_rate = 1\n");  // a second between leaders
     Open(3);
     U3V_TIMEOUT_INFO timeouts{100, 120, 0};
     ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
