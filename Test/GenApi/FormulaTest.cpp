@@ -113,6 +113,20 @@ TEST(Formula, DivisionByZero)
     EXPECT_TRUE(std::isinf(CFloatPtr(fl._GetNode("K"))->GetValue()));
 }
 
+TEST(Formula, ExpressionsThatUseEachOtherEndInAnError)
+{
+    CNodeMapRef map = LoadMap(Describe(R"(
+<IntSwissKnife Name="K"><Expression Name="A">B + 1</Expression><Expression Name="B">A + 1</Expression>
+  <Formula>A</Formula></IntSwissKnife>)"),
+                              nullptr);
+    try {
+        CIntegerPtr(map._GetNode("K"))->GetValue();
+        FAIL();
+    } catch (const GenICam::LogicalErrorException& e) {
+        EXPECT_NE(std::string(e.GetDescription()).find("cycle"), std::string::npos);
+    }
+}
+
 TEST(Formula, SyntaxErrorsNameTheNode)
 {
     std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
