@@ -67,6 +67,25 @@ PairBody OpenCvColor(int srcType, int srcCols, int code)
     };
 }
 
+// OpenCV has no shift-and-wrap conversion: the nearest job scales 16-bit samples to 8 bits
+// (convertTo) and then converts colours, as an application using it would.
+PairBody OpenCvScaledColor(int srcType, double scale, int code)
+{
+    return [=](benchmark::State& state, uint32_t w, uint32_t h) {
+        Buffer bytes = RandomBytes(static_cast<size_t>(w) * h * CV_ELEM_SIZE(srcType));
+        cv::Mat src(static_cast<int>(h), static_cast<int>(w), srcType, bytes.data());
+        cv::Mat narrow, dst;
+        src.convertTo(narrow, CV_MAKETYPE(CV_8U, CV_MAT_CN(srcType)), scale);
+        cv::cvtColor(narrow, dst, code);
+        for (auto _ : state) {
+            src.convertTo(narrow, CV_MAKETYPE(CV_8U, CV_MAT_CN(srcType)), scale);
+            cv::cvtColor(narrow, dst, code);
+            benchmark::DoNotOptimize(dst.data);
+            benchmark::ClobberMemory();
+        }
+    };
+}
+
 PairBody OursReverse(CAM_PIXEL_FORMAT format, size_t bytesPerPixel, bool x, bool y)
 {
     return [=](benchmark::State& state, uint32_t w, uint32_t h) {
@@ -104,6 +123,8 @@ ORVU_BENCH_PAIR("YUV422ToBGR", Ours(ConvYUV422PToBGR, 2, 3), OpenCvColor(CV_8UC2
 ORVU_BENCH_PAIR("YUV444ToBGR", Ours(ConvYUV444PToBGR, 3, 3), OpenCvColor(CV_8UC3, 1, cv::COLOR_YUV2BGR));
 // No packed 4:1:1 decoder in OpenCV: measured against its 4:2:2 one, which writes the same pixels.
 ORVU_BENCH_PAIR("YUV411ToBGRA", Ours(ConvYUV411PToBGRA, 1.5, 4), OpenCvColor(CV_8UC2, 1, cv::COLOR_YUV2BGRA_UYVY));
+ORVU_BENCH_PAIR("Mono12ToBGRA", Ours(ConvMono12ToBGRA, 2, 4), OpenCvScaledColor(CV_16UC1, 1.0 / 16, cv::COLOR_GRAY2BGRA));
+ORVU_BENCH_PAIR("RGB12ToBGRA", Ours(ConvRGB12PToBGRA, 6, 4), OpenCvScaledColor(CV_16UC3, 1.0 / 16, cv::COLOR_RGB2BGRA));
 ORVU_BENCH_PAIR("Mirror/Mono8", OursReverse(Mono8, 1, true, false), OpenCvFlip(CV_8UC1, 1));
 ORVU_BENCH_PAIR("Mirror/RGB8", OursReverse(RGB8, 3, true, false), OpenCvFlip(CV_8UC3, 1));
 ORVU_BENCH_PAIR("Mirror/Mono16", OursReverse(Mono16, 2, true, false), OpenCvFlip(CV_16UC1, 1));
