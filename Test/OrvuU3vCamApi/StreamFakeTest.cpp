@@ -407,3 +407,32 @@ TEST_F(StreamFake, CallersSignalIsSetForAcquiredImages)
     EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
     UC_SysCloseSignal(signal);
 }
+
+TEST_F(StreamFake, CloseDoesNotWaitForASlotTheApplicationForgotToUnlock)
+{
+    Seen seen;
+    ASSERT_EQ(OpenSimple(3), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &seen, OnAcquired), 0u);
+    seen.block = true;
+    ASSERT_EQ(complete(0, 100, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.inside == 1; }));
+    ASSERT_EQ(complete(0, 100, 2), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t index = 0;
+        return UC_Strm_GetApiCurrentBufferIndex(hStrm, &index) == 0 && index == 1;
+    }));
+    // The application takes slot 1; the notification thread will want it next.
+    _UC_IMAGE_INFO info = {};
+    ASSERT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, 1, &info), 0u);
+    seen.block = false;
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+        closed = true;
+    });
+    if (!WaitFor([&] { return closed.load(); })) {
+        ADD_FAILURE() << "the close waited for the application's slot lock";
+        std::_Exit(1);
+    }
+    closer.join();
+}

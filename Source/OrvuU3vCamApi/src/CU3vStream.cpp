@@ -132,6 +132,16 @@ void CU3vStream::ReleaseBufferMemory()
     m_pPoolMemory = nullptr;
 }
 
+void CU3vStream::ReleaseApplicationLocks()
+{
+    for (uint32_t i = 0; i < m_uiRingCount && m_pRing; ++i) {
+        if (m_pRing[i].bAppLocked) {
+            m_pRing[i].bAppLocked = false;
+            m_pRing[i].lock.Unlock();
+        }
+    }
+}
+
 void CU3vStream::UnlockAllSlots()
 {
     for (uint32_t i = 0; i < m_uiRingCount && m_pRing; ++i) {
@@ -301,6 +311,9 @@ uint32_t CU3vStream::Close()
     else
         StopAcquisition();
     if (m_eKind == STREAM_TYPE_SIMPLE) {
+        // Slots the application still holds end with the stream; the notification thread
+        // may be waiting for one of them, and stopping it must not wait for ever.
+        ReleaseApplicationLocks();
         DeleteNotificationThread();
         DeleteRcvThread();
     }

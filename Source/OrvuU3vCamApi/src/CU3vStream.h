@@ -98,6 +98,7 @@ private:
     void DrainCompleted();
     void ReleaseBufferMemory();
     void UnlockAllSlots();
+    void ReleaseApplicationLocks();
     bool TrySlot(RingSlot& slot);
     void FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const;
     bool TryStreamLockBriefly();
