@@ -105,7 +105,9 @@ uint32_t CU3vStream::Initialize(uint64_t hCam)
 
 void CU3vStream::Terminate()
 {
-    // The threads wait on the signals closed below: they are stopped and joined first.
+    // The threads wait on the signals closed below: they are stopped and joined first,
+    // without waiting for slots that the application still holds.
+    ReleaseApplicationLocks();
     DeleteNotificationThread();
     DeleteRcvThread();
     UnlockAllSlots();
