@@ -364,7 +364,10 @@ namespace {
 
 struct CloseFromCallback {
     uint64_t hStrm = 0;
+    uint64_t hCam = 0;
     std::atomic<uint32_t> status{0};
+    std::atomic<uint32_t> cameraStatus{0};
+    std::atomic<uint32_t> systemStatus{0};
     std::atomic<bool> done{false};
 };
 
@@ -373,21 +376,27 @@ void CloseInsideCallback(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t, void* co
     auto* state = static_cast<CloseFromCallback*>(context);
     if (!state->done) {
         state->status = UC_Strm_Close(state->hStrm);
+        state->cameraStatus = UC_Cam_Close(state->hCam);
+        state->systemStatus = UC_Sys_Terminate();
         state->done = true;
     }
 }
 
 }  // namespace
 
-TEST_F(StreamFake, ClosingFromItsOwnCallbackIsRefused)
+TEST_F(StreamFake, ClosingOrEndingFromItsOwnCallbackIsRefused)
 {
     CloseFromCallback state;
     ASSERT_EQ(OpenSimple(3), 0u);
     state.hStrm = hStrm;
+    state.hCam = hCam;
     ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &state, CloseInsideCallback), 0u);
     ASSERT_EQ(complete(0, 100, 1), 0);
     ASSERT_TRUE(WaitFor([&] { return state.done.load(); }));
     EXPECT_EQ(state.status, 0x805u);
+    EXPECT_EQ(state.cameraStatus, 0x805u);
+    EXPECT_EQ(state.systemStatus, 0x805u);
+    EXPECT_TRUE(GetInitFlg());
     // The stream is still there and closes normally from the application's thread.
     EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
     EXPECT_EQ(UC_Cam_Close(hCam), 0u);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "CU3vEvent.h"
+#include "CU3vStream.h"
 #include "CamList.h"
 #include "OrvuU3vApiDll.h"
 #include "OrvuU3vCamApi.h"
@@ -44,9 +46,28 @@ uint32_t UC_Sys_Initialize()
     return status;
 }
 
+namespace {
+
+// True on a stream or event thread of an open camera, that is inside one of its callbacks.
+bool OnEngineThread()
+{
+    for (_CAM_LIST* cam = CamList_GetFirst(); cam != nullptr; cam = cam->pNext) {
+        if (cam->pStream->IsCallingBack() || cam->pEvent->IsCallingBack())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 uint32_t UC_Sys_Terminate()
 {
     UC_OutLog(0, "ENTER: UC_Sys_Terminate");
+    if (OnEngineThread()) {
+        // Ending the library from a callback would free the engine that runs it.
+        UC_OutLog(U3V_CAM_API_STS_BUSY, "EXIT:  UC_Sys_Terminate");
+        return U3V_CAM_API_STS_BUSY;
+    }
     for (_CAM_LIST* cam = CamList_GetFirst(); cam != nullptr;) {
         _CAM_LIST* next = cam->pNext;
         UC_Cam_Close(cam->hCam);
