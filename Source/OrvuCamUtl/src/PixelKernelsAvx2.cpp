@@ -23,12 +23,6 @@ ORVU_AVX2 inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi)
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
 }
 
-ORVU_AVX2 inline void Store2x128(uint8_t* lo, uint8_t* hi, __m256i v)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm256_castsi256_si128(v));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_extracti128_si256(v, 1));
-}
-
 // Outputs this large do not stay in the caches anyway: streaming stores skip reading every
 // destination line before it is overwritten. They pay off only in the light, memory-bound
 // kernels; the YUV kernels, which compute much per byte, measured slower with them.
