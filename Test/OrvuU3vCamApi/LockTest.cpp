@@ -111,3 +111,21 @@ TEST(Locks, DestroyingAHeldSectionIsClean)
     delete section;  // releases before destroying; sanitizers would flag a locked destroy
     SUCCEED();
 }
+
+TEST(Locks, AnotherThreadMayReleaseAndAWaiterThenTakesIt)
+{
+    // A closing stream releases image slots that an application thread left locked.
+    CMyCriticalSection section;
+    ASSERT_TRUE(section.Try());
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        section.Lock();
+        taken = true;
+        section.Unlock();
+    });
+    std::thread([&] { EXPECT_EQ(section.Unlock(), 0); }).join();
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(section.Try());
+    section.Unlock();
+}

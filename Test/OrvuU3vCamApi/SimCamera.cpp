@@ -46,11 +46,3 @@ int64_t SimCamera::IntValue(uint64_t hCam, const char* name)
     return value;
 }
 
-// ThreadSanitizer: races inside the simulated camera's libusb replacement (its transfer
-// completion against synchronous transfers) belong to the simulator; they are reported to
-// its owners and kept out of the camera library's results meanwhile. Races with no
-// simulator frame are still reported.
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
-{
-    return "race:Test/CameraSim/src/\n";
-}

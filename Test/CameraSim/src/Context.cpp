@@ -100,7 +100,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
         unsigned long round = rounds_;
         ++waiters_;
         cv_.wait_until(lock, limit, [&] {
-            return rounds_ != round || !handlerActive_ || (completed && *completed);
+            return rounds_ != round || !handlerActive_ || (completed && __atomic_load_n(completed, __ATOMIC_ACQUIRE));
         });
         --waiters_;
         return 0;
@@ -109,7 +109,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
     handlerThread_ = std::this_thread::get_id();
     std::vector<Transfer*> expired;
     for (;;) {
-        if (completed && *completed) break;
+        if (completed && __atomic_load_n(completed, __ATOMIC_ACQUIRE)) break;
         if (doneHead_ || !hotplugNotes_.empty() || interrupted_) break;
         expireTimeouts(expired);
         if (!expired.empty()) break;

@@ -39,7 +39,10 @@ int transferStatusToError(libusb_transfer_status status) {
     }
 }
 
-void LIBUSB_CALL markCompleted(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
+// The flag is read by the waiting thread while the event handler's thread sets it.
+void LIBUSB_CALL markCompleted(libusb_transfer* t) {
+    __atomic_store_n(static_cast<int*>(t->user_data), 1, __ATOMIC_RELEASE);
+}
 
 int syncTransfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
                  int* transferred, unsigned int timeout, unsigned char type) {
@@ -56,7 +59,7 @@ int syncTransfer(libusb_device_handle* h, unsigned char endpoint, unsigned char*
         libusb_free_transfer(t);
         return r;
     }
-    while (!completed) {
+    while (!__atomic_load_n(&completed, __ATOMIC_ACQUIRE)) {
         libusb_handle_events_completed(h->ctx, &completed);
     }
     if (transferred) *transferred = t->actual_length;

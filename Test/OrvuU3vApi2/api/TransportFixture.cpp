@@ -7,19 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#if defined(__SANITIZE_THREAD__)
-// Races inside the simulated camera's own libusb code, not in the transport library: its
-// synchronous transfer polls a completion flag that the event thread writes without a lock,
-// and its event loop still reads a transfer after the completion callback has let the waiting
-// thread free it. Drop these once the simulator synchronises those two places.
-extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
-    return "race:syncTransfer\n"
-           "race:markCompleted\n"
-           "race:camsim::Transfer::release\n"
-           "race:libusb_context::handleEvents\n";
-}
-#endif
-
 namespace {
 template <typename Fn>
 bool Bind(Fn*& fn, const char* name) {
