@@ -1,8 +1,8 @@
 #pragma once
 // Converter: a float whose value is FormulaFrom of the pValue node's value (TO) and whose
-// writes store FormulaTo of the new value (FROM) into the pValue node.
+// writes store FormulaTo of the new value (FROM) into the pValue node, in double arithmetic.
+#include "Conversion.h"
 #include "FloatBase.h"
-#include "FormulaSet.h"
 
 namespace GenApi {
 
@@ -10,21 +10,18 @@ class ConverterNode : public FloatBase {
 public:
     using FloatBase::FloatBase;
 
-    void Finish(NodeMapBuilder& b) override;
+    void Finish(NodeMapBuilder&) override { m_conversion.Finish(); }
     double ReadFloat() override;
     void WriteFloat(double v, bool verify) override;
     double FloatMin() override;
     double FloatMax() override;
-    EAccessMode OwnAccessMode() override;
+    EAccessMode OwnAccessMode() override { return m_conversion.AccessMode(); }
 
 protected:
     bool ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, const char* tag) override;
-    gcstring DefaultUnit() const override;
 
 private:
-    double convert(double to);
-    FormulaSet m_formulas;
-    Node* m_pValue = nullptr;
+    Conversion m_conversion{*this, true};
 };
 
 } // namespace GenApi

@@ -2,7 +2,7 @@
 // Float: a value held in the node, taken from another node (pValue), or chosen from a table
 // by an index node, with constant or node-given limits and increment.
 #include "FloatBase.h"
-#include "IndexedValue.h"
+#include "NumericValue.h"
 
 namespace GenApi {
 
@@ -12,10 +12,10 @@ public:
 
     double ReadFloat() override;
     void WriteFloat(double v, bool verify) override;
-    double FloatMin() override;
-    double FloatMax() override;
-    bool FloatInc(double& inc) override;
-    EAccessMode OwnAccessMode() override;
+    double FloatMin() override { return m_value.FloatMin(FloatBase::FloatMin()); }
+    double FloatMax() override { return m_value.FloatMax(FloatBase::FloatMax()); }
+    bool FloatInc(double& inc) override { return m_value.FloatInc(inc); }
+    EAccessMode OwnAccessMode() override { return m_value.AccessMode(); }
 
 protected:
     bool ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, const char* tag) override;
@@ -23,10 +23,7 @@ protected:
     gcstring DefaultUnit() const override;
 
 private:
-    double m_value = 0.0;
-    Node* m_pValue = nullptr;
-    IndexedValue m_indexed;
-    ValueSource m_min, m_max, m_inc;
+    NumericValue m_value{*this, true};
 };
 
 } // namespace GenApi

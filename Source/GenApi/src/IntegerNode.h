@@ -1,8 +1,8 @@
 #pragma once
 // Integer: a value held in the node, taken from another node (pValue), or chosen from a
-// table by an index node (pIndex with ValueIndexed/pValueIndexed and a default).
+// table by an index node, with constant or node-given limits and increment.
 #include "IntegerBase.h"
-#include "IndexedValue.h"
+#include "NumericValue.h"
 
 namespace GenApi {
 
@@ -12,10 +12,10 @@ public:
 
     int64_t ReadInt() override;
     void WriteInt(int64_t v, bool verify) override;
-    int64_t IntMin() override;
-    int64_t IntMax() override;
-    int64_t IntInc() override;
-    EAccessMode OwnAccessMode() override;
+    int64_t IntMin() override { return m_value.IntMin(); }
+    int64_t IntMax() override { return m_value.IntMax(); }
+    int64_t IntInc() override { return m_value.IntInc(); }
+    EAccessMode OwnAccessMode() override { return m_value.AccessMode(); }
 
 protected:
     bool ConfigureElement(NodeMapBuilder& b, pugi::xml_node e, const char* tag) override;
@@ -23,10 +23,7 @@ protected:
     gcstring DefaultUnit() const override;
 
 private:
-    int64_t m_value = 0;
-    Node* m_pValue = nullptr;
-    IndexedValue m_indexed;
-    ValueSource m_min, m_max, m_inc;
+    NumericValue m_value{*this, false};
 };
 
 } // namespace GenApi
