@@ -219,6 +219,8 @@ TEST(Node, ConvertersMapBothWays)
 <Integer Name="Offset"><Value>2</Value></Integer>
 <IntConverter Name="Doubled"><FormulaTo>FROM / 2</FormulaTo><FormulaFrom>TO * 2</FormulaFrom><pValue>Raw</pValue></IntConverter>
 <Converter Name="Inverse"><FormulaTo>1000 / FROM</FormulaTo><FormulaFrom>1000 / TO</FormulaFrom><pValue>Raw</pValue></Converter>
+<Float Name="Seconds"><Value>0.5</Value><Min>0.25</Min><Max>2</Max></Float>
+<IntConverter Name="Millis"><FormulaTo>FROM / 1000.0</FormulaTo><FormulaFrom>TO * 1000</FormulaFrom><pValue>Seconds</pValue></IntConverter>
 )"),
                               &port);
     CFloatPtr exposure = map._GetNode("Exposure");
@@ -241,6 +243,14 @@ TEST(Node, ConvertersMapBothWays)
     map._InvalidateNodes();
     EXPECT_DOUBLE_EQ(inverse->GetValue(), 250.0);
     EXPECT_LT(inverse->GetMin(), inverse->GetMax());
+
+    // An integer view of a float keeps the float's limits, converted.
+    CIntegerPtr millis = map._GetNode("Millis");
+    EXPECT_EQ(millis->GetValue(), 500);
+    EXPECT_EQ(millis->GetMin(), 250);
+    EXPECT_EQ(millis->GetMax(), 2000);
+    millis->SetValue(1500);
+    EXPECT_DOUBLE_EQ(CFloatPtr(map._GetNode("Seconds"))->GetValue(), 1.5);
 }
 
 TEST(Node, BooleanCommandStringAndValueCopies)

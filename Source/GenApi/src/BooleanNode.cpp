@@ -56,11 +56,7 @@ EAccessMode BooleanNode::OwnAccessMode()
 
 void BooleanNode::SetValue(bool Value, bool Verify)
 {
-    NodeMap::Access a(m_map);
-    if (Verify) CheckWritable();
-    WriteInt(Value ? 1 : 0, Verify);
-    for (Node* c : m_valueCopies) c->WriteInt(Value ? 1 : 0, false);
-    CheckErrors();
+    SetFrame(Verify, nullptr, [&](Node& n, bool verify) { n.WriteInt(Value ? 1 : 0, verify); });
 }
 
 bool BooleanNode::GetValue(bool Verify, bool IgnoreCache) const

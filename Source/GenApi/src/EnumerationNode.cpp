@@ -76,18 +76,14 @@ void EnumerationNode::GetEntries(NodeList_t& Entries)
 
 void EnumerationNode::SetIntValue(int64_t Value, bool Verify)
 {
-    NodeMap::Access a(m_map);
-    if (Verify) {
-        CheckWritable();
+    auto check = [&] {
         EnumEntryNode* e = EntryByValue(Value);
         if (!e)
             throw OUT_OF_RANGE_EXCEPTION("Node '%s': %" PRId64 " is not the value of an entry", m_name.c_str(), Value);
         if (!IsAvailable(e->GetAccessMode()))
             throw ACCESS_EXCEPTION("Node '%s': entry '%s' is not available", m_name.c_str(), e->Symbolic().c_str());
-    }
-    WriteInt(Value, Verify);
-    for (Node* c : m_valueCopies) c->WriteInt(Value, false);
-    CheckErrors();
+    };
+    SetFrame(Verify, check, [&](Node& n, bool verify) { n.WriteInt(Value, verify); });
 }
 
 int64_t EnumerationNode::GetIntValue(bool Verify, bool IgnoreCache)

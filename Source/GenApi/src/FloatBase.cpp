@@ -43,14 +43,7 @@ void FloatBase::CheckRange(double v)
 
 void FloatBase::SetValue(double Value, bool Verify)
 {
-    NodeMap::Access a(m_map);
-    if (Verify) {
-        CheckWritable();
-        CheckRange(Value);
-    }
-    WriteFloat(Value, Verify);
-    for (Node* c : m_valueCopies) c->WriteFloat(Value, false);
-    CheckErrors();
+    SetFrame(Verify, [&] { CheckRange(Value); }, [&](Node& n, bool verify) { n.WriteFloat(Value, verify); });
 }
 
 double FloatBase::GetValue(bool Verify, bool IgnoreCache)

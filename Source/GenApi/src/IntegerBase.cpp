@@ -50,14 +50,7 @@ void IntegerBase::CheckRange(int64_t v)
 
 void IntegerBase::SetValue(int64_t Value, bool Verify)
 {
-    NodeMap::Access a(m_map);
-    if (Verify) {
-        CheckWritable();
-        CheckRange(Value);
-    }
-    WriteInt(Value, Verify);
-    for (Node* c : m_valueCopies) c->WriteInt(Value, false);
-    CheckErrors();
+    SetFrame(Verify, [&] { CheckRange(Value); }, [&](Node& n, bool verify) { n.WriteInt(Value, verify); });
 }
 
 int64_t IntegerBase::GetValue(bool Verify, bool IgnoreCache)

@@ -208,6 +208,18 @@ void Node::CheckErrors()
     }
 }
 
+void Node::SetFrame(bool verify, const std::function<void()>& check, const std::function<void(Node&, bool)>& write)
+{
+    NodeMap::Access a(m_map);
+    if (verify) {
+        CheckWritable();
+        if (check) check();
+    }
+    write(*this, verify);
+    for (Node* copy : m_valueCopies) write(*copy, false);
+    CheckErrors();
+}
+
 // ---- INode ----
 
 gcstring Node::GetName(bool FullQualified) const

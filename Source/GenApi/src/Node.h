@@ -2,6 +2,7 @@
 // Base of every node of the map: the attributes shared by all kinds, the access-mode logic
 // (implemented, available, locked, imposed), the links to other nodes and the callbacks.
 // Derived kinds implement the value accessors that apply to them.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ public:
     void CheckWritable() const;
     // After a write: a non-zero value in any pError enumeration is the device refusing it.
     void CheckErrors();
+    // The frame of every public setter: under the map's lock, when verifying, the access
+    // check and the kind's own `check`; then `write` to this node (with the verify flag) and
+    // to its pValueCopy nodes (without); then the device's error report.
+    void SetFrame(bool verify, const std::function<void()>& check, const std::function<void(Node&, bool)>& write);
 
     int64_t m_pollingElapsed = 0;
     bool m_isFeature = false;      // reachable from the Root category

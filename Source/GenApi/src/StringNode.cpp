@@ -50,17 +50,14 @@ int64_t StringNode::MaxLength()
 
 void StringNode::SetValue(const gcstring& Value, bool Verify)
 {
-    NodeMap::Access a(m_map);
-    if (Verify) {
-        CheckWritable();
+    auto check = [&] {
         if (static_cast<int64_t>(Value.size()) > MaxLength())
             throw OUT_OF_RANGE_EXCEPTION("Node '%s': text of %zu characters is longer than %lld", m_name.c_str(),
                                          Value.size(), static_cast<long long>(MaxLength()));
-    }
-    WriteString(Value, Verify);
-    for (Node* c : m_valueCopies)
-        if (StringNode* s = dynamic_cast<StringNode*>(c)) s->WriteString(Value, false);
-    CheckErrors();
+    };
+    SetFrame(Verify, check, [&](Node& n, bool verify) {
+        if (StringNode* s = dynamic_cast<StringNode*>(&n)) s->WriteString(Value, verify);
+    });
 }
 
 gcstring StringNode::GetValue(bool Verify, bool IgnoreCache)
