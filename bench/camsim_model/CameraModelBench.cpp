@@ -1,5 +1,6 @@
-// Frame rendering of the simulated camera (the stream path renders one frame per block)
-// against memcpy of the same payload, and the cost of one register read.
+// Frame rendering of the simulated camera (a copy per frame for tests, a stamp into the
+// cached image for the stream) against memcpy of the same payload, and the cost of one
+// register read.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -33,6 +34,17 @@ void RenderFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(layout.payloadSize));
+}
+
+// What the stream thread does per frame: stamp the block id into its cached image.
+void FrameImage(benchmark::State& state) {
+    CameraModel camera{CameraConfig{}};
+    setFormat(camera, uint32_t(state.range(0)), state);
+    const camsim::FrameLayout layout = camera.layout();
+    camsim::ImageCache cache;
+    uint64_t blockId = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(camera.frameImage(++blockId, layout, cache));
+    state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
 void MemcpyReference(benchmark::State& state) {
@@ -69,6 +81,7 @@ void ReadRegister(benchmark::State& state) {
 // Mono8, Mono16, RGB8 and YUV422 at the full 1920 x 1200 sensor.
 #define FORMATS ->Arg(0x01080001)->Arg(0x01100007)->Arg(0x02180014)->Arg(0x0210001F)
 BENCHMARK(RenderFrame) FORMATS;
+BENCHMARK(FrameImage) FORMATS;
 BENCHMARK(MemcpyReference) FORMATS;
 BENCHMARK(BuildPattern) FORMATS->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadRegister);

@@ -8,10 +8,18 @@ namespace camsim {
 
 struct CameraModel::Impl {
     explicit Impl(const CameraConfig& config) : core(config) {}
+    PatternParams patternParams(const FrameLayout& layout) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return core.patternParams(layout);
+    }
     mutable std::mutex mutex;
     CameraCore core;
-    PatternRenderer renderer;   // has its own lock, so rendering never blocks register access
+    PatternRenderer renderer;   // renderFrame's; has its own lock, so rendering never blocks register access
 };
+
+ImageCache::ImageCache() : renderer_(std::make_unique<PatternRenderer>()) {}
+
+ImageCache::~ImageCache() = default;
 
 CameraModel::CameraModel(const CameraConfig& config) : impl_(std::make_unique<Impl>(config)) {}
 
@@ -47,13 +55,12 @@ bool CameraModel::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
     return impl_->core.takeDueFrame(nowNs, waitNs);
 }
 
+uint8_t* CameraModel::frameImage(uint64_t blockId, const FrameLayout& layout, ImageCache& cache) {
+    return cache.renderer_->stampedImage(blockId, impl_->patternParams(layout));
+}
+
 void CameraModel::renderFrame(uint64_t blockId, const FrameLayout& layout, uint8_t* dst) {
-    PatternParams params;
-    {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        params = impl_->core.patternParams(layout);
-    }
-    impl_->renderer.render(blockId, params, dst);
+    impl_->renderer.render(blockId, impl_->patternParams(layout), dst);
 }
 
 std::vector<CameraEvent> CameraModel::takeEvents() {

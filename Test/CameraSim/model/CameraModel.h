@@ -78,6 +78,22 @@ struct CameraEvent {
     std::vector<uint8_t> data;
 };
 
+class PatternRenderer;
+
+// One consumer's own copy of the camera's image (the stream thread keeps one), so that
+// the pointer CameraModel::frameImage hands out never changes under its holder.
+class ImageCache {
+public:
+    ImageCache();
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+private:
+    friend class CameraModel;
+    std::unique_ptr<PatternRenderer> renderer_;
+};
+
 class CameraModel {
 public:
     explicit CameraModel(const CameraConfig& config);
@@ -107,9 +123,12 @@ public:
     // (a register write or trigger from another thread may make a frame due earlier;
     // the device's stream thread polls at least every millisecond while idle).
     bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs);
-    // Writes the image of the block with this id into dst (layout.payloadSize bytes),
-    // a test pattern of the layout's format with the frame counter stamped in it.
-    // Must be fast: cache the pattern per layout and re-stamp only the counter.
+    // The image of the block with this id (layout.payloadSize bytes): a test pattern of
+    // the layout's format, kept in `cache` and rebuilt only when the settings change,
+    // with the frame counter stamped in. Valid until the next call with the same cache;
+    // that call stamps the first 8 bytes again, so the caller may overwrite those.
+    uint8_t* frameImage(uint64_t blockId, const FrameLayout& layout, ImageCache& cache);
+    // The same image copied into dst, for callers on any thread.
     void renderFrame(uint64_t blockId, const FrameLayout& layout, uint8_t* dst);
     // Camera events raised since the last call (exposure end, frame trigger, ...) whose
     // notification is enabled in the camera's registers.

@@ -171,15 +171,20 @@ void PatternRenderer::stamp(uint64_t blockId, uint8_t* payload, uint64_t length)
     for (uint64_t i = 0; i < 8 && i < length; ++i) payload[i] = uint8_t(blockId >> (8 * i));
 }
 
-void PatternRenderer::render(uint64_t blockId, const PatternParams& params, uint8_t* dst) {
-    std::lock_guard<std::mutex> lock(mutex_);
+uint8_t* PatternRenderer::stampedImage(uint64_t blockId, const PatternParams& params) {
     if (!valid_ || cachedParams_ != params) {
         cache_ = buildImage(params);
         cachedParams_ = params;
         valid_ = true;
     }
-    std::memcpy(dst, cache_.data(), cache_.size());
-    stamp(blockId, dst, cache_.size());
+    stamp(blockId, cache_.data(), cache_.size());
+    return cache_.data();
+}
+
+void PatternRenderer::render(uint64_t blockId, const PatternParams& params, uint8_t* dst) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint8_t* image = stampedImage(blockId, params);
+    if (params.layout.payloadSize) std::memcpy(dst, image, params.layout.payloadSize);
 }
 
 }  // namespace camsim

@@ -1,6 +1,6 @@
 // Test images: one picture per test pattern, sampled on the sensor through the region,
 // binning, decimation and reverse settings and packed in the frame's pixel format.
-// The packed image is built once per layout and kept; each frame is a copy of it with
+// The packed image is built once per layout and kept; each frame is that image with
 // the block id stamped into its first bytes.
 #pragma once
 
@@ -24,9 +24,18 @@ struct PatternParams {
     bool operator!=(const PatternParams& o) const { return !(*this == o); }
 };
 
+// One renderer per consumer: the stream thread sends straight out of its own renderer's
+// image, so no other caller may rebuild that image under it.
 class PatternRenderer {
 public:
-    // Writes layout.payloadSize bytes: the image with blockId stamped in.
+    // The cached image (params.layout.payloadSize bytes) with blockId stamped in, built
+    // first when the parameters changed. Valid until the next call on this renderer,
+    // which stamps the first 8 bytes again, so a caller may overwrite those for one
+    // frame. Not locked: for the renderer's one consumer thread.
+    uint8_t* stampedImage(uint64_t blockId, const PatternParams& params);
+
+    // Copies the stamped image into dst (params.layout.payloadSize bytes). Locked, for
+    // callers on any thread.
     void render(uint64_t blockId, const PatternParams& params, uint8_t* dst);
 
     // The image without a stamp, built from scratch (the cache's source).

@@ -19,7 +19,7 @@ constexpr uint64_t kIdlePollNs = 1000000;  // ask the model at least every milli
 
 StreamChannel::StreamChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
                              InEndpoint& endpoint)
-    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint), renderer_(model) {}
+    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint) {}
 
 StreamChannel::~StreamChannel() {
     stop();
@@ -44,11 +44,6 @@ void StreamChannel::streamControlChanged(bool enabled) {
         abortFrame_ = true;
         endpoint_.wake();
     }
-    wake();
-}
-
-void StreamChannel::settingsChanged() {
-    settings_.fetch_add(1);
     wake();
 }
 
@@ -106,10 +101,12 @@ void StreamChannel::sendFrame() {
 
     const uint64_t payloadSize = layout.payloadSize;
     const uint64_t extra = fault.fault == CAMSIM_STREAM_LONG_PAYLOAD ? std::max<uint64_t>(fault.param, 1) : 0;
-    uint8_t* const image = renderer_.frame(blockId, layout, settings_.load(), size_t(extra));
-    if (extra) std::memset(image + payloadSize, 0x5A, extra);
+    // Sent straight out of the model's cached image: one copy per frame, into the host's
+    // transfers.
+    uint8_t* const image = model_.frameImage(blockId, layout, image_);
+    if (extra) extraBytes_.assign(size_t(extra), 0x5A);
     if (fault.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD && payloadSize >= 4) {
-        std::memcpy(image, &kLeaderMagic, 4);
+        std::memcpy(image, &kLeaderMagic, 4);  // inside the stamp, which the next frame rewrites
     }
 
     StreamLeader leader{};
@@ -163,7 +160,7 @@ void StreamChannel::sendFrame() {
     if (sent < toSend && sirm.finalTransfer2Size > 0 && !writePart(sirm.finalTransfer2Size)) return;
     const bool overrun = sent < toSend;  // the host's transfer sizes could not hold it all
     if (extra) {
-        if (!send(image + payloadSize, size_t(extra))) return;
+        if (!send(extraBytes_.data(), extraBytes_.size())) return;
     }
 
     StreamTrailer trailer{};

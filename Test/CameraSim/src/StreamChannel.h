@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "CameraModel.h"
-#include "FrameRenderer.h"
 
 namespace camsim {
 
@@ -28,12 +28,10 @@ public:
 
     void start();
     void stop();
-    // SI Control changed, or a register write may have made a frame due.
+    // SI Control changed.
     void streamControlChanged(bool enabled);
+    // A register write, reset or outside stimulus may have made a frame due.
     void wake();
-    // The camera's settings may have changed (register write, reset): images rendered
-    // ahead are stale.
-    void settingsChanged();
 
     uint64_t nextBlockId() const { return nextBlockId_.load(); }
 
@@ -54,8 +52,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> abortFrame_{false};  // SI Control off or stopping: drop the frame
     std::atomic<uint64_t> nextBlockId_{0};
-    std::atomic<uint64_t> settings_{0};
-    FrameRenderer renderer_;
+    ImageCache image_;                 // sent from straight into the host's transfers
+    std::vector<uint8_t> extraBytes_;  // the bytes a long-payload fault appends
     double linkRate_ = 0;
     std::chrono::steady_clock::time_point linkFree_;
     std::thread thread_;

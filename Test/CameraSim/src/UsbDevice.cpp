@@ -39,7 +39,7 @@ UsbDevice::UsbDevice(CameraSlot& slot, uint64_t powerUpNs, uint8_t bus, uint8_t 
     hooks.streamControl = [this](bool on) { stream_.streamControlChanged(on); };
     hooks.eventControl = [this](bool on) { events_.eventControlChanged(on); };
     hooks.eventTest = [this] { events_.requestTestEvent(); };
-    hooks.modelWritten = [this] { stream_.settingsChanged(); };
+    hooks.modelWritten = [this] { stream_.wake(); };
     registers_.setHooks(std::move(hooks));
     control_.start();
     stream_.start();
@@ -166,7 +166,7 @@ int UsbDevice::resetDevice() {
     // sending; claimed interfaces stay claimed.
     registers_.disableInterfaces();
     model_->reset();
-    stream_.settingsChanged();
+    stream_.wake();
     controlIn_.clearHalt();
     eventIn_.clearHalt();
     streamIn_.clearHalt();

@@ -127,6 +127,30 @@ TEST(Pattern, EveryFrameCarriesItsBlockId) {
     EXPECT_EQ(CameraModel::stampedBlockId(tiny, 2), 0x2233u);
 }
 
+// The stream sends out of its own cache: what it holds is the image renderFrame makes,
+// and another consumer's renders (with another layout) never change it under it.
+TEST(Pattern, CachedFrameImageIsTheRenderedFrameAndOnlyItsOwnerChangesIt) {
+    CameraModel camera{CameraConfig{}};
+    ASSERT_EQ(writeValue(camera, reg::kTestPattern, kPatternColorBar), kGenCpSuccess);
+    const FrameLayout layout = camera.layout();
+    ImageCache cache;
+    const uint8_t* held = camera.frameImage(5, layout, cache);
+    const std::vector<uint8_t> expected = render(camera, 5);
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), held));
+
+    ASSERT_EQ(write32(camera, reg::kPixelFormat, 0x01100007), kGenCpSuccess);  // Mono16
+    render(camera, 6);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), held)) << "changed by another consumer";
+
+    // The owner's next frame: the same pixels under the next stamp, also after the
+    // owner overwrote the stamp (a fault frame).
+    uint8_t* mine = camera.frameImage(5, layout, cache);
+    std::fill(mine, mine + 4, 0xEE);
+    mine = camera.frameImage(7, layout, cache);
+    EXPECT_EQ(CameraModel::stampedBlockId(mine, layout.payloadSize), 7u);
+    EXPECT_TRUE(std::equal(expected.begin() + 8, expected.end(), mine + 8));
+}
+
 TEST(Pattern, RowPaddingStaysZero) {
     PatternParams p;
     p.layout.pixelFormat = 0x01080001;
