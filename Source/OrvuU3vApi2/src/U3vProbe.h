@@ -1,7 +1,8 @@
 // Guarded reading of caller memory: an unreadable pointer becomes a status code instead of
-// a crash. Each range is read under a temporary SIGSEGV action that jumps back into the
-// probe; the application's action is put back afterwards. Probes from several threads run
-// one after the other, and a fault of any other thread meanwhile goes to the application.
+// a crash. Each thread reads under its own jump target, so probes of several threads run at
+// the same time. The library's SIGSEGV action is installed while at least one probe runs
+// (counted under a lock) and the action found before it is put back when the last one ends;
+// a fault of a thread that is not probing meanwhile goes to that previous action.
 #pragma once
 
 #include <csetjmp>

@@ -40,9 +40,17 @@ TEST(Probe, ReadableMemoryPassesAndUnreadableGives11) {
     EXPECT_EQ(U3vProbeRead({{&good, sizeof good}}), U3V_API_STS_SUCCESS);
     EXPECT_EQ(U3vProbeRead({{bad.page, 8}}), U3V_API_STS_MEMORY_NO_ACCESS);
     EXPECT_EQ(U3vProbeRead({{&good, sizeof good}, {bad.page, 1}}), U3V_API_STS_MEMORY_NO_ACCESS);
-    // A range running from readable into unreadable memory fails too.
+    // NULL ranges are skipped.
     std::vector<uint8_t> buffer(16);
     EXPECT_EQ(U3vProbeRead({{nullptr, 96}, {buffer.data(), buffer.size()}}), U3V_API_STS_SUCCESS);
+    // A range running from readable into unreadable memory fails too.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    uint8_t* pair = static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pair, MAP_FAILED);
+    ASSERT_EQ(mprotect(pair + page, page, PROT_NONE), 0);
+    EXPECT_EQ(U3vProbeRead({{pair + page - 8, 8}}), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vProbeRead({{pair + page - 8, 16}}), U3V_API_STS_MEMORY_NO_ACCESS);
+    munmap(pair, 2 * page);
 }
 
 TEST(Probe, ApplicationActionIsRestored) {
@@ -79,6 +87,48 @@ TEST(Probe, ThreadsProbingAtOnceGetTheirOwnAnswers) {
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// While one thread probes unreadable memory, another thread's own faults keep reaching the
+// application's action, and the probing thread keeps getting 11 (the application's handler
+// here makes a faulting page readable, so a probe fault handed to it would come back as 0).
+TEST(Probe, FaultOfAThreadThatIsNotProbingGoesToTheApplication) {
+    SKIP_UNDER_SANITIZER();
+    static std::atomic<int> applicationFaults;
+    applicationFaults = 0;
+    struct sigaction mine {};
+    mine.sa_sigaction = [](int, siginfo_t* info, void*) {
+        const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(pageSize - 1));
+        mprotect(page, pageSize, PROT_READ);
+        ++applicationFaults;
+    };
+    mine.sa_flags = SA_SIGINFO;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
+
+    NoAccessPage probed;
+    NoAccessPage touched;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongProbes{0};
+    std::thread prober([&] {
+        while (!stop)
+            if (U3vProbeRead({{probed.page, 4}}) != U3V_API_STS_MEMORY_NO_ACCESS) ++wrongProbes;
+    });
+    constexpr int kFaults = 2000;
+    for (int i = 0; i < kFaults; ++i) {
+        ASSERT_EQ(mprotect(touched.page, touched.size, PROT_NONE), 0);
+        (void)*static_cast<volatile const uint8_t*>(touched.page);
+    }
+    stop = true;
+    prober.join();
+    EXPECT_EQ(applicationFaults.load(), kFaults);
+    EXPECT_EQ(wrongProbes.load(), 0);
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_sigaction, mine.sa_sigaction);
+    sigaction(SIGSEGV, &saved, nullptr);
 }
 
 }  // namespace
