@@ -445,3 +445,79 @@ TEST_F(StreamFake, CloseDoesNotWaitForASlotTheApplicationForgotToUnlock)
     }
     closer.join();
 }
+
+namespace {
+
+// Copies the newest image from inside the image-acquired callback, whose slot the
+// notification thread holds for the call.
+struct CopyInCallback {
+    uint64_t hStrm = 0;
+    std::atomic<uint32_t> status{0xFFFF};
+    std::atomic<uint64_t> stamped{0};
+    std::atomic<bool> done{false};
+};
+
+void CopyInsideCallback(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t, void* context)
+{
+    auto* state = static_cast<CopyInCallback*>(context);
+    std::vector<uint8_t> copy(kPayload);
+    uint32_t size = kPayload;
+    state->status = UC_Strm_GetImage(state->hStrm, copy.data(), &size, nullptr);
+    uint64_t stamped = 0;
+    memcpy(&stamped, copy.data(), 8);
+    state->stamped = stamped;
+    state->done = true;
+}
+
+}  // namespace
+
+// A thread that holds the newest slot already gets its copy instead of waiting on itself.
+TEST_F(StreamFake, CopyOfTheNewestImageOnTheThreadThatHoldsItsSlot)
+{
+    ASSERT_EQ(OpenSimple(3), 0u);
+    CopyInCallback inCallback;
+    inCallback.hStrm = hStrm;
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &inCallback, CopyInsideCallback), 0u);
+    ASSERT_EQ(complete(0, 100, 1), 0);
+    if (!WaitFor([&] { return inCallback.done.load(); })) {
+        ADD_FAILURE() << "the copy inside the callback waited for the callback's own slot";
+        std::_Exit(1);
+    }
+    EXPECT_EQ(inCallback.status, 0u);
+    EXPECT_EQ(inCallback.stamped, 1u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, nullptr, nullptr), 0u);
+
+    // The same through the lock entry point: the locking thread copies the slot it holds.
+    std::atomic<uint32_t> status{0xFFFF};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        _UC_IMAGE_INFO info = {};
+        ASSERT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, 0, &info), 0u);
+        std::vector<uint8_t> copy(kPayload);
+        uint32_t size = kPayload;
+        status = UC_Strm_GetImage(hStrm, copy.data(), &size, nullptr);
+        UC_Strm_UnlockApiImageBufferPointer(hStrm, 0);
+        done = true;
+    });
+    if (!WaitFor([&] { return done.load(); })) {
+        ADD_FAILURE() << "the copy waited for the slot its own thread locked";
+        std::_Exit(1);
+    }
+    reader.join();
+    EXPECT_EQ(status, 0u);
+    // Another thread still waits for the slot while the application holds it.
+    _UC_IMAGE_INFO info = {};
+    ASSERT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, 0, &info), 0u);
+    std::atomic<bool> copied{false};
+    std::thread other([&] {
+        std::vector<uint8_t> copy(kPayload);
+        uint32_t size = kPayload;
+        EXPECT_EQ(UC_Strm_GetImage(hStrm, copy.data(), &size, nullptr), 0u);
+        copied = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(copied);
+    ASSERT_EQ(UC_Strm_UnlockApiImageBufferPointer(hStrm, 0), 0u);
+    other.join();
+    EXPECT_TRUE(copied);
+}

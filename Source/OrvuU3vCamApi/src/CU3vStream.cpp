@@ -137,19 +137,27 @@ void CU3vStream::ReleaseBufferMemory()
 void CU3vStream::ReleaseApplicationLocks()
 {
     for (uint32_t i = 0; i < m_uiRingCount && m_pRing; ++i) {
-        if (m_pRing[i].bAppLocked) {
-            m_pRing[i].bAppLocked = false;
-            m_pRing[i].lock.Unlock();
-        }
+        if (m_pRing[i].bAppLocked)
+            ReleaseSlot(m_pRing[i]);
     }
 }
 
 void CU3vStream::UnlockAllSlots()
 {
-    for (uint32_t i = 0; i < m_uiRingCount && m_pRing; ++i) {
-        m_pRing[i].bAppLocked = false;
-        m_pRing[i].lock.Unlock();
-    }
+    for (uint32_t i = 0; i < m_uiRingCount && m_pRing; ++i)
+        ReleaseSlot(m_pRing[i]);
+}
+
+bool CU3vStream::HeldByThisThread(const RingSlot& slot)
+{
+    return pthread_equal(slot.holder.load(), pthread_self()) != 0;
+}
+
+void CU3vStream::ReleaseSlot(RingSlot& slot)
+{
+    slot.bAppLocked = false;
+    slot.holder.store(pthread_t());
+    slot.lock.Unlock();
 }
 
 uint32_t CU3vStream::Open(STREAM_TYPE kind, _U3V_SIG_HANDLE* hSignal, uint32_t maxPayload, uint32_t maxPacket,
@@ -776,6 +784,7 @@ void CU3vStream::NotificationCompleteProcess()
                             static_cast<unsigned long long>(errors), static_cast<unsigned long long>(busy));
             RingSlot& slot = m_pRing[a];
             slot.lock.Lock();
+            slot.holder.store(pthread_self());
             {
                 // Taken after the slot: a setter that holds a slot of its own never waits
                 // for a callback that waits for that slot.
@@ -793,7 +802,7 @@ void CU3vStream::NotificationCompleteProcess()
                     callback(m_hCam, GetStreamHandle(), &info, a, context);
                 }
             }
-            slot.lock.Unlock();
+            ReleaseSlot(slot);
         }
         uint64_t e, errorsNow, busyNow;
         {
@@ -901,6 +910,7 @@ uint32_t CU3vStream::LockApiImageBufferPointer(uint32_t index, _UC_IMAGE_INFO* p
     for (int attempt = 0; attempt < 6; ++attempt) {
         if (TrySlot(slot)) {
             slot.bAppLocked = true;
+            slot.holder.store(pthread_self());
             FillImageInfo(slot, pInfo);
             return U3V_CAM_API_STS_SUCCESS;
         }
@@ -918,10 +928,8 @@ uint32_t CU3vStream::UnlockApiImageBufferPointer(uint32_t index)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     RingSlot& slot = m_pRing[index];
     // Only a lock that the application took is released here.
-    if (slot.bAppLocked) {
-        slot.bAppLocked = false;
-        slot.lock.Unlock();
-    }
+    if (slot.bAppLocked)
+        ReleaseSlot(slot);
     return U3V_CAM_API_STS_SUCCESS;
 }
 
@@ -961,7 +969,16 @@ uint32_t CU3vStream::GetImage(void* pBuffer, uint32_t* puiSize, _UC_IMAGE_INFO* 
     if (current < 0)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     RingSlot& slot = m_pRing[current];
+    // A caller that holds the newest slot already (through the lock entry point, or inside
+    // its image-acquired callback) reads it as it is: waiting would wait on itself.
+    if (HeldByThisThread(slot))
+        return CopySlot(slot, pBuffer, puiSize, pInfo);
     Orvu::CCsAutoLock slotLock(slot.lock, true);
+    return CopySlot(slot, pBuffer, puiSize, pInfo);
+}
+
+uint32_t CU3vStream::CopySlot(const RingSlot& slot, void* pBuffer, uint32_t* puiSize, _UC_IMAGE_INFO* pInfo) const
+{
     if (slot.hBuf == 0)
         return U3V_CAM_API_STS_EMPTY_COMPLETE_QUEUE;
     if (slot.uiStatus != U3V_CAM_API_STS_SUCCESS)

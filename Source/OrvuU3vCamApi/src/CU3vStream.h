@@ -87,6 +87,10 @@ private:
         // Set while the application holds the slot through the lock entry point, so that
         // an unlock never releases a lock that the engine's own threads hold.
         bool bAppLocked = false;
+        // The thread that holds the slot for the application or for its image-acquired
+        // callback; a copy of the newest image asked for on that thread must not wait
+        // for the slot it already holds.
+        std::atomic<pthread_t> holder{pthread_t()};
     };
 
     _CAM_LIST* Camera() const;
@@ -100,6 +104,9 @@ private:
     void UnlockAllSlots();
     void ReleaseApplicationLocks();
     bool TrySlot(RingSlot& slot);
+    static bool HeldByThisThread(const RingSlot& slot);
+    static void ReleaseSlot(RingSlot& slot);
+    uint32_t CopySlot(const RingSlot& slot, void* pBuffer, uint32_t* puiSize, _UC_IMAGE_INFO* pInfo) const;
     void FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const;
     bool TryStreamLockBriefly();
     void StopThread(pthread_t& thread, bool& running, bool& stop, _U3V_SIG_HANDLE* signal);
