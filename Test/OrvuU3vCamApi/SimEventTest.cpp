@@ -172,6 +172,8 @@ TEST_F(SimEvents, CallbackStopsWithDeregisterAndMayNotCloseItsChannel)
     EXPECT_EQ(closer.closeStatus, 0x805u);
     EXPECT_EQ(closer.deregisterStatus, 0u);
     EXPECT_EQ(closer.registerStatus, 0x805u);
+    // The registration is gone with the callback's return: its notification is free again.
+    EXPECT_EQ(UC_Evt_Deregister(hEvt, "ExposureEnd"), 13u);
 
     // FrameTrigger events keep coming while the registration is removed.
     std::atomic<bool> stop{false};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "CCsAutoLock.h"
@@ -230,7 +231,6 @@ void CU3vEvent::RcvEvtCompleteProcess()
         cam->pXml->EventDeliverMessage(message, size, request->event_id);
         free(message);
     }
-    RemoveDeferredRegistrations(cam);
     for (uint32_t i = 0; i < count; ++i) {
         taken[i]->Status = 0;
         if (_U3vEvtPutRequest(GetEventHandle(), taken[i]) != U3V_API_STS_SUCCESS)
@@ -340,22 +340,13 @@ uint32_t CU3vEvent::Deregister(const char* notificationName)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     if (notificationName == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    _EVT_REQ_LIST* req = nullptr;
-    for (_EVT_REQ_LIST* r = EvtReqList_GetFirst(cam); r != nullptr && req == nullptr; r = r->pNext) {
-        if (!r->bRemoved && strcmp(r->szNotificationName, notificationName) == 0)
-            req = r;
-    }
-    if (IsCallingBack()) {
-        // Inside an event callback the node map is still delivering: silence the target
-        // now and take the registration apart when the delivery is over.
-        if (req == nullptr)
-            return U3V_CAM_API_STS_INVALID_PARAMETER;
-        req->pCallback->SetReceiveCompleteEventHandle(nullptr);
-        req->bRemoved = true;
-        return U3V_CAM_API_STS_SUCCESS;
-    }
-    // Under the event lock: once this returns, the removed callback runs no more.
-    Orvu::CCsAutoLock lock(m_eventLock, true);
+    // Callbacks run on the receive thread under the event lock, and the node map lets a
+    // callback remove itself or another one there. Any other thread waits for the
+    // delivery to end, so once this returns the removed callback runs no more.
+    std::unique_ptr<Orvu::CCsAutoLock> lock;
+    if (!IsCallingBack())
+        lock.reset(new Orvu::CCsAutoLock(m_eventLock, true));
+    _EVT_REQ_LIST* req = EvtReqList_SearchByEvtName(cam, notificationName);
     if (req == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     RemoveRegistration(cam, req);
@@ -369,16 +360,6 @@ void CU3vEvent::RemoveRegistration(_CAM_LIST* cam, _EVT_REQ_LIST* req)
         cam->pXml->DeregisterCallback(req->iCallbackHandle);
     req->pCallback->SetReceiveCompleteEventHandle(nullptr);
     EvtReqList_Delete(cam, req->hEvtReq);
-}
-
-void CU3vEvent::RemoveDeferredRegistrations(_CAM_LIST* cam)
-{
-    for (_EVT_REQ_LIST* req = EvtReqList_GetFirst(cam); req != nullptr;) {
-        _EVT_REQ_LIST* next = req->pNext;
-        if (req->bRemoved)
-            RemoveRegistration(cam, req);
-        req = next;
-    }
 }
 
 uint32_t CU3vEvent::Close()

@@ -63,7 +63,6 @@ private:
     void FreeRequests();
     // Switches the notification off, removes the node callback and the record.
     void RemoveRegistration(_CAM_LIST* cam, _EVT_REQ_LIST* req);
-    void RemoveDeferredRegistrations(_CAM_LIST* cam);
 
     uint64_t m_hCam;
     std::atomic<uint64_t> m_hEvt;

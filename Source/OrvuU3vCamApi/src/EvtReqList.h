@@ -15,8 +15,6 @@ struct _EVT_REQ_LIST {
     char szEvtName[kEvtNameLength];
     int64_t iCallbackHandle;
     CEventCallback* pCallback;
-    // Deregistered from inside an event callback: removed once the delivery is over.
-    bool bRemoved;
     _EVT_REQ_LIST* pNext;
 };
 
