@@ -268,15 +268,10 @@ uint32_t CU3vStream::SetTLParamsLocked(int64_t value)
         return status;
     if (status != U3V_CAM_API_STS_SUCCESS)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
-    try {
+    return CatchGenICam([&] {
         node->SetValue(value, true);
         return U3V_CAM_API_STS_SUCCESS;
-    } catch (const GenICam::GenericException& e) {
-        SetLastGenICamError(e);
-        return U3V_CAM_API_STS_GENICAM_ERR;
-    } catch (...) {
-        return U3V_CAM_API_STS_UNSUCCESSFUL;
-    }
+    });
 }
 
 uint32_t CU3vStream::StartAcquisition(UC_ACQ_MODE_TYPE mode)

@@ -356,58 +356,50 @@ uint32_t CU3vXml::GetXmlNode(const char* name, INode** ppNode)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     if (m_pNodeMapRef == nullptr || m_pNodeMapRef->_IsEmpty())
         return U3V_CAM_API_STS_XML_LOAD_ERR;
-    try {
-        INode* node = m_pNodeMapRef->_GetNode(name);
-        if (node == nullptr)
-            return U3V_CAM_API_STS_NOT_IMPLEMENTED;
-        // The next read of the node goes to the camera.
-        node->InvalidateNode();
-        *ppNode = node;
-        return U3V_CAM_API_STS_SUCCESS;
-    } catch (const GenICam::GenericException& e) {
-        SetLastGenICamError(e);
-        return U3V_CAM_API_STS_GENICAM_ERR;
-    } catch (...) {
+    return CatchGenICam(
+        [&] {
+            INode* node = m_pNodeMapRef->_GetNode(name);
+            if (node == nullptr)
+                return U3V_CAM_API_STS_NOT_IMPLEMENTED;
+            // The next read of the node goes to the camera.
+            node->InvalidateNode();
+            *ppNode = node;
+            return U3V_CAM_API_STS_SUCCESS;
+        },
+        U3V_CAM_API_STS_INVALID_PARAMETER);
+}
+
+template <class I>
+uint32_t CU3vXml::GetXmlNodeAs(const char* name, I** ppNode)
+{
+    INode* node = nullptr;
+    uint32_t status = GetXmlNode(name, &node);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    auto* typed = dynamic_cast<I*>(node);
+    if (typed == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    }
+    *ppNode = typed;
+    return U3V_CAM_API_STS_SUCCESS;
 }
 
 uint32_t CU3vXml::GetXmlIntegerNode(const char* name, GenApi::IInteger** ppNode)
 {
-    INode* node = nullptr;
-    uint32_t status = GetXmlNode(name, &node);
-    if (status != U3V_CAM_API_STS_SUCCESS)
-        return status;
-    auto* integer = dynamic_cast<GenApi::IInteger*>(node);
-    if (integer == nullptr)
-        return U3V_CAM_API_STS_INVALID_PARAMETER;
-    *ppNode = integer;
-    return U3V_CAM_API_STS_SUCCESS;
+    return GetXmlNodeAs(name, ppNode);
 }
 
 uint32_t CU3vXml::GetXmlEnumerationNode(const char* name, GenApi::IEnumeration** ppNode)
 {
-    INode* node = nullptr;
-    uint32_t status = GetXmlNode(name, &node);
-    if (status != U3V_CAM_API_STS_SUCCESS)
-        return status;
-    auto* enumeration = dynamic_cast<GenApi::IEnumeration*>(node);
-    if (enumeration == nullptr)
-        return U3V_CAM_API_STS_INVALID_PARAMETER;
-    *ppNode = enumeration;
-    return U3V_CAM_API_STS_SUCCESS;
+    return GetXmlNodeAs(name, ppNode);
 }
 
 uint32_t CU3vXml::ExecuteCommand(const char* name)
 {
-    INode* node = nullptr;
-    uint32_t status = GetXmlNode(name, &node);
+    GenApi::ICommand* command = nullptr;
+    uint32_t status = GetXmlNodeAs(name, &command);
     if (status != U3V_CAM_API_STS_SUCCESS)
         return status;
-    auto* command = dynamic_cast<GenApi::ICommand*>(node);
-    if (command == nullptr)
-        return U3V_CAM_API_STS_INVALID_PARAMETER;
-    try {
+    return CatchGenICam([&] {
         command->Execute(true);
         for (int i = 0; i < 10; ++i) {
             if (command->IsDone(true))
@@ -415,12 +407,7 @@ uint32_t CU3vXml::ExecuteCommand(const char* name)
             usleep(100 * 1000);
         }
         return U3V_CAM_API_STS_TIMEOUT;
-    } catch (const GenICam::GenericException& e) {
-        SetLastGenICamError(e);
-        return U3V_CAM_API_STS_GENICAM_ERR;
-    } catch (...) {
-        return U3V_CAM_API_STS_UNSUCCESSFUL;
-    }
+    });
 }
 
 uint32_t CU3vXml::RegisterCallback(const char* name, CEventCallback& target,
@@ -430,45 +417,30 @@ uint32_t CU3vXml::RegisterCallback(const char* name, CEventCallback& target,
     uint32_t status = GetXmlNode(name, &node);
     if (status != U3V_CAM_API_STS_SUCCESS)
         return status;
-    try {
+    return CatchGenICam([&] {
         *pHandle = static_cast<int64_t>(GenApi::Register(node, target, member, GenApi::cbPostInsideLock));
         return U3V_CAM_API_STS_SUCCESS;
-    } catch (const GenICam::GenericException& e) {
-        SetLastGenICamError(e);
-        return U3V_CAM_API_STS_GENICAM_ERR;
-    } catch (...) {
-        return U3V_CAM_API_STS_UNSUCCESSFUL;
-    }
+    });
 }
 
 uint32_t CU3vXml::DeregisterCallback(int64_t handle)
 {
-    try {
+    return CatchGenICam([&] {
         GenApi::Deregister(static_cast<GenApi::CallbackHandleType>(handle));
         return U3V_CAM_API_STS_SUCCESS;
-    } catch (const GenICam::GenericException& e) {
-        SetLastGenICamError(e);
-        return U3V_CAM_API_STS_GENICAM_ERR;
-    } catch (...) {
-        return U3V_CAM_API_STS_UNSUCCESSFUL;
-    }
+    });
 }
 
 uint32_t CU3vXml::EventDeliverMessage(const uint8_t* message, uint32_t size, uint64_t eventId)
 {
     if (m_pEventAdapter == nullptr)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
-    try {
+    return CatchGenICam([&] {
         m_pEventAdapter->DeliverMessage(message, size, eventId);
         sched_yield();
         m_pEventAdapter->DeliverMessage(message, size, eventId);
         return U3V_CAM_API_STS_SUCCESS;
-    } catch (const GenICam::GenericException& e) {
-        SetLastGenICamError(e);
-        return U3V_CAM_API_STS_GENICAM_ERR;
-    } catch (...) {
-        return U3V_CAM_API_STS_UNSUCCESSFUL;
-    }
+    });
 }
 
 void CU3vXml::Read(void* pBuffer, int64_t address, int64_t length)

@@ -54,6 +54,9 @@ private:
     uint32_t ReadXmlDataFromCamReg(uint64_t address, uint8_t* pBuffer, uint32_t bytes);
     uint32_t AnalysisXmlData(const char* text, uint32_t length);
     void DeleteNodeMap();
+    // The node of that name seen through interface I; 13 for a node of another kind.
+    template <class I>
+    uint32_t GetXmlNodeAs(const char* name, I** ppNode);
 
     uint64_t m_hCam;
     GenApi::CNodeMapRef* m_pNodeMapRef;

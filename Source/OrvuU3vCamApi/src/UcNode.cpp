@@ -30,17 +30,14 @@ uint32_t WithNode(uint64_t hNode, Op op)
 {
     if (hNode == 0)
         return U3V_CAM_API_STS_INVALID_NODE_HANDLE;
-    try {
-        auto* iface = dynamic_cast<I*>(NodeOf(hNode));
-        if (iface == nullptr)
-            return U3V_CAM_API_STS_INVALID_NODE_HANDLE;
-        return op(iface);
-    } catch (const GenICam::GenericException& e) {
-        SetLastGenICamError(e);
-        return U3V_CAM_API_STS_GENICAM_ERR;
-    } catch (...) {
-        return U3V_CAM_API_STS_INVALID_NODE_HANDLE;
-    }
+    return CatchGenICam(
+        [&]() -> uint32_t {
+            auto* iface = dynamic_cast<I*>(NodeOf(hNode));
+            if (iface == nullptr)
+                return U3V_CAM_API_STS_INVALID_NODE_HANDLE;
+            return op(iface);
+        },
+        U3V_CAM_API_STS_INVALID_NODE_HANDLE);
 }
 
 // A null buffer asks for the size (text length and terminator); a short one is refused.
