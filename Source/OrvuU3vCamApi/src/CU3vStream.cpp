@@ -870,31 +870,30 @@ void CU3vStream::NotificationLostProcess()
     }
 }
 
-uint32_t CU3vStream::SetCallbackImageAcquired(void* pContext, UC_CALLBACK_IMAGE_ACQUIRED pCallback)
+template <class Callback>
+uint32_t CU3vStream::SetCallback(Callback& target, void*& targetContext, void* pContext, Callback pCallback)
 {
+    // Waits for a callback that runs: once this returns, a replaced one never runs again.
     std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
     Orvu::CCsAutoLock lock(m_streamLock, true);
-    m_pAcquiredCallback = pCallback;
-    m_pAcquiredContext = pContext;
+    target = pCallback;
+    targetContext = pContext;
     return U3V_CAM_API_STS_SUCCESS;
+}
+
+uint32_t CU3vStream::SetCallbackImageAcquired(void* pContext, UC_CALLBACK_IMAGE_ACQUIRED pCallback)
+{
+    return SetCallback(m_pAcquiredCallback, m_pAcquiredContext, pContext, pCallback);
 }
 
 uint32_t CU3vStream::SetCallbackImageError(void* pContext, UC_CALLBACK_IMAGE_ERROR pCallback)
 {
-    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
-    Orvu::CCsAutoLock lock(m_streamLock, true);
-    m_pErrorCallback = pCallback;
-    m_pErrorContext = pContext;
-    return U3V_CAM_API_STS_SUCCESS;
+    return SetCallback(m_pErrorCallback, m_pErrorContext, pContext, pCallback);
 }
 
 uint32_t CU3vStream::SetCallbackBusyBuffer(void* pContext, UC_CALLBACK_LOST_IMAGE pCallback)
 {
-    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
-    Orvu::CCsAutoLock lock(m_streamLock, true);
-    m_pLostCallback = pCallback;
-    m_pLostContext = pContext;
-    return U3V_CAM_API_STS_SUCCESS;
+    return SetCallback(m_pLostCallback, m_pLostContext, pContext, pCallback);
 }
 
 uint32_t CU3vStream::LockApiImageBufferPointer(uint32_t index, _UC_IMAGE_INFO* pInfo)

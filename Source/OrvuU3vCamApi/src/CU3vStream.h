@@ -110,6 +110,8 @@ private:
     void FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const;
     bool TryStreamLockBriefly();
     void StopThread(pthread_t& thread, bool& running, bool& stop, _U3V_SIG_HANDLE* signal);
+    template <class Callback>
+    uint32_t SetCallback(Callback& target, void*& targetContext, void* pContext, Callback pCallback);
 
     UC_CALLBACK_IMAGE_ACQUIRED m_pAcquiredCallback;
     UC_CALLBACK_IMAGE_ERROR m_pErrorCallback;

@@ -189,20 +189,31 @@ uint32_t UC_Cam_Open(uint32_t iIdx, _U3V_SIG_HANDLE* hRemoval, uint64_t* phCam, 
     return U3V_CAM_API_STS_SUCCESS;
 }
 
+namespace {
+
+// The camera record that a close or reset may end: 1 before initialisation, 7 for an
+// unknown camera, and 0x805 from one of the camera's own callbacks, whose engine the end
+// would free under it.
+uint32_t FindCameraToEnd(uint64_t hCam, _CAM_LIST** ppCam)
+{
+    if (!GetInitFlg())
+        return U3V_CAM_API_STS_NOT_INITIALIZED;
+    *ppCam = CamList_SearchByCamHandle(hCam);
+    if (*ppCam == nullptr)
+        return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
+    if ((*ppCam)->pStream->IsCallingBack() || (*ppCam)->pEvent->IsCallingBack())
+        return U3V_CAM_API_STS_BUSY;
+    return U3V_CAM_API_STS_SUCCESS;
+}
+
+}  // namespace
+
 uint32_t UC_Cam_Close(uint64_t hCam)
 {
     UC_OutLogF(0, "ENTER: UC_Cam_Close, hCam=0x%llX", static_cast<unsigned long long>(hCam));
-    uint32_t status;
     _CAM_LIST* cam = nullptr;
-    if (!GetInitFlg()) {
-        status = U3V_CAM_API_STS_NOT_INITIALIZED;
-    } else if ((cam = CamList_SearchByCamHandle(hCam)) == nullptr) {
-        status = U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
-    } else if (cam->pStream->IsCallingBack() || cam->pEvent->IsCallingBack()) {
-        // Closing from one of the camera's own callbacks would free the engine that is
-        // running the callback.
-        status = U3V_CAM_API_STS_BUSY;
-    } else {
+    uint32_t status = FindCameraToEnd(hCam, &cam);
+    if (status == U3V_CAM_API_STS_SUCCESS) {
         if (cam->pStream->GetStreamHandle() != 0)
             UC_Strm_Close(cam->pStream->GetStreamHandle());
         if (cam->pEvent->GetEventHandle() != 0)
@@ -217,15 +228,9 @@ uint32_t UC_Cam_Close(uint64_t hCam)
 uint32_t UC_Cam_Reset(uint64_t hCam)
 {
     UC_OutLog(0, "ENTER: UC_Cam_Reset");
-    uint32_t status;
     _CAM_LIST* cam = nullptr;
-    if (!GetInitFlg()) {
-        status = U3V_CAM_API_STS_NOT_INITIALIZED;
-    } else if ((cam = CamList_SearchByCamHandle(hCam)) == nullptr) {
-        status = U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
-    } else if (cam->pStream->IsCallingBack() || cam->pEvent->IsCallingBack()) {
-        status = U3V_CAM_API_STS_BUSY;
-    } else {
+    uint32_t status = FindCameraToEnd(hCam, &cam);
+    if (status == U3V_CAM_API_STS_SUCCESS) {
         UC_Strm_Close(cam->pStream->GetStreamHandle());
         UC_Evt_Close(cam->pEvent->GetEventHandle());
         if (cam->pXml != nullptr)
