@@ -91,7 +91,8 @@ U3V_API_STATUS U3V_Stream::GetRequest(_U3V_STRM_REQ** request) {
 }
 
 U3V_API_STATUS U3V_Stream::FlushRequest(uint32_t status, bool setSignal) {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::unique_lock<std::mutex> lock(lock_);
+    WaitForPayloadCopy(lock);
     while (!active_.empty()) {
         U3V_Buffer entry = active_.front();
         active_.pop_front();
@@ -121,8 +122,12 @@ void U3V_Stream::OUVStreamSetEvent(U3V_Buffer entry, uint32_t size, uint32_t sta
     if (setSignal && signal_ != nullptr) orvu::SignalSet(signal_);
 }
 
+void U3V_Stream::WaitForPayloadCopy(std::unique_lock<std::mutex>& lock) {
+    copyDone_.wait(lock, [this] { return !copying_; });
+}
+
 void U3V_Stream::OnTransferData(const uint8_t* data, uint32_t length) {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::unique_lock<std::mutex> lock(lock_);
     if (closed_) return;
     switch (U3vClassifyStreamPacket(data, length)) {
     case U3vStreamPacketKind::Leader:
@@ -132,7 +137,7 @@ void U3V_Stream::OnTransferData(const uint8_t* data, uint32_t length) {
         OnTrailer(data, length);
         break;
     case U3vStreamPacketKind::Payload:
-        OnPayload(data, length);
+        OnPayload(lock, data, length);
         break;
     }
 }
@@ -162,17 +167,24 @@ void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length) {
     active_.push_back(entry);
 }
 
-void U3V_Stream::OnPayload(const uint8_t* data, uint32_t length) {
+void U3V_Stream::OnPayload(std::unique_lock<std::mutex>& lock, const uint8_t* data, uint32_t length) {
     if (active_.empty()) return;
-    U3V_Buffer& entry = active_.front();
-    uint8_t* payload = static_cast<uint8_t*>(entry.request->pPayload);
     const uint32_t capacity = info_.MaxPayloadSize;
-    if (static_cast<uint64_t>(entry.received) + length <= capacity) {
-        memcpy(payload + entry.received, data, length);
-        entry.received += length;
-        return;
-    }
-    memcpy(payload + entry.received, data, capacity - entry.received);
+    const uint32_t room = capacity - active_.front().received;
+    const uint32_t bytes = std::min(length, room);
+    uint8_t* target = static_cast<uint8_t*>(active_.front().request->pPayload) + active_.front().received;
+    // The copy runs without the stream lock, so that the caller's put and get never wait for
+    // it; the paths that complete active requests from other threads wait for it instead.
+    copying_ = true;
+    lock.unlock();
+    memcpy(target, data, bytes);
+    lock.lock();
+    copying_ = false;
+    copyDone_.notify_all();
+    U3V_Buffer& entry = active_.front();
+    entry.received += bytes;
+    if (length <= room) return;
+    // Beyond the buffer: the request is full; the rest of the block and its trailer are dropped.
     U3V_Buffer full = entry;
     active_.pop_front();
     OUVStreamSetEvent(full, capacity, U3V_REQ_STS_SUCCESS, true);
@@ -197,7 +209,8 @@ void U3V_Stream::OnTrailer(const uint8_t* data, uint32_t length) {
 
 void U3V_Stream::StreamRequestTimeout(uint32_t timerId, void* context) {
     U3V_Stream* self = static_cast<U3V_Stream*>(context);
-    std::lock_guard<std::mutex> lock(self->lock_);
+    std::unique_lock<std::mutex> lock(self->lock_);
+    self->WaitForPayloadCopy(lock);
     auto it = std::find_if(self->active_.begin(), self->active_.end(), [timerId](const U3V_Buffer& e) {
         return e.timer != nullptr && e.timer->IsCurrent(timerId);
     });
@@ -212,9 +225,14 @@ bool U3V_Stream::OUVStreamReadComplete(void* owner, libusb_transfer* transfer) {
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return false;
     U3V_Stream* self = static_cast<U3V_Stream*>(owner);
     if (transfer->actual_length > 0) {
-        std::lock_guard<std::mutex> lock(self->record_->streamLock);
-        if (self->record_->stream.get() == self)
-            self->OnTransferData(transfer->buffer, static_cast<uint32_t>(transfer->actual_length));
+        bool attached = false;
+        {
+            std::lock_guard<std::mutex> lock(self->record_->streamLock);
+            attached = self->record_->stream.get() == self;
+        }
+        // Not held any longer: a close meanwhile is seen through the channel's closed flag, and
+        // the reader's destruction waits for this callback.
+        if (attached) self->OnTransferData(transfer->buffer, static_cast<uint32_t>(transfer->actual_length));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <libusb.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,7 +58,10 @@ private:
     // Stream lock held.
     void OUVStreamSetEvent(U3V_Buffer entry, uint32_t size, uint32_t status, bool setSignal);
     void OnLeader(const uint8_t* data, uint32_t length);
-    void OnPayload(const uint8_t* data, uint32_t length);
+    // Copies outside the stream lock (`lock` holds it on entry and on return).
+    void OnPayload(std::unique_lock<std::mutex>& lock, const uint8_t* data, uint32_t length);
+    // Waits until no payload copy into an active request is running (stream lock held).
+    void WaitForPayloadCopy(std::unique_lock<std::mutex>& lock);
     void OnTrailer(const uint8_t* data, uint32_t length);
     static void StreamRequestTimeout(uint32_t timerId, void* context);
     static bool OUVStreamReadComplete(void* owner, libusb_transfer* transfer);
@@ -67,6 +71,8 @@ private:
     std::deque<U3V_Buffer> completed_;
     std::mutex lock_;
     bool closed_ = false;
+    bool copying_ = false;  // the pump thread copies into the oldest active request
+    std::condition_variable copyDone_;
     std::shared_ptr<U3V_Device> device_;
     std::shared_ptr<U3V_DeviceInfo> record_;
     U3V_TimerCtrl* pool_;

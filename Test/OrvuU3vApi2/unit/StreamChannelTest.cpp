@@ -2,9 +2,13 @@
 // a stream channel that has no USB device behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "U3V_TimerCtrl.h"
@@ -253,6 +257,49 @@ TEST_F(StreamAssembly, ShortLeaderTransferCopiesOnlyTheBytesReceived) {
     ASSERT_EQ(Get(), &r.req);
     EXPECT_EQ(0, memcmp(r.leader.data(), leader.data(), 32));
     for (size_t i = 32; i < 52; ++i) EXPECT_EQ(r.leader[i], 0xCD) << i;
+}
+
+// Payload is copied without the stream lock; a flush from another thread must still never
+// hand back a request that a copy is writing into. Each request handed back gets a mark in
+// its payload, which must still be there when it is queued again.
+TEST_F(StreamAssembly, FlushDuringPayloadCopiesNeverHandsBackARequestBeingWritten) {
+    constexpr uint32_t kBig = 1 << 20;  // long copies, so that flushes often meet one
+    stream_->SetParameters(&signal_, _U3V_STRM_BUF_INFO{1, kBig, 65536, 52, 32});
+    std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(kBig));
+    std::vector<_U3V_STRM_REQ> requests(buffers.size());
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        requests[i] = _U3V_STRM_REQ{0, nullptr, buffers[i].data(), nullptr, 0};
+        ASSERT_EQ(stream_->PutRequest(&requests[i]), U3V_API_STS_SUCCESS);
+    }
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        const auto half = Payload(kBig / 2, 1);
+        for (uint64_t block = 1; !stop; ++block) {
+            Feed(Leader(block));
+            Feed(half);
+            Feed(half);
+            Feed(Trailer(block, 0, kBig));
+        }
+    });
+    int overwritten = 0;
+    for (int round = 0; round < 300; ++round) {
+        stream_->FlushRequest();
+        std::vector<_U3V_STRM_REQ*> back;
+        for (_U3V_STRM_REQ* r = Get(); r != nullptr; r = Get()) {
+            memset(r->pPayload, 0xEE, kBig);
+            back.push_back(r);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        for (_U3V_STRM_REQ* r : back) {
+            const uint8_t* p = static_cast<const uint8_t*>(r->pPayload);
+            if (std::any_of(p, p + kBig, [](uint8_t b) { return b != 0xEE; })) ++overwritten;
+            stream_->PutRequest(r);
+        }
+    }
+    stop = true;
+    pump.join();
+    EXPECT_EQ(overwritten, 0);
+    stream_.reset();
 }
 
 TEST_F(StreamAssembly, ActiveRequestTimesOutOnlyWithAStreamTimeout) {
