@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, KernelExactness, testing::Values(KernelSet::Sse2,
                              return info.param == KernelSet::Sse2 ? "SSE2" : "AVX2";
                          });
 
-// The scalar reference itself against the Part's worked values for the tables.
+// The scalar reference tables against hand-worked values.
 TEST(LookupTableValues, MatchTheWorkedValues)
 {
     Orvu::BuildLookupTables();
