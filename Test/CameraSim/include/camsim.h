@@ -42,8 +42,8 @@ enum camsim_error {
 // ---- Simulator state --------------------------------------------------------------
 
 // Puts every camera back into its configured state: each one is unplugged and plugged
-// in again as a new USB device (registers at power-up values, acquisition stopped),
-// faults and counters cleared. Handles the host still holds answer
+// in again as a new USB device with a factory-fresh camera (registers at power-up
+// values, acquisition stopped, saved user sets gone), faults and counters cleared. Handles the host still holds answer
 // LIBUSB_ERROR_NO_DEVICE afterwards, as after any unplug; close them first.
 CAMSIM_API int camsim_reset(void);
 
@@ -66,8 +66,9 @@ CAMSIM_API int camsim_unplug(int camera);
 // timeout_ms; 0 waits without limit).
 CAMSIM_API int camsim_unplug_mid_frame(int camera, uint32_t timeout_ms);
 // Plugs an unplugged camera back in as a new USB device (new libusb_device, new
-// address), its registers at their power-up values; hotplug callbacks get
-// LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED.
+// address), its registers at their power-up values (the default user set loaded, frame
+// ids and the device clock from 0); the saved user sets survive, as in a real camera's
+// flash. Hotplug callbacks get LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED.
 CAMSIM_API int camsim_plug(int camera);
 // 1 while plugged, 0 while unplugged, or an error.
 CAMSIM_API int camsim_is_plugged(int camera);
@@ -125,7 +126,8 @@ enum camsim_stream_fault {
 // The next `frames` frames carry this fault (frames 0 clears any pending fault).
 CAMSIM_API int camsim_set_stream_fault(int camera, int fault, uint32_t frames, uint64_t param);
 // Frames (blocks) sent completely or partly since the last reset, and the block id the
-// next frame will carry.
+// next frame will carry. A frame's block id is also the FrameID of its events; a frame
+// the camera drops (stream interface off, image buffer full) leaves a gap.
 CAMSIM_API uint64_t camsim_frames_sent(int camera);
 CAMSIM_API uint64_t camsim_next_block_id(int camera);
 // Link rate limit in bytes per second (0 = unlimited); overrides the configuration

@@ -39,21 +39,21 @@ void Acquisition::stop(uint64_t nowNs) {
 
 void Acquisition::abort(uint64_t nowNs) {
     stop(nowNs);
-    readout_ = 0;
+    readout_.clear();
 }
 
 void Acquisition::reset() {
     active_ = false;
     triggered_.clear();
     widthExposureOpen_ = false;
-    buffered_ = 0;
-    readout_ = 0;
+    buffered_.clear();
+    readout_.clear();
     frameId_ = 0;
 }
 
 void Acquisition::readImageBuffer() {
-    readout_ += buffered_;
-    buffered_ = 0;
+    readout_.insert(readout_.end(), buffered_.begin(), buffered_.end());
+    buffered_.clear();
 }
 
 bool Acquisition::waitingForTrigger() const { return active_ && settings_.triggerMode && triggered_.empty(); }
@@ -93,19 +93,21 @@ void Acquisition::lineEdge(uint32_t line, bool rising, uint64_t nowNs) {
     if (matches) trigger(nowNs, uint64_t(std::max(settings_.exposureRaw, 0)) * 1000);
 }
 
-void Acquisition::frameTaken(uint64_t nowNs) {
+uint64_t Acquisition::frameTaken(uint64_t nowNs) {
     const uint64_t frameId = frameId_++;
     const uint64_t exposureNs = uint64_t(std::max(settings_.exposureRaw, 0)) * 1000;
     events_.raise(kEventExposureStart, nowNs > exposureNs ? nowNs - exposureNs : 0, frameId);
     events_.raise(kEventExposureEnd, nowNs, frameId);
     if (framesLeft_ > 0 && --framesLeft_ == 0) stop(nowNs);
+    return frameId;
 }
 
-bool Acquisition::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
+bool Acquisition::takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId) {
     uint64_t wait = kIdlePollNs;
     bool due = false;
-    if (readout_ > 0) {
-        --readout_;
+    if (!readout_.empty()) {
+        if (frameId) *frameId = readout_.front();
+        readout_.pop_front();
         if (waitNs) *waitNs = 0;
         return true;
     }
@@ -129,11 +131,13 @@ bool Acquisition::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
         }
     }
     if (due) {
-        frameTaken(nowNs);
+        const uint64_t id = frameTaken(nowNs);
         if (settings_.imageBufferMode) {
             // Kept in the camera until the host reads the image buffer out.
-            if (buffered_ < kImageBufferCapacity) ++buffered_;
+            if (buffered_.size() < kImageBufferCapacity) buffered_.push_back(id);
             due = false;
+        } else if (frameId) {
+            *frameId = id;
         }
     }
     if (waitNs) *waitNs = due ? 0 : wait;

@@ -33,20 +33,23 @@ public:
     bool active() const { return active_; }
     // Waiting for a trigger (for the FrameTriggerWait line source).
     bool waitingForTrigger() const;
-    uint32_t bufferedFrames() const { return buffered_; }
+    uint32_t bufferedFrames() const { return uint32_t(buffered_.size()); }
+    // The id the next frame sent will carry.
+    uint64_t nextFrameId() const { return readout_.empty() ? frameId_ : readout_.front(); }
 
     void softwareTrigger(uint64_t nowNs);
     // A level change on an input line, after the line inverter.
     void lineEdge(uint32_t line, bool rising, uint64_t nowNs);
 
-    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs);
+    // *frameId (when given) is the id of the frame due: its block id on the stream.
+    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId);
 
     // Frame period of free run in ns.
     uint64_t framePeriodNs() const;
 
 private:
     void trigger(uint64_t nowNs, uint64_t exposureNs);
-    void frameTaken(uint64_t nowNs);
+    uint64_t frameTaken(uint64_t nowNs);
 
     const CameraSettings& settings_;
     EventQueue& events_;
@@ -57,10 +60,11 @@ private:
     std::deque<uint64_t> triggered_;    // due times of triggered frames
     bool widthExposureOpen_ = false;    // trigger-width exposure in progress
     uint64_t widthStartNs_ = 0;
-    uint32_t buffered_ = 0;
-    uint32_t readout_ = 0;
-    // Frames taken since power-up, counted from 0 like the stream's block ids (the two
-    // part when the device drops a frame that finds its stream interface off).
+    std::deque<uint64_t> buffered_;     // ids of the frames kept in the image buffer
+    std::deque<uint64_t> readout_;      // ids of the buffered frames being read out
+    // Frames taken since power-up, counted from 0. A frame's id is its block id on the
+    // stream and the FrameID of its events; a frame the device drops (stream interface
+    // off, image buffer full) leaves a gap in the block ids, as on a real camera.
     uint64_t frameId_ = 0;
 };
 

@@ -38,7 +38,10 @@ public:
 
     FrameLayout layout() const;
     PatternParams patternParams(const FrameLayout& layout) const;
-    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs) { return acquisition_.takeDueFrame(nowNs, waitNs); }
+    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId) {
+        return acquisition_.takeDueFrame(nowNs, waitNs, frameId);
+    }
+    uint64_t nextFrameId() const { return acquisition_.nextFrameId(); }
     std::vector<CameraEvent> takeEvents() { return events_.take(); }
     void lineEdge(uint32_t line, bool rising);
     void setTimestampOrigin(uint64_t monotonicNs) { events_.setOrigin(monotonicNs); }

@@ -50,9 +50,14 @@ FrameLayout CameraModel::layout() const {
     return impl_->core.layout();
 }
 
-bool CameraModel::takeDueFrame(uint64_t nowNs, uint64_t* waitNs) {
+bool CameraModel::takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->core.takeDueFrame(nowNs, waitNs);
+    return impl_->core.takeDueFrame(nowNs, waitNs, frameId);
+}
+
+uint64_t CameraModel::nextFrameId() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.nextFrameId();
 }
 
 uint8_t* CameraModel::frameImage(uint64_t blockId, const FrameLayout& layout, ImageCache& cache) {

@@ -122,7 +122,11 @@ public:
     // that frame. Otherwise false and *waitNs is how long to wait before asking again
     // (a register write or trigger from another thread may make a frame due earlier;
     // the device's stream thread polls at least every millisecond while idle).
-    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs);
+    // *frameId, when given, is the frame's id: the block id it goes out with, and the
+    // FrameID its events carry.
+    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId = nullptr);
+    // The id the next frame will carry.
+    uint64_t nextFrameId() const;
     // The image of the block with this id (layout.payloadSize bytes): a test pattern of
     // the layout's format, kept in `cache` and rebuilt only when the settings change,
     // with the frame counter stamped in. Valid until the next call with the same cache;
@@ -141,8 +145,9 @@ public:
     // default the model's construction.
     void setTimestampOrigin(uint64_t monotonicNs);
 
-    // Power cycle or device reset: acquisition stopped, the power-up user set loaded,
-    // TLParamsLocked and the event notifications cleared. Saved user sets are kept.
+    // Power cycle or device reset: acquisition stopped, frame ids from 0 again, the
+    // power-up user set loaded, TLParamsLocked and the event notifications cleared.
+    // Saved user sets are kept, as in the camera's flash.
     void reset();
 
     // Where the frame counter sits in an image, so tests can check order: the 64-bit

@@ -5,7 +5,13 @@
 
 namespace camsim {
 
-CameraSlot::CameraSlot(int idx, const CameraConfig& cfg) : index(idx), config(cfg) {}
+CameraSlot::CameraSlot(int idx, const CameraConfig& cfg)
+    : index(idx), config(cfg), model_(std::make_shared<CameraModel>(config)) {}
+
+std::shared_ptr<CameraModel> CameraSlot::model() {
+    std::lock_guard<std::mutex> lock(m_);
+    return model_;
+}
 
 void CameraSlot::reset() {
     heldByOther = false;
@@ -15,7 +21,9 @@ void CameraSlot::reset() {
     commandCount = 0;
     framesSent = 0;
     eventsSent = 0;
+    auto fresh = std::make_shared<CameraModel>(config);  // built outside the lock: it takes a while
     std::lock_guard<std::mutex> lock(m_);
+    model_ = std::move(fresh);
     overrides_.clear();
     dropAcks_ = 0;
     pendingCount_ = 0;

@@ -1,13 +1,15 @@
-// One configured camera: its configuration, the faults that tests switch on, and its
-// counters. The slot outlives the USB devices that plug in for it (a re-plug is a new
-// USB device with the same slot), so faults and counters persist across re-plugs
-// until the next reset.
+// One configured camera: its configuration, its camera model, the faults that tests
+// switch on, and its counters. The slot outlives the USB devices that plug in for it (a
+// re-plug is a new USB device with the same slot), so the model (with the saved user
+// sets a real camera keeps in flash), faults and counters persist across re-plugs until
+// the next reset.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,8 +35,13 @@ public:
     const int index;
     const CameraConfig config;
 
-    // Clears every fault and counter (the plug state is the simulator's business).
+    // Clears every fault and counter and replaces the camera model with a factory-fresh
+    // one (the plug state is the simulator's business).
     void reset();
+
+    // The camera model; a USB device plugged in for this slot shares it, and keeps the
+    // one it got alive while it exists.
+    std::shared_ptr<CameraModel> model();
 
     std::atomic<bool> heldByOther{false};
     std::atomic<bool> accessDenied{false};
@@ -81,6 +88,7 @@ private:
         uint16_t status;
     };
     std::mutex m_;
+    std::shared_ptr<CameraModel> model_;
     std::condition_variable midFrameCv_;
     bool midFrameArmed_ = false;
     bool midFrameReached_ = false;

@@ -55,10 +55,11 @@ void StreamChannel::wake() {
 
 void StreamChannel::run() {
     while (!stop_) {
-        uint64_t waitNs = kIdlePollNs;
-        if (model_.takeDueFrame(monotonicNs(), &waitNs)) {
-            // A frame that finds the stream interface off is lost, as on a real camera.
-            if (registers_.streamEnabled()) sendFrame();
+        uint64_t waitNs = kIdlePollNs, frameId = 0;
+        if (model_.takeDueFrame(monotonicNs(), &waitNs, &frameId)) {
+            // A frame that finds the stream interface off is lost, as on a real camera:
+            // its block id is skipped.
+            if (registers_.streamEnabled()) sendFrame(frameId);
             continue;
         }
         std::unique_lock<std::mutex> lock(m_);
@@ -88,7 +89,7 @@ void StreamChannel::holdForUnplug() {
     cv_.wait_for(lock, std::chrono::seconds(30), [&] { return stop_.load(); });
 }
 
-void StreamChannel::sendFrame() {
+void StreamChannel::sendFrame(uint64_t blockId) {
     abortFrame_ = false;
     if (!registers_.streamEnabled() || stop_) return;  // switched off meanwhile
 
@@ -96,7 +97,6 @@ void StreamChannel::sendFrame() {
     const StreamSettings sirm = registers_.streamSettings();
     const FaultPlan fault = slot_.takeStreamFault();
     linkRate_ = slot_.linkRate();
-    const uint64_t blockId = nextBlockId_++;
     slot_.framesSent++;
 
     const uint64_t payloadSize = layout.payloadSize;

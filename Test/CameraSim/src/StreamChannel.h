@@ -33,11 +33,9 @@ public:
     // A register write, reset or outside stimulus may have made a frame due.
     void wake();
 
-    uint64_t nextBlockId() const { return nextBlockId_.load(); }
-
 private:
     void run();
-    void sendFrame();
+    void sendFrame(uint64_t blockId);
     bool send(const uint8_t* data, size_t length);  // paced by the link rate
     void holdForUnplug();
 
@@ -51,7 +49,6 @@ private:
     bool woken_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<bool> abortFrame_{false};  // SI Control off or stopping: drop the frame
-    std::atomic<uint64_t> nextBlockId_{0};
     ImageCache image_;                 // sent from straight into the host's transfers
     std::vector<uint8_t> extraBytes_;  // the bytes a long-payload fault appends
     double linkRate_ = 0;

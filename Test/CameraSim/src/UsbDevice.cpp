@@ -29,11 +29,13 @@ UsbDevice::UsbDevice(CameraSlot& slot, uint64_t powerUpNs, uint8_t bus, uint8_t 
       address(addr),
       slot_(slot),
       descriptors_(slot.config, vendorIdOf(slot.config)),
-      model_(std::make_unique<CameraModel>(slot.config)),
+      model_(slot.model()),
       registers_(*model_, slot.config, powerUpNs),
       control_(slot, registers_, *model_, controlIn_),
       stream_(slot, registers_, *model_, streamIn_),
       events_(slot, registers_, *model_, eventIn_) {
+    // Power-up: event timestamps count from here, like the leaders' (deviceTimeNs).
+    model_->reset();
     model_->setTimestampOrigin(powerUpNs);
     RegisterSpace::Hooks hooks;
     hooks.streamControl = [this](bool on) { stream_.streamControlChanged(on); };

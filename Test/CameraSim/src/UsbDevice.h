@@ -1,6 +1,7 @@
 // One plugged-in simulated USB3 Vision camera: its descriptors, endpoints, register
-// space, camera model and the control, stream and event threads. A re-plug builds a
-// new UsbDevice, so everything starts again from power-up.
+// space and the control, stream and event threads, on the slot's camera model. A
+// re-plug builds a new UsbDevice and powers the model up again, so everything starts
+// from power-up except what the camera keeps in flash (saved user sets).
 #pragma once
 
 #include <libusb-1.0/libusb.h>
@@ -33,7 +34,7 @@ public:
     CameraModel& model() { return *model_; }
     RegisterSpace& registers() { return registers_; }
     const Descriptors& descriptors() const { return descriptors_; }
-    uint64_t nextBlockId() const { return stream_.nextBlockId(); }
+    uint64_t nextBlockId() const { return model_->nextFrameId(); }
     // An outside stimulus (line edge) may have made a frame due.
     void wakeStream() { stream_.wake(); }
 
@@ -69,7 +70,7 @@ private:
 
     CameraSlot& slot_;
     Descriptors descriptors_;
-    std::unique_ptr<CameraModel> model_;
+    const std::shared_ptr<CameraModel> model_;
     RegisterSpace registers_;
     InEndpoint controlIn_{kControlInEndpoint};
     InEndpoint eventIn_{kEventEndpoint};

@@ -211,7 +211,15 @@ TEST(Acquisition, ImageBufferKeepsFramesUntilReadOut) {
     EXPECT_EQ(test::readValue(camera, reg::kImageBufferFrameCount), 2u);
     start(camera, 1);
     start(camera, 10);   // read the buffer out
-    EXPECT_EQ(framesDueBy(camera, t0 + 300 * kMs), 2u);
+    // The frames go out with the ids they were taken with; frame ids go on after them.
+    EXPECT_EQ(camera.nextFrameId(), 0u);
+    uint64_t ids[2] = {9, 9};
+    EXPECT_TRUE(camera.takeDueFrame(t0 + 300 * kMs, nullptr, &ids[0]));
+    EXPECT_TRUE(camera.takeDueFrame(t0 + 300 * kMs, nullptr, &ids[1]));
+    EXPECT_FALSE(camera.takeDueFrame(t0 + 300 * kMs, nullptr));
+    EXPECT_EQ(ids[0], 0u);
+    EXPECT_EQ(ids[1], 1u);
+    EXPECT_EQ(camera.nextFrameId(), 2u);
     EXPECT_EQ(test::readValue(camera, reg::kImageBufferFrameCount), 0u);
 }
 

@@ -1,0 +1,104 @@
+// What a camera keeps across unplug and re-plug (its saved user sets) and what starts
+// again at power-up, and how a frame's block id and timestamp line up with its events.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "SimHarness.h"
+
+namespace simtest {
+namespace {
+
+constexpr uint64_t kWidth = 0x202098;
+constexpr uint64_t kUserSetSelector = 0x220040, kUserSetLoad = 0x220044, kUserSetSave = 0x220048;
+
+class CameraSimReplug : public SimTest {
+protected:
+    int write32(uint64_t address, uint32_t value) { return sim_->writeMemory(0, address, &value, 4); }
+    uint32_t read32(uint64_t address) {
+        uint32_t v = 0;
+        EXPECT_EQ(sim_->readMemory(0, address, &v, 4), 0) << std::hex << address;
+        return v;
+    }
+    void replug() {
+        ASSERT_EQ(sim_->unplug(0), CAMSIM_OK);
+        ASSERT_EQ(sim_->plug(0), CAMSIM_OK);
+    }
+};
+
+TEST_F(CameraSimReplug, SavedUserSetsSurviveAReplugButNotAReset) {
+    const uint32_t factoryWidth = read32(kWidth);
+    ASSERT_EQ(write32(kWidth, 320), 0);
+    ASSERT_EQ(write32(kUserSetSelector, 1), 0);
+    ASSERT_EQ(write32(kUserSetSave, 1), 0);
+
+    replug();
+    EXPECT_EQ(read32(kWidth), factoryWidth) << "power-up loads the default set";
+    ASSERT_EQ(write32(kUserSetSelector, 1), 0);
+    ASSERT_EQ(write32(kUserSetLoad, 1), 0);
+    EXPECT_EQ(read32(kWidth), 320u) << "user set 1 kept in flash";
+
+    ASSERT_EQ(sim_->reset(), CAMSIM_OK);
+    ASSERT_EQ(write32(kUserSetSelector, 1), 0);
+    ASSERT_EQ(write32(kUserSetLoad, 1), 0);
+    EXPECT_EQ(read32(kWidth), factoryWidth) << "a reset gives a factory-fresh camera";
+}
+
+// After a re-plug (a new power-up) and a frame the camera drops because the stream
+// interface is off, the next frame's leader carries the FrameID of its ExposureEnd
+// event, and its timestamp counts from the same power-up as the event's.
+TEST_F(CameraSimReplug, LeaderAndEventsShareFrameIdAndClock) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // an old origin would show
+    replug();
+    Host host(ctx_);
+    ASSERT_TRUE(host.open());
+    ASSERT_EQ(libusb_claim_interface(host.handle(), 1), 0);
+    ASSERT_EQ(libusb_claim_interface(host.handle(), 2), 0);
+    ASSERT_EQ(host.write32(0x220000, 0x01080001), 0);  // Mono8
+    ASSERT_EQ(host.write32(kWidth, 64), 0);
+    ASSERT_EQ(host.write32(0x2020A0, 8), 0);            // height
+    host.programStream(1024, 0, 512, 0);
+    ASSERT_EQ(host.write32(kEirm, 1), 0);
+    ASSERT_EQ(host.write32(0x2200C0, 4), 0);  // event selector: ExposureEnd
+    ASSERT_EQ(host.write32(0x2200C4, 1), 0);  // its notification on
+    ASSERT_EQ(host.write32(0x20703C, 1), 0);  // software trigger mode
+    ASSERT_EQ(host.write32(kAcquisitionCommand, 8), 0);
+
+    struct Stamp {
+        uint64_t id = 0, timestamp = 0;
+    };
+    // An event packet: timestamp at 16, the frame id as its data at 24.
+    auto exposureEnd = [&](Stamp* s) {
+        uint8_t b[1024];
+        int done = 0;
+        const int r = libusb_bulk_transfer(host.handle(), 0x82, b, sizeof b, &done, 5000);
+        if (r != 0 || done != 32) return ::testing::AssertionFailure() << "event: " << r << ", " << done << " bytes";
+        std::memcpy(&s->timestamp, b + 16, 8);
+        std::memcpy(&s->id, b + 24, 8);
+        return ::testing::AssertionSuccess();
+    };
+
+    Stamp dropped, event, leader;
+    ASSERT_EQ(host.write32(0x2070DC, 8), 0);  // trigger, stream interface off
+    ASSERT_TRUE(exposureEnd(&dropped));
+    ASSERT_EQ(host.write32(kSirm + 0x04, 1), 0);
+    ASSERT_EQ(host.write32(0x2070DC, 8), 0);  // trigger, streaming
+    uint8_t b[1024];
+    int done = 0;
+    ASSERT_EQ(libusb_bulk_transfer(host.handle(), 0x83, b, sizeof b, &done, 5000), 0);
+    ASSERT_EQ(done, 52) << "leader";
+    std::memcpy(&leader.id, b + 8, 8);
+    std::memcpy(&leader.timestamp, b + 20, 8);
+    ASSERT_TRUE(exposureEnd(&event));
+
+    EXPECT_EQ(event.id, dropped.id + 1);
+    EXPECT_EQ(leader.id, event.id) << "the dropped frame's block id is skipped";
+    EXPECT_LE(event.timestamp, leader.timestamp) << "exposure ends before the leader goes out";
+
+    host.write32(kAcquisitionCommand, 0);
+    host.write32(kSirm + 0x04, 0);
+    host.write32(kEirm, 0);
+}
+
+}  // namespace
+}  // namespace simtest
