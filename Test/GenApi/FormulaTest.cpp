@@ -127,6 +127,27 @@ TEST(Formula, ExpressionsThatUseEachOtherEndInAnError)
     }
 }
 
+TEST(Formula, LinksThatFanOutEndInAnError)
+{
+    // Each level reads the next one twice: reading K0 would take 2^30 evaluations.
+    std::string nodes;
+    const int levels = 30;
+    for (int i = 0; i < levels; ++i)
+        nodes += "<IntSwissKnife Name=\"K" + std::to_string(i) + "\"><pVariable Name=\"A\">K" + std::to_string(i + 1) +
+                 "</pVariable><pVariable Name=\"B\">K" + std::to_string(i + 1) + "</pVariable><Formula>A + B</Formula></IntSwissKnife>\n";
+    nodes += "<Integer Name=\"K" + std::to_string(levels) + "\"><Value>1</Value></Integer>";
+    CNodeMapRef map = LoadMap(Describe(nodes), nullptr);
+    try {
+        CIntegerPtr(map._GetNode("K0"))->GetValue();
+        FAIL();
+    } catch (const GenICam::LogicalErrorException& e) {
+        EXPECT_NE(std::string(e.GetDescription()).find("fan out"), std::string::npos) << e.GetDescription();
+    }
+    EXPECT_THROW(map._GetNode("K0")->GetAccessMode(), GenICam::LogicalErrorException);
+    // A node a few levels up still reads, and so does everything after the failure.
+    EXPECT_EQ(CIntegerPtr(map._GetNode("K20"))->GetValue(), 1024);
+}
+
 TEST(Formula, SyntaxErrorsNameTheNode)
 {
     std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');

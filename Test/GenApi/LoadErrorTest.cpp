@@ -67,6 +67,9 @@ TEST(Load, BadDescriptionsNameTheProblem)
                                        "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>"), "'R'"},
         {"bit outside register", Describe("<MaskedIntReg Name=\"M\"><Address>0</Address><Length>2</Length><AccessMode>RO</AccessMode>"
                                           "<pPort>Device</pPort><Bit>16</Bit><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></MaskedIntReg>"), "'M'"},
+        {"bit number at the int64 limit", Describe("<MaskedIntReg Name=\"M\"><Address>0</Address><Length>4</Length><AccessMode>RO</AccessMode>"
+                                                   "<pPort>Device</pPort><LSB>-9223372036854775808</LSB><MSB>3</MSB><Sign>Unsigned</Sign>"
+                                                   "<Endianess>BigEndian</Endianess></MaskedIntReg>"), "'M'"},
         {"converter without formula", Describe("<Integer Name=\"V\"><Value>1</Value></Integer>"
                                                "<Converter Name=\"C\"><FormulaTo>FROM</FormulaTo><pValue>V</pValue></Converter>"), "'C'"},
     };

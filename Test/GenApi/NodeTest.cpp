@@ -74,6 +74,7 @@ TEST(Node, FloatLimitsIncrementAndPresentation)
 <Float Name="F"><Value>1.5</Value><Min>-2.0</Min><Max>10</Max><Inc>0.5</Inc><Unit>ms</Unit>
   <Representation>Logarithmic</Representation><DisplayNotation>Fixed</DisplayNotation><DisplayPrecision>2</DisplayPrecision></Float>
 <Float Name="G"><Value>3</Value></Float>
+<Float Name="Huge"><Value>1e300</Value><DisplayNotation>Fixed</DisplayNotation><DisplayPrecision>2</DisplayPrecision></Float>
 <Integer Name="Ip"><Value>0xC0A80001</Value><Representation>IPV4Address</Representation></Integer>
 <Integer Name="Mac"><Value>0x0030531A2B3C</Value><Representation>MACAddress</Representation></Integer>
 <Integer Name="Hex"><Value>255</Value><Representation>HexNumber</Representation></Integer>
@@ -92,6 +93,10 @@ TEST(Node, FloatLimitsIncrementAndPresentation)
     EXPECT_EQ(f->GetDisplayNotation(), fnFixed);
     EXPECT_EQ(f->GetDisplayPrecision(), 2);
     EXPECT_EQ(g->GetRepresentation(), PureNumber);
+    // Fixed notation writes every digit, however many there are.
+    std::string huge = CFloatPtr(map._GetNode("Huge"))->ToString().c_str();
+    EXPECT_EQ(huge.size(), 304u) << huge;
+    EXPECT_EQ(huge.substr(huge.size() - 3), ".00");
 
     CIntegerPtr ip = map._GetNode("Ip");
     EXPECT_EQ(std::string(ip->ToString()), "192.168.0.1");

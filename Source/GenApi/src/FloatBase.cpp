@@ -95,14 +95,13 @@ gcstring FloatBase::GetUnit() const
 gcstring FloatBase::ToString(bool Verify, bool IgnoreCache)
 {
     double v = GetValue(Verify, IgnoreCache);
-    char buf[64];
     int prec = static_cast<int>(m_precision < 0 ? 6 : (m_precision > 30 ? 30 : m_precision));
-    switch (m_notation) {
-    case fnFixed: std::snprintf(buf, sizeof buf, "%.*f", prec, v); break;
-    case fnScientific: std::snprintf(buf, sizeof buf, "%.*e", prec, v); break;
-    default: std::snprintf(buf, sizeof buf, "%.*g", prec, v); break;
-    }
-    return buf;
+    const char* format = m_notation == fnFixed ? "%.*f" : m_notation == fnScientific ? "%.*e" : "%.*g";
+    // Fixed notation of a large value runs to hundreds of digits: size the text to fit.
+    int n = std::snprintf(nullptr, 0, format, prec, v);
+    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(&text[0], text.size() + 1, format, prec, v);
+    return text;
 }
 
 void FloatBase::FromString(const gcstring& ValueStr, bool Verify)

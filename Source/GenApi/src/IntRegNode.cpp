@@ -64,15 +64,16 @@ void IntRegNode::Finish(NodeMapBuilder&)
         throw RUNTIME_EXCEPTION("Node '%s': bit field without Bit or LSB/MSB", m_name.c_str());
     int64_t lsb = m_hasLsb ? m_lsbElement : m_msbElement;
     int64_t msb = m_hasMsb ? m_msbElement : m_lsbElement;
+    // Checked as written, before any arithmetic on them.
+    if (lsb < 0 || lsb >= bits || msb < 0 || msb >= bits)
+        throw RUNTIME_EXCEPTION("Node '%s': bit field %lld..%lld is outside the %d-bit register", m_name.c_str(),
+                                static_cast<long long>(lsb), static_cast<long long>(msb), bits);
     if (m_reg.Endianess() == BigEndian) {
         // Big-endian descriptions number bits from the most significant bit.
         lsb = bits - 1 - lsb;
         msb = bits - 1 - msb;
     }
     if (lsb > msb) std::swap(lsb, msb);
-    if (lsb < 0 || msb >= bits)
-        throw RUNTIME_EXCEPTION("Node '%s': bit field %lld..%lld is outside the %d-bit register", m_name.c_str(),
-                                static_cast<long long>(lsb), static_cast<long long>(msb), bits);
     m_lsb = static_cast<int>(lsb);
     m_msb = static_cast<int>(msb);
 }

@@ -13,6 +13,9 @@ namespace GenApi {
 namespace {
 // Deeper than any chain of a real description; only a cycle gets there.
 constexpr int kMaxEvalDepth = 200;
+// Far more than one value of a real description needs (a few hundred at most), and still
+// well below a second of work.
+constexpr uint64_t kMaxEvaluations = 1u << 20;
 } // namespace
 
 NodeMap::NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& deviceName)
@@ -122,7 +125,7 @@ NodeMap::Access::Access(const NodeMap& map, bool ignoreCache)
     : m_map(const_cast<NodeMap&>(map)), m_ignoreCache(ignoreCache)
 {
     m_map.m_mutex.lock();
-    ++m_map.m_depth;
+    if (++m_map.m_depth == 1) m_map.m_evalCount = 0;
     if (m_ignoreCache) ++m_map.m_ignoreCache;
 }
 
@@ -155,6 +158,12 @@ NodeMap::EvalGuard::EvalGuard(const NodeMap& map, const Node* node) : m_map(cons
     if (++m_map.m_evalDepth > kMaxEvalDepth) {
         --m_map.m_evalDepth;
         throw LOGICAL_ERROR_EXCEPTION("Node '%s': the links between nodes form a cycle", node->Name().c_str());
+    }
+    if (++m_map.m_evalCount > kMaxEvaluations) {
+        --m_map.m_evalDepth;
+        throw LOGICAL_ERROR_EXCEPTION("Node '%s': evaluating it takes more than %llu steps; the links between nodes "
+                                      "fan out too much",
+                                      node->Name().c_str(), static_cast<unsigned long long>(kMaxEvaluations));
     }
 }
 

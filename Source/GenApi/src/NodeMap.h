@@ -54,7 +54,9 @@ public:
     };
 
     // Guards one level of node-to-node evaluation; a chain deeper than any real description
-    // needs means the links form a cycle.
+    // needs means the links form a cycle, and more evaluations in one operation than any
+    // real description needs mean links that fan out without end (each level reading the
+    // next one several times grows the work exponentially).
     class EvalGuard {
     public:
         EvalGuard(const NodeMap& map, const Node* node);
@@ -92,6 +94,7 @@ private:
     int m_depth = 0;
     int m_ignoreCache = 0;
     int m_evalDepth = 0;
+    uint64_t m_evalCount = 0;  // evaluations in the current outermost operation
     uint32_t m_epoch = 0;
     uint32_t m_callbackEpoch = 0;
     std::vector<Node*> m_pendingCallbacks;
