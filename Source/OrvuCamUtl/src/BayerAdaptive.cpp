@@ -27,6 +27,28 @@ int raw(const BayerFrame<uint8_t>& f, uint32_t x, uint32_t y)
     return f.row(y)[x];
 }
 
+// One direction through a pixel: its two neighbours a and b of the colour wanted, and the
+// second difference lap of the colour that varies least across them.
+struct Direction {
+    int a, b, lap;
+    int change() const { return std::abs(a - b) + std::abs(lap); }
+    int sum() const { return a + b; }
+};
+
+// The estimate along the direction of smaller change, or both together on a tie; clamped.
+int alongLeastChange(Direction first, Direction second)
+{
+    const int change1 = first.change(), change2 = second.change();
+    int v;
+    if (change1 < change2)
+        v = (2 * first.sum() + first.lap) >> 2;
+    else if (change2 < change1)
+        v = (2 * second.sum() + second.lap) >> 2;
+    else
+        v = (2 * (first.sum() + second.sum()) + first.lap + second.lap) >> 3;
+    return clampByte(v);
+}
+
 // Green plane of the reference: the green byte of each destination pixel.
 struct DestinationGreen {
     uint8_t* dst;
@@ -52,19 +74,9 @@ uint8_t greenAt(const BayerFrame<uint8_t>& f, BayerOrder order, uint32_t x, uint
         return static_cast<uint8_t>(c);
     const uint32_t w = f.width, h = f.height;
     if (isInterior(x, y, w, h)) {
-        const int up = raw(f, x, y - 1), down = raw(f, x, y + 1), left = raw(f, x - 1, y), right = raw(f, x + 1, y);
-        const int lapV = 2 * c - raw(f, x, y - 2) - raw(f, x, y + 2);
-        const int lapH = 2 * c - raw(f, x - 2, y) - raw(f, x + 2, y);
-        const int dV = std::abs(up - down) + std::abs(lapV);
-        const int dH = std::abs(left - right) + std::abs(lapH);
-        int g;
-        if (dV < dH)
-            g = (2 * (up + down) + lapV) >> 2;
-        else if (dH < dV)
-            g = (2 * (left + right) + lapH) >> 2;
-        else
-            g = (2 * (up + down + left + right) + lapV + lapH) >> 3;
-        return static_cast<uint8_t>(clampByte(g));
+        const Direction vertical{raw(f, x, y - 1), raw(f, x, y + 1), 2 * c - raw(f, x, y - 2) - raw(f, x, y + 2)};
+        const Direction horizontal{raw(f, x - 1, y), raw(f, x + 1, y), 2 * c - raw(f, x - 2, y) - raw(f, x + 2, y)};
+        return static_cast<uint8_t>(alongLeastChange(vertical, horizontal));
     }
     // Frame: bilinear, except that a pixel on the outermost row or column with three
     // neighbours takes only the two along that edge. In BG frames the red pixels of the
@@ -105,20 +117,11 @@ void redBlueAt(const BayerFrame<uint8_t>& f, const Green& green, BayerOrder orde
         // the other colour along the diagonal of least change
         rowColour = own;
         const int g = green.at(x, y);
-        const int ne = raw(f, x + 1, y - 1), sw = raw(f, x - 1, y + 1);
-        const int nw = raw(f, x - 1, y - 1), se = raw(f, x + 1, y + 1);
-        const int lap1 = 2 * g - green.at(x + 1, y - 1) - green.at(x - 1, y + 1);
-        const int lap2 = 2 * g - green.at(x - 1, y - 1) - green.at(x + 1, y + 1);
-        const int d1 = std::abs(ne - sw) + std::abs(lap1);
-        const int d2 = std::abs(nw - se) + std::abs(lap2);
-        int v;
-        if (d1 < d2)
-            v = (2 * (ne + sw) + lap1) >> 2;
-        else if (d2 < d1)
-            v = (2 * (nw + se) + lap2) >> 2;
-        else
-            v = (2 * (ne + sw + nw + se) + lap1 + lap2) >> 3;
-        otherColour = clampByte(v);
+        const Direction rising{raw(f, x + 1, y - 1), raw(f, x - 1, y + 1),
+                               2 * g - green.at(x + 1, y - 1) - green.at(x - 1, y + 1)};
+        const Direction falling{raw(f, x - 1, y - 1), raw(f, x + 1, y + 1),
+                                2 * g - green.at(x - 1, y - 1) - green.at(x + 1, y + 1)};
+        otherColour = alongLeastChange(rising, falling);
     }
     const bool redRow = bayerRowKind(order, y).redRow;
     r = static_cast<uint8_t>(redRow ? rowColour : otherColour);

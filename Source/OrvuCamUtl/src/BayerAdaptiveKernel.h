@@ -46,14 +46,31 @@ inline typename Vec::V twice(typename Vec::V v)
     return Vec::add16(v, v);
 }
 
-// The directional choice shared by both passes: the first estimate where its change is
-// smaller, the second where the other's is, their joint estimate on a tie.
+// One direction through the lanes' pixels: the two neighbours a and b of the colour wanted,
+// and the second difference lap of the colour that varies least across them.
 template <class Vec>
-inline typename Vec::V chooseByChange(typename Vec::V change1, typename Vec::V change2, typename Vec::V value1,
-                                      typename Vec::V value2, typename Vec::V valueBoth)
+struct AdaptiveDirection {
+    using V = typename Vec::V;
+    V a, b, lap;
+
+    V change() const { return Vec::add16(Vec::abs16(Vec::sub16(a, b)), Vec::abs16(lap)); }
+    V sum() const { return Vec::add16(a, b); }
+};
+
+// The directional choice shared by both passes: the estimate along the direction of smaller
+// change, or both together on a tie; clamped to a byte.
+template <class Vec>
+inline typename Vec::V alongLeastChange(const AdaptiveDirection<Vec>& first, const AdaptiveDirection<Vec>& second)
 {
-    return Vec::select(Vec::lt16(change1, change2), value1,
-                       Vec::select(Vec::lt16(change2, change1), value2, valueBoth));
+    using V = typename Vec::V;
+    const V change1 = first.change(), change2 = second.change();
+    const V sum1 = first.sum(), sum2 = second.sum();
+    const V value1 = Vec::template sar16<2>(Vec::add16(twice<Vec>(sum1), first.lap));
+    const V value2 = Vec::template sar16<2>(Vec::add16(twice<Vec>(sum2), second.lap));
+    const V valueBoth =
+        Vec::template sar16<3>(Vec::add16(twice<Vec>(Vec::add16(sum1, sum2)), Vec::add16(first.lap, second.lap)));
+    return clampToByte<Vec>(Vec::select(Vec::lt16(change1, change2), value1,
+                                        Vec::select(Vec::lt16(change2, change1), value2, valueBoth)));
 }
 
 // pixels of the even and odd columns back into one byte plane in pixel order
@@ -70,22 +87,16 @@ uint32_t adaptiveGreenRow(const BayerAdaptiveGreenRow& row)
     constexpr bool colourOdd = greenFirst; // red or blue pixels are in the odd columns
     return runBlocks(row.first, row.width, Vec::kBytes, 2, [&](uint32_t x) {
         const AdaptiveTaps<Vec> cur(row.raw[2] + x);
-        const V c = cur.at(colourOdd);
-        const V up = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[1] + x), colourOdd);
-        const V down = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[3] + x), colourOdd);
+        const V twiceC = twice<Vec>(cur.at(colourOdd));
         const V up2 = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[0] + x), colourOdd);
         const V down2 = AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[4] + x), colourOdd);
-        const V left = cur.left(colourOdd), right = cur.right(colourOdd);
-
-        const V lapV = Vec::sub16(Vec::sub16(twice<Vec>(c), up2), down2);
-        const V lapH = Vec::sub16(Vec::sub16(twice<Vec>(c), cur.left2nd(colourOdd)), cur.right2nd(colourOdd));
-        const V changeV = Vec::add16(Vec::abs16(Vec::sub16(up, down)), Vec::abs16(lapV));
-        const V changeH = Vec::add16(Vec::abs16(Vec::sub16(left, right)), Vec::abs16(lapH));
-        const V sumV = Vec::add16(up, down), sumH = Vec::add16(left, right);
-        const V gV = Vec::template sar16<2>(Vec::add16(twice<Vec>(sumV), lapV));
-        const V gH = Vec::template sar16<2>(Vec::add16(twice<Vec>(sumH), lapH));
-        const V gBoth = Vec::template sar16<3>(Vec::add16(twice<Vec>(Vec::add16(sumV, sumH)), Vec::add16(lapV, lapH)));
-        const V g = clampToByte<Vec>(chooseByChange<Vec>(changeV, changeH, gV, gH, gBoth));
+        const AdaptiveDirection<Vec> vertical{AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[1] + x), colourOdd),
+                                              AdaptiveTaps<Vec>::lanes(Vec::load(row.raw[3] + x), colourOdd),
+                                              Vec::sub16(Vec::sub16(twiceC, up2), down2)};
+        const AdaptiveDirection<Vec> horizontal{
+            cur.left(colourOdd), cur.right(colourOdd),
+            Vec::sub16(Vec::sub16(twiceC, cur.left2nd(colourOdd)), cur.right2nd(colourOdd))};
+        const V g = alongLeastChange<Vec>(vertical, horizontal);
         const V own = cur.at(!colourOdd);
         Vec::store(row.green + x, colourOdd ? mergeLanes<Vec>(own, g) : mergeLanes<Vec>(g, own));
     });
@@ -114,18 +125,12 @@ uint32_t adaptiveColourRow(const BayerAdaptiveColourRow& row)
             gDown.at(greenOdd)));
 
         // red and blue pixels: the other colour along the diagonal of least change
-        const V g = gCur.at(colourOdd);
-        const V ne = up.right(colourOdd), sw = down.left(colourOdd);
-        const V nw = up.left(colourOdd), se = down.right(colourOdd);
-        const V lap1 = Vec::sub16(Vec::sub16(twice<Vec>(g), gUp.right(colourOdd)), gDown.left(colourOdd));
-        const V lap2 = Vec::sub16(Vec::sub16(twice<Vec>(g), gUp.left(colourOdd)), gDown.right(colourOdd));
-        const V change1 = Vec::add16(Vec::abs16(Vec::sub16(ne, sw)), Vec::abs16(lap1));
-        const V change2 = Vec::add16(Vec::abs16(Vec::sub16(nw, se)), Vec::abs16(lap2));
-        const V sum1 = Vec::add16(ne, sw), sum2 = Vec::add16(nw, se);
-        const V v1 = Vec::template sar16<2>(Vec::add16(twice<Vec>(sum1), lap1));
-        const V v2 = Vec::template sar16<2>(Vec::add16(twice<Vec>(sum2), lap2));
-        const V vBoth = Vec::template sar16<3>(Vec::add16(twice<Vec>(Vec::add16(sum1, sum2)), Vec::add16(lap1, lap2)));
-        const V diagonal = clampToByte<Vec>(chooseByChange<Vec>(change1, change2, v1, v2, vBoth));
+        const V twiceG = twice<Vec>(gCur.at(colourOdd));
+        const AdaptiveDirection<Vec> rising{up.right(colourOdd), down.left(colourOdd),
+                                            Vec::sub16(Vec::sub16(twiceG, gUp.right(colourOdd)), gDown.left(colourOdd))};
+        const AdaptiveDirection<Vec> falling{up.left(colourOdd), down.right(colourOdd),
+                                             Vec::sub16(Vec::sub16(twiceG, gUp.left(colourOdd)), gDown.right(colourOdd))};
+        const V diagonal = alongLeastChange<Vec>(rising, falling);
 
         const V rowGreenLanes = clampToByte<Vec>(along), otherGreenLanes = clampToByte<Vec>(across);
         const V ownColour = cur.at(colourOdd);
@@ -151,18 +156,10 @@ uint32_t adaptiveGreenRowFor(const BayerAdaptiveGreenRow& row)
 template <class Vec>
 uint32_t adaptiveColourRowFor(const BayerAdaptiveColourRow& row)
 {
-    const unsigned kind = (row.kind.greenFirst ? 4u : 0u) | (row.kind.redRow ? 2u : 0u) |
-                          (row.output == BayerOutput::BGRA ? 1u : 0u);
-    switch (kind) {
-    case 0: return adaptiveColourRow<Vec, false, false, BayerOutput::BGR>(row);
-    case 1: return adaptiveColourRow<Vec, false, false, BayerOutput::BGRA>(row);
-    case 2: return adaptiveColourRow<Vec, false, true, BayerOutput::BGR>(row);
-    case 3: return adaptiveColourRow<Vec, false, true, BayerOutput::BGRA>(row);
-    case 4: return adaptiveColourRow<Vec, true, false, BayerOutput::BGR>(row);
-    case 5: return adaptiveColourRow<Vec, true, false, BayerOutput::BGRA>(row);
-    case 6: return adaptiveColourRow<Vec, true, true, BayerOutput::BGR>(row);
-    default: return adaptiveColourRow<Vec, true, true, BayerOutput::BGRA>(row);
-    }
+    return withRowKind(row.kind, row.output, [&](auto greenFirst, auto redRow, auto output) {
+        return adaptiveColourRow<Vec, decltype(greenFirst)::value, decltype(redRow)::value, decltype(output)::value>(
+            row);
+    });
 }
 
 } // namespace

@@ -143,18 +143,9 @@ uint32_t bilinearRow(const BayerBilinearRow<uint16_t>& row)
 template <class Vec, typename Sample>
 uint32_t bilinearRowFor(const BayerBilinearRow<Sample>& row)
 {
-    const unsigned kind = (row.kind.greenFirst ? 4u : 0u) | (row.kind.redRow ? 2u : 0u) |
-                          (row.output == BayerOutput::BGRA ? 1u : 0u);
-    switch (kind) {
-    case 0: return bilinearRow<Vec, false, false, BayerOutput::BGR>(row);
-    case 1: return bilinearRow<Vec, false, false, BayerOutput::BGRA>(row);
-    case 2: return bilinearRow<Vec, false, true, BayerOutput::BGR>(row);
-    case 3: return bilinearRow<Vec, false, true, BayerOutput::BGRA>(row);
-    case 4: return bilinearRow<Vec, true, false, BayerOutput::BGR>(row);
-    case 5: return bilinearRow<Vec, true, false, BayerOutput::BGRA>(row);
-    case 6: return bilinearRow<Vec, true, true, BayerOutput::BGR>(row);
-    default: return bilinearRow<Vec, true, true, BayerOutput::BGRA>(row);
-    }
+    return withRowKind(row.kind, row.output, [&](auto greenFirst, auto redRow, auto output) {
+        return bilinearRow<Vec, decltype(greenFirst)::value, decltype(redRow)::value, decltype(output)::value>(row);
+    });
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-// The column walk shared by the vector kernels. Internal linkage: it is instantiated for each
-// instruction set's blocks.
+// The column walk and the row-kind dispatch shared by the vector kernels. Internal linkage: they
+// are instantiated for each instruction set's blocks.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "BayerLayout.h"
 
 namespace Orvu {
 namespace {
@@ -25,6 +28,24 @@ inline uint32_t runBlocks(uint32_t first, uint32_t width, uint32_t step, uint32_
         x = last + step;
     }
     return x;
+}
+
+// Calls kernel(greenFirst, redRow, output) with the row's kind and the destination layout as
+// compile-time constants (std::integral_constant), so each of the eight combinations gets its
+// own loop without tests per block.
+template <class Kernel>
+inline uint32_t withRowKind(BayerRowKind kind, BayerOutput output, Kernel kernel)
+{
+    using Yes = std::true_type;
+    using No = std::false_type;
+    using Bgra = std::integral_constant<BayerOutput, BayerOutput::BGRA>;
+    using Bgr = std::integral_constant<BayerOutput, BayerOutput::BGR>;
+    const auto withOutput = [&](auto greenFirst, auto redRow) {
+        return output == BayerOutput::BGRA ? kernel(greenFirst, redRow, Bgra{}) : kernel(greenFirst, redRow, Bgr{});
+    };
+    if (kind.greenFirst)
+        return kind.redRow ? withOutput(Yes{}, Yes{}) : withOutput(Yes{}, No{});
+    return kind.redRow ? withOutput(No{}, Yes{}) : withOutput(No{}, No{});
 }
 
 } // namespace
