@@ -36,9 +36,7 @@ bool UnzipFirstFile(const void* pData, size_t size, char** ppText, uint32_t* pui
                 done += static_cast<zip_uint64_t>(n);
             }
             // A stream that ends early or fails its checksum is as bad as a missing one.
-            ok = done == st.size && zip_fclose(file) == 0;
-            if (!ok && done != st.size)
-                zip_fclose(file);
+            ok = zip_fclose(file) == 0 && done == st.size;
         }
     }
     zip_discard(archive);
