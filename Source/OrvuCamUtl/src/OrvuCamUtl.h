@@ -28,6 +28,14 @@ enum : int32_t {
 // CAM_API_STS_NOT_READY when it needs the lookup tables before PrepareLUT, else success.
 typedef CAM_API_STATUS (*ConverterFunc)(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
 
+// Declares a converter (ConverterFunc), and an N-bit base: a converter of 16-bit samples that
+// keeps the low byte of each sample shifted right by ucShift.
+#define ORVU_CAMUTL_CONVERTER(name) \
+    ORVU_CAMUTL_API CAM_API_STATUS name(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight)
+#define ORVU_CAMUTL_CONVERTER_N(name)                                                                    \
+    ORVU_CAMUTL_API CAM_API_STATUS name(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, \
+                                        uint8_t ucShift)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,86 +50,86 @@ ORVU_CAMUTL_API bool IsPixelBayer(CAM_PIXEL_FORMAT ePixelFormat);
 ORVU_CAMUTL_API CAM_API_STATUS PrepareLUT(void);
 
 // Monochrome
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono8ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono8ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMonoNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMonoNToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono10ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono10ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono12ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono12ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono16ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvMono16ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
+ORVU_CAMUTL_CONVERTER(ConvMono8ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvMono8ToBGR);
+ORVU_CAMUTL_CONVERTER_N(ConvMonoNToBGRA);
+ORVU_CAMUTL_CONVERTER_N(ConvMonoNToBGR);
+ORVU_CAMUTL_CONVERTER(ConvMono10ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvMono10ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvMono12ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvMono12ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvMono16ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvMono16ToBGR);
 
 // RGB and BGR
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGB8PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGB8PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGR8PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGR8PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGBNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGBNToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGRNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGRNToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGB10PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGB10PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGB12PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvRGB12PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGR10PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGR10PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGR12PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvBGR12PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
+ORVU_CAMUTL_CONVERTER(ConvRGB8PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvRGB8PToBGR);
+ORVU_CAMUTL_CONVERTER(ConvBGR8PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvBGR8PToBGR);
+ORVU_CAMUTL_CONVERTER_N(ConvRGBNToBGRA);
+ORVU_CAMUTL_CONVERTER_N(ConvRGBNToBGR);
+ORVU_CAMUTL_CONVERTER_N(ConvBGRNToBGRA);
+ORVU_CAMUTL_CONVERTER_N(ConvBGRNToBGR);
+ORVU_CAMUTL_CONVERTER(ConvRGB10PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvRGB10PToBGR);
+ORVU_CAMUTL_CONVERTER(ConvRGB12PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvRGB12PToBGR);
+ORVU_CAMUTL_CONVERTER(ConvBGR10PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvBGR10PToBGR);
+ORVU_CAMUTL_CONVERTER(ConvBGR12PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvBGR12PToBGR);
 
 // YUV (U, V and Y samples of 8 bits)
-ORVU_CAMUTL_API CAM_API_STATUS ConvYUV411PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvYUV411PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvYUV422PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvYUV422PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvYUV444PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvYUV444PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
+ORVU_CAMUTL_CONVERTER(ConvYUV411PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvYUV411PToBGR);
+ORVU_CAMUTL_CONVERTER(ConvYUV422PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvYUV422PToBGR);
+ORVU_CAMUTL_CONVERTER(ConvYUV444PToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvYUV444PToBGR);
 
 // Bilinear Bayer demosaicing (8-bit, and N-bit bases with their 10- and 12-bit wrappers)
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR8ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG8ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB8ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG8ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR8ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG8ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB8ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG8ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGRNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRGNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGBNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBGNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGRNToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRGNToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGBNToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBGNToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR10ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG10ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB10ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG10ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR10ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG10ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB10ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG10ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR12ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG12ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB12ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG12ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR12ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG12ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB12ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG12ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
+ORVU_CAMUTL_CONVERTER(ConvByrGR8ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrRG8ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrGB8ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrBG8ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrGR8ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrRG8ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrGB8ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrBG8ToBGR);
+ORVU_CAMUTL_CONVERTER_N(ConvByrGRNToBGRA);
+ORVU_CAMUTL_CONVERTER_N(ConvByrRGNToBGRA);
+ORVU_CAMUTL_CONVERTER_N(ConvByrGBNToBGRA);
+ORVU_CAMUTL_CONVERTER_N(ConvByrBGNToBGRA);
+ORVU_CAMUTL_CONVERTER_N(ConvByrGRNToBGR);
+ORVU_CAMUTL_CONVERTER_N(ConvByrRGNToBGR);
+ORVU_CAMUTL_CONVERTER_N(ConvByrGBNToBGR);
+ORVU_CAMUTL_CONVERTER_N(ConvByrBGNToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrGR10ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrRG10ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrGB10ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrBG10ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrGR10ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrRG10ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrGB10ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrBG10ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrGR12ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrRG12ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrGB12ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrBG12ToBGRA);
+ORVU_CAMUTL_CONVERTER(ConvByrGR12ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrRG12ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrGB12ToBGR);
+ORVU_CAMUTL_CONVERTER(ConvByrBG12ToBGR);
 
 // Adaptive colour plane interpolation, 8-bit Bayer formats
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR8ToBGRAACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG8ToBGRAACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB8ToBGRAACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG8ToBGRAACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGR8ToBGRACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrRG8ToBGRACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrGB8ToBGRACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
-ORVU_CAMUTL_API CAM_API_STATUS ConvByrBG8ToBGRACPI(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
+ORVU_CAMUTL_CONVERTER(ConvByrGR8ToBGRAACPI);
+ORVU_CAMUTL_CONVERTER(ConvByrRG8ToBGRAACPI);
+ORVU_CAMUTL_CONVERTER(ConvByrGB8ToBGRAACPI);
+ORVU_CAMUTL_CONVERTER(ConvByrBG8ToBGRAACPI);
+ORVU_CAMUTL_CONVERTER(ConvByrGR8ToBGRACPI);
+ORVU_CAMUTL_CONVERTER(ConvByrRG8ToBGRACPI);
+ORVU_CAMUTL_CONVERTER(ConvByrGB8ToBGRACPI);
+ORVU_CAMUTL_CONVERTER(ConvByrBG8ToBGRACPI);
 
 // Mirroring: copies a frame in its own pixel format, optionally mirrored and/or flipped
 ORVU_CAMUTL_API CAM_API_STATUS ReverseImg(void* pDst, const void* pSrc, CAM_PIXEL_FORMAT ePixelFormat,
@@ -156,5 +164,8 @@ ORVU_CAMUTL_API CAM_API_STATUS SetBayerConvMode(BAYER_CONV_MODE eMode);
 #ifdef __cplusplus
 }
 #endif
+
+#undef ORVU_CAMUTL_CONVERTER
+#undef ORVU_CAMUTL_CONVERTER_N
 
 #endif

@@ -274,9 +274,9 @@ ORVU_AVX2 inline void Store32Pixels(uint8_t* dst, const __m256i (&p)[4])
 
 // 16 UYVY groups (64 bytes) per step -> 32 pixels.
 template <bool kBGR>
-ORVU_AVX2 inline void Yuv422(uint8_t* dst, const uint8_t* src, size_t groups,
-                             void (*tail)(uint8_t*, const uint8_t*, size_t))
+ORVU_AVX2 void Yuv422(uint8_t* dst, const uint8_t* src, size_t groups)
 {
+    const auto tail = kBGR ? Ref.yuv422ToBGR : Ref.yuv422ToBGRA;
     const size_t outBytes = kBGR ? 6 : 8;
     const __m256i low = _mm256_set1_epi32(0xFF);
     size_t g = LeadUnits(dst, outBytes, groups);
@@ -299,16 +299,6 @@ ORVU_AVX2 inline void Yuv422(uint8_t* dst, const uint8_t* src, size_t groups,
     tail(dst + outBytes * g, src + 4 * g, groups - g);
 }
 
-ORVU_AVX2 void Yuv422ToBGRA(uint8_t* dst, const uint8_t* src, size_t groups)
-{
-    Yuv422<false>(dst, src, groups, Ref.yuv422ToBGRA);
-}
-
-ORVU_AVX2 void Yuv422ToBGR(uint8_t* dst, const uint8_t* src, size_t groups)
-{
-    Yuv422<true>(dst, src, groups, Ref.yuv422ToBGR);
-}
-
 // Byte b of the two UYYVYY groups of a lane into 32-bit slots 0,1 (first load) or 2,3 (second).
 ORVU_AVX2 inline __m256i PickFromGroups(int8_t b, bool high)
 {
@@ -320,9 +310,9 @@ ORVU_AVX2 inline __m256i PickFromGroups(int8_t b, bool high)
 // 8 UYYVYY groups (48 bytes) per step -> 32 pixels; the loads read 4 bytes past the step,
 // so one group is kept back.
 template <bool kBGR>
-ORVU_AVX2 inline void Yuv411(uint8_t* dst, const uint8_t* src, size_t groups,
-                             void (*tail)(uint8_t*, const uint8_t*, size_t))
+ORVU_AVX2 void Yuv411(uint8_t* dst, const uint8_t* src, size_t groups)
 {
+    const auto tail = kBGR ? Ref.yuv411ToBGR : Ref.yuv411ToBGRA;
     const size_t outBytes = kBGR ? 12 : 16;
     const __m256i uA = PickFromGroups(0, false), uB = PickFromGroups(0, true);
     const __m256i vA = PickFromGroups(3, false), vB = PickFromGroups(3, true);
@@ -358,21 +348,11 @@ ORVU_AVX2 inline void Yuv411(uint8_t* dst, const uint8_t* src, size_t groups,
     tail(dst + outBytes * g, src + 6 * g, groups - g);
 }
 
-ORVU_AVX2 void Yuv411ToBGRA(uint8_t* dst, const uint8_t* src, size_t groups)
-{
-    Yuv411<false>(dst, src, groups, Ref.yuv411ToBGRA);
-}
-
-ORVU_AVX2 void Yuv411ToBGR(uint8_t* dst, const uint8_t* src, size_t groups)
-{
-    Yuv411<true>(dst, src, groups, Ref.yuv411ToBGR);
-}
-
 // 32 UYV pixels per step, 8 at a time; the last loads read 4 bytes past the step.
 template <bool kBGR>
-ORVU_AVX2 inline void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels,
-                             void (*tail)(uint8_t*, const uint8_t*, size_t))
+ORVU_AVX2 void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
+    const auto tail = kBGR ? Ref.yuv444ToBGR : Ref.yuv444ToBGRA;
     const size_t outBytes = kBGR ? 3 : 4;
     const __m256i uM = LaneMask(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
     const __m256i yM = LaneMask(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
@@ -391,16 +371,6 @@ ORVU_AVX2 inline void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels,
         Store32Pixels<kBGR>(dst + outBytes * i, out);
     }
     tail(dst + outBytes * i, src + 3 * i, pixels - i);
-}
-
-ORVU_AVX2 void Yuv444ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixels)
-{
-    Yuv444<false>(dst, src, pixels, Ref.yuv444ToBGRA);
-}
-
-ORVU_AVX2 void Yuv444ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
-{
-    Yuv444<true>(dst, src, pixels, Ref.yuv444ToBGR);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -477,8 +447,8 @@ ORVU_AVX2 void ReverseUnits(uint8_t* dst, const uint8_t* src, size_t units, Mirr
 }
 
 const PixelKernels c_sAvx2Kernels = {
-    Mono8ToBGRA,  Mono8ToBGR,   Rgb8ToBGRA,   Rgb8ToBGR,    Bgr8ToBGRA,   Narrow16To8,  Yuv422ToBGRA,
-    Yuv422ToBGR,  Yuv411ToBGRA, Yuv411ToBGR,  Yuv444ToBGRA, Yuv444ToBGR,  ReverseUnits,
+    Mono8ToBGRA,    Mono8ToBGR,    Rgb8ToBGRA,     Rgb8ToBGR,     Bgr8ToBGRA,     Narrow16To8,  Yuv422<false>,
+    Yuv422<true>,   Yuv411<false>, Yuv411<true>,   Yuv444<false>, Yuv444<true>,   ReverseUnits,
 };
 
 }  // namespace

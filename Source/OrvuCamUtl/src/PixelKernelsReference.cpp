@@ -61,76 +61,55 @@ void Narrow16To8(uint8_t* dst, const uint8_t* src, size_t samples, unsigned shif
     }
 }
 
-// One YUV pixel through the tables; k is the green row of the pixel's U and V.
-inline uint32_t YuvToBGRA(uint32_t u, uint32_t y, uint32_t v, uint32_t k)
+// One YUV pixel through the tables into 4 bytes B, G, R, 255 or 3 bytes B, G, R; k is the
+// green row of the pixel's U and V.
+template <bool kBGR>
+inline void PutYuv(uint8_t* dst, uint32_t u, uint32_t y, uint32_t v, uint32_t k)
 {
-    return auiYUV2G[k * 256 + y] + auiYV2R[v * 256 + y] + aucYU2B[u * 256 + y];
-}
-
-inline void YuvToBGR(uint8_t* dst, uint32_t u, uint32_t y, uint32_t v, uint32_t k)
-{
-    dst[0] = aucYU2B[u * 256 + y];
-    dst[1] = aucYUV2G[k * 256 + y];
-    dst[2] = aucYV2R[v * 256 + y];
-}
-
-void Yuv422ToBGRA(uint8_t* dst, const uint8_t* src, size_t groups)
-{
-    for (size_t g = 0; g < groups; ++g, src += 4, dst += 8) {
-        uint32_t u = src[0], v = src[2];
-        uint32_t k = auiYUVC_UV[u * 256 + v];
-        PutBGRA(dst, YuvToBGRA(u, src[1], v, k));
-        PutBGRA(dst + 4, YuvToBGRA(u, src[3], v, k));
+    if (kBGR) {
+        dst[0] = aucYU2B[u * 256 + y];
+        dst[1] = aucYUV2G[k * 256 + y];
+        dst[2] = aucYV2R[v * 256 + y];
+    } else {
+        PutBGRA(dst, auiYUV2G[k * 256 + y] + auiYV2R[v * 256 + y] + aucYU2B[u * 256 + y]);
     }
 }
 
-void Yuv422ToBGR(uint8_t* dst, const uint8_t* src, size_t groups)
+template <bool kBGR>
+constexpr size_t kYuvOut = kBGR ? 3 : 4;
+
+template <bool kBGR>
+void Yuv422(uint8_t* dst, const uint8_t* src, size_t groups)
 {
-    for (size_t g = 0; g < groups; ++g, src += 4, dst += 6) {
+    constexpr size_t out = kYuvOut<kBGR>;
+    for (size_t g = 0; g < groups; ++g, src += 4, dst += 2 * out) {
         uint32_t u = src[0], v = src[2];
         uint32_t k = auiYUVC_UV[u * 256 + v];
-        YuvToBGR(dst, u, src[1], v, k);
-        YuvToBGR(dst + 3, u, src[3], v, k);
+        PutYuv<kBGR>(dst, u, src[1], v, k);
+        PutYuv<kBGR>(dst + out, u, src[3], v, k);
     }
 }
 
-void Yuv411ToBGRA(uint8_t* dst, const uint8_t* src, size_t groups)
+template <bool kBGR>
+void Yuv411(uint8_t* dst, const uint8_t* src, size_t groups)
 {
-    for (size_t g = 0; g < groups; ++g, src += 6, dst += 16) {
+    constexpr size_t out = kYuvOut<kBGR>;
+    for (size_t g = 0; g < groups; ++g, src += 6, dst += 4 * out) {
         uint32_t u = src[0], v = src[3];
         uint32_t k = auiYUVC_UV[u * 256 + v];
-        PutBGRA(dst, YuvToBGRA(u, src[1], v, k));
-        PutBGRA(dst + 4, YuvToBGRA(u, src[2], v, k));
-        PutBGRA(dst + 8, YuvToBGRA(u, src[4], v, k));
-        PutBGRA(dst + 12, YuvToBGRA(u, src[5], v, k));
+        PutYuv<kBGR>(dst, u, src[1], v, k);
+        PutYuv<kBGR>(dst + out, u, src[2], v, k);
+        PutYuv<kBGR>(dst + 2 * out, u, src[4], v, k);
+        PutYuv<kBGR>(dst + 3 * out, u, src[5], v, k);
     }
 }
 
-void Yuv411ToBGR(uint8_t* dst, const uint8_t* src, size_t groups)
+template <bool kBGR>
+void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
-    for (size_t g = 0; g < groups; ++g, src += 6, dst += 12) {
-        uint32_t u = src[0], v = src[3];
-        uint32_t k = auiYUVC_UV[u * 256 + v];
-        YuvToBGR(dst, u, src[1], v, k);
-        YuvToBGR(dst + 3, u, src[2], v, k);
-        YuvToBGR(dst + 6, u, src[4], v, k);
-        YuvToBGR(dst + 9, u, src[5], v, k);
-    }
-}
-
-void Yuv444ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixels)
-{
-    for (size_t i = 0; i < pixels; ++i, src += 3, dst += 4) {
+    for (size_t i = 0; i < pixels; ++i, src += 3, dst += kYuvOut<kBGR>) {
         uint32_t u = src[0], v = src[2];
-        PutBGRA(dst, YuvToBGRA(u, src[1], v, auiYUVC_UV[u * 256 + v]));
-    }
-}
-
-void Yuv444ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
-{
-    for (size_t i = 0; i < pixels; ++i, src += 3, dst += 3) {
-        uint32_t u = src[0], v = src[2];
-        YuvToBGR(dst, u, src[1], v, auiYUVC_UV[u * 256 + v]);
+        PutYuv<kBGR>(dst, u, src[1], v, auiYUVC_UV[u * 256 + v]);
     }
 }
 
@@ -173,8 +152,8 @@ void ReverseUnits(uint8_t* dst, const uint8_t* src, size_t units, MirrorUnit uni
 }  // namespace
 
 const PixelKernels c_sReferenceKernels = {
-    Mono8ToBGRA,  Mono8ToBGR,   Rgb8ToBGRA,   Rgb8ToBGR,    Bgr8ToBGRA,   Narrow16To8,  Yuv422ToBGRA,
-    Yuv422ToBGR,  Yuv411ToBGRA, Yuv411ToBGR,  Yuv444ToBGRA, Yuv444ToBGR,  ReverseUnits,
+    Mono8ToBGRA,    Mono8ToBGR,    Rgb8ToBGRA,     Rgb8ToBGR,     Bgr8ToBGRA,     Narrow16To8,  Yuv422<false>,
+    Yuv422<true>,   Yuv411<false>, Yuv411<true>,   Yuv444<false>, Yuv444<true>,   ReverseUnits,
 };
 
 const PixelKernels& ActiveKernels()
