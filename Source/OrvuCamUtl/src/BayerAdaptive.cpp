@@ -1,6 +1,6 @@
 #include "BayerAdaptive.h"
 
-#include "BayerAdaptiveRows.h"
+#include "BayerRowKernels.h"
 #include "BayerBilinear.h"
 
 #include <cstdlib>
@@ -151,7 +151,8 @@ void adaptiveReference(uint8_t* dst, const BayerFrame<uint8_t>& f, BayerOrder or
             storeColourPixel(dst + (static_cast<size_t>(y) * w + x) * bpp, f, green, order, x, y, output);
 }
 
-void greenRow(const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder order, uint32_t y, BayerSimd simd)
+void greenRow(const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder order, uint32_t y,
+              const BayerRowKernels& kernels)
 {
     const uint32_t w = f.width, h = f.height;
     uint8_t* g = ring.row(y);
@@ -164,19 +165,14 @@ void greenRow(const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder or
                                         2,
                                         w,
                                         bayerRowKind(order, y).greenFirst};
-        switch (simd) {
-        case BayerSimd::Avx512: x = bayerAdaptiveGreenRowAvx512(row); break;
-        case BayerSimd::Avx2: x = bayerAdaptiveGreenRowAvx2(row); break;
-        case BayerSimd::Sse41: x = bayerAdaptiveGreenRowSse41(row); break;
-        default: x = bayerAdaptiveGreenRowSse2(row); break;
-        }
+        x = kernels.adaptiveGreen(row);
     }
     for (; x < w; ++x)
         g[x] = greenAt(f, order, x, y);
 }
 
 void colourRow(uint8_t* dst, const BayerFrame<uint8_t>& f, const RingGreen& ring, BayerOrder order, uint32_t y,
-               BayerOutput output, BayerSimd simd)
+               BayerOutput output, const BayerRowKernels& kernels)
 {
     const uint32_t w = f.width, h = f.height;
     const size_t bpp = static_cast<size_t>(output);
@@ -192,12 +188,7 @@ void colourRow(uint8_t* dst, const BayerFrame<uint8_t>& f, const RingGreen& ring
                                          w,
                                          bayerRowKind(order, y),
                                          output};
-        switch (simd) {
-        case BayerSimd::Avx512: x = bayerAdaptiveColourRowAvx512(row); break;
-        case BayerSimd::Avx2: x = bayerAdaptiveColourRowAvx2(row); break;
-        case BayerSimd::Sse41: x = bayerAdaptiveColourRowSse41(row); break;
-        default: x = bayerAdaptiveColourRowSse2(row); break;
-        }
+        x = kernels.adaptiveColour(row);
     }
     for (; x < w; ++x)
         storeColourPixel(d + x * bpp, f, ring, order, x, y, output);
@@ -206,7 +197,8 @@ void colourRow(uint8_t* dst, const BayerFrame<uint8_t>& f, const RingGreen& ring
 // Rows widths up to this use a green ring on the stack; wider frames take it from the heap.
 constexpr uint32_t kStackRingWidth = 8192;
 
-void adaptiveFast(uint8_t* dst, const BayerFrame<uint8_t>& f, BayerOrder order, BayerOutput output, BayerSimd simd)
+void adaptiveFast(uint8_t* dst, const BayerFrame<uint8_t>& f, BayerOrder order, BayerOutput output,
+                  const BayerRowKernels& kernels)
 {
     const uint32_t w = f.width, h = f.height;
     alignas(32) uint8_t local[3 * kStackRingWidth];
@@ -221,12 +213,12 @@ void adaptiveFast(uint8_t* dst, const BayerFrame<uint8_t>& f, BayerOrder order, 
         rows = heap.get();
     }
     const RingGreen ring{rows, w};
-    greenRow(f, ring, order, 0, simd);
+    greenRow(f, ring, order, 0, kernels);
     for (uint32_t y = 0; y < h; ++y) {
         // rows y-1 and y are in the ring; add y+1, overwriting y-2
         if (y + 1 < h)
-            greenRow(f, ring, order, y + 1, simd);
-        colourRow(dst, f, ring, order, y, output, simd);
+            greenRow(f, ring, order, y + 1, kernels);
+        colourRow(dst, f, ring, order, y, output, kernels);
     }
 }
 
@@ -237,10 +229,11 @@ bool bayerAdaptive(uint8_t* dst, const BayerFrame<uint8_t>& frame, BayerOrder or
 {
     if (!bayerFrameSizeUsable(frame.width, frame.height))
         return false;
-    if (simd == BayerSimd::Scalar)
+    const BayerRowKernels* kernels = bayerRowKernels(simd);
+    if (kernels == nullptr)
         adaptiveReference(dst, frame, order, output);
     else
-        adaptiveFast(dst, frame, order, output, simd);
+        adaptiveFast(dst, frame, order, output, *kernels);
     return true;
 }
 

@@ -7,7 +7,7 @@
 // lane masks, so there are no branches per pixel.
 #pragma once
 
-#include "BayerAdaptiveRows.h"
+#include "BayerRowKernels.h"
 #include "BayerBlocks.h"
 
 namespace Orvu {

@@ -1,6 +1,6 @@
 #include "BayerBilinear.h"
 
-#include "BayerBilinearRows.h"
+#include "BayerRowKernels.h"
 #include "BayerMean.h"
 
 namespace Orvu {
@@ -82,15 +82,14 @@ void edgeRow(uint8_t* d, const BayerFrame<Sample>& f, BayerOrder order, uint32_t
     bayerStorePixel(d + (w - 1) * bpp, pixelByRules(f, order, w - 1, y, shift), output);
 }
 
-template <typename Sample>
-uint32_t vectorRow(const BayerBilinearRow<Sample>& row, BayerSimd simd)
+uint32_t vectorRow(const BayerRowKernels& kernels, const BayerBilinearRow<uint8_t>& row)
 {
-    switch (simd) {
-    case BayerSimd::Avx512: return bayerBilinearRowAvx512(row);
-    case BayerSimd::Avx2: return bayerBilinearRowAvx2(row);
-    case BayerSimd::Sse41: return bayerBilinearRowSse41(row);
-    default: return bayerBilinearRowSse2(row);
-    }
+    return kernels.bilinear8(row);
+}
+
+uint32_t vectorRow(const BayerRowKernels& kernels, const BayerBilinearRow<uint16_t>& row)
+{
+    return kernels.bilinear16(row);
 }
 
 template <typename Sample>
@@ -101,9 +100,10 @@ bool bilinearFrame(uint8_t* dst, const BayerFrame<Sample>& f, BayerOrder order, 
         return false;
     const uint32_t w = f.width, h = f.height;
     const size_t bpp = static_cast<size_t>(output);
+    const BayerRowKernels* kernels = bayerRowKernels(simd);
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* d = dst + static_cast<size_t>(y) * w * bpp;
-        if (simd == BayerSimd::Scalar) {
+        if (kernels == nullptr) {
             for (uint32_t x = 0; x < w; ++x)
                 bayerStorePixel(d + x * bpp, pixelByRules(f, order, x, y, shift), output);
             continue;
@@ -117,7 +117,7 @@ bool bilinearFrame(uint8_t* dst, const BayerFrame<Sample>& f, BayerOrder order, 
         const BayerBilinearRow<Sample> row{f.row(y - 1), f.row(y),  f.row(y + 1),           d,
                                            2,            w,         bayerRowKind(order, y), output,
                                            static_cast<uint8_t>(shift > 255 ? 255 : shift)};
-        for (uint32_t x = w > 2 ? vectorRow(row, simd) : w; x < w; ++x)
+        for (uint32_t x = w > 2 ? vectorRow(*kernels, row) : w; x < w; ++x)
             bayerStorePixel(d + x * bpp, pixelByRules(f, order, x, y, shift), output);
     }
     return true;

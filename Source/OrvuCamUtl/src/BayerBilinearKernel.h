@@ -7,7 +7,7 @@
 // neighbouring columns.
 #pragma once
 
-#include "BayerBilinearRows.h"
+#include "BayerRowKernels.h"
 #include "BayerBlocks.h"
 
 namespace Orvu {

@@ -1,6 +1,5 @@
-// AVX-512 (BW) build of the adaptive demosaicing row kernels, chosen at run time on processors
-// that have it.
-#include "BayerAdaptiveRows.h"
+// AVX-512 (BW) build of the demosaicing row kernels, chosen at run time on processors that have it.
+#include "BayerRowKernels.h"
 
 // GCC 12 flags the deliberately undefined vectors inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -15,18 +14,16 @@
 #include "BayerVec512.h"
 
 #include "BayerAdaptiveKernel.h"
+#include "BayerBilinearKernel.h"
 
 namespace Orvu {
 
-uint32_t bayerAdaptiveGreenRowAvx512(const BayerAdaptiveGreenRow& row)
-{
-    return adaptiveGreenRowFor<Vec512>(row);
-}
-
-uint32_t bayerAdaptiveColourRowAvx512(const BayerAdaptiveColourRow& row)
-{
-    return adaptiveColourRowFor<Vec512>(row);
-}
+const BayerRowKernels c_sBayerRowKernelsAvx512 = {
+    bilinearRowFor<Vec512, uint8_t>,
+    bilinearRowFor<Vec512, uint16_t>,
+    adaptiveGreenRowFor<Vec512>,
+    adaptiveColourRowFor<Vec512>,
+};
 
 } // namespace Orvu
 
