@@ -653,13 +653,7 @@ U3V_API_STATUS U3vStrmOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, _U3V_STRM_
         pStreamBufferInfo->TrailerSize = kU3vTrailerSize;
         auto stream = std::make_shared<U3V_Stream>(record, device, TimerPool());
         U3V_API_STATUS result = stream->OpenStream(pSignal, *pStreamBufferInfo);
-        if (result == U3V_API_STS_SUCCESS) {
-            std::lock_guard<std::mutex> lock(record->streamLock);
-            if (record->stream)
-                result = U3V_API_STS_ALREADY_OPENED;
-            else
-                record->stream = stream;
-        }
+        if (result == U3V_API_STS_SUCCESS) result = record->AttachStream(stream);
         if (result != U3V_API_STS_SUCCESS) {
             stream->CloseStream();
             return result;
@@ -678,12 +672,8 @@ U3V_API_STATUS U3vStrmClose(U3V_HANDLE hStrm) {
         if (!Initialized()) return U3V_API_STS_NOT_INITIALIZED;
         RecordPtr record = Discovery()->IsStreamHandleValid(hStrm);
         if (!record) return U3V_API_STS_INVALID_STREAM_HANDLE;
-        std::shared_ptr<U3V_Stream> stream;
-        {
-            std::lock_guard<std::mutex> lock(record->streamLock);
-            if (!record->stream || record->stream->Id() != hStrm) return U3V_API_STS_INVALID_STREAM_HANDLE;
-            stream.swap(record->stream);
-        }
+        std::shared_ptr<U3V_Stream> stream = record->DetachStream(hStrm);
+        if (!stream) return U3V_API_STS_INVALID_STREAM_HANDLE;  // closed by another thread meanwhile
         stream->CloseStream();
         return U3V_API_STS_SUCCESS;
     });
@@ -789,13 +779,7 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
 
         auto event = std::make_shared<U3V_Event>(record, device, TimerPool());
         U3V_API_STATUS result = event->OpenEvent(pSignal, iMaxPayload);
-        if (result == U3V_API_STS_SUCCESS) {
-            std::lock_guard<std::mutex> lock(record->eventLock);
-            if (record->event)
-                result = U3V_API_STS_ALREADY_OPENED;
-            else
-                record->event = event;
-        }
+        if (result == U3V_API_STS_SUCCESS) result = record->AttachEvent(event);
         if (result != U3V_API_STS_SUCCESS) {
             event->CloseEvent();
             return result;
@@ -812,12 +796,8 @@ U3V_API_STATUS U3vEvtClose(U3V_HANDLE hEvt) {
         if (!Initialized()) return U3V_API_STS_NOT_INITIALIZED;
         RecordPtr record = Discovery()->IsEventHandleValid(hEvt);
         if (!record) return U3V_API_STS_INVALID_EVENT_HANDLE;
-        std::shared_ptr<U3V_Event> event;
-        {
-            std::lock_guard<std::mutex> lock(record->eventLock);
-            if (!record->event || record->event->Id() != hEvt) return U3V_API_STS_INVALID_EVENT_HANDLE;
-            event.swap(record->event);
-        }
+        std::shared_ptr<U3V_Event> event = record->DetachEvent(hEvt);
+        if (!event) return U3V_API_STS_INVALID_EVENT_HANDLE;  // closed by another thread meanwhile
         event->CloseEvent();
         return U3V_API_STS_SUCCESS;
     });

@@ -24,37 +24,19 @@ U3V_Control::U3V_Control(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr
 U3V_Control::~U3V_Control() { CloseControl(); }
 
 U3V_API_STATUS U3V_Control::OpenControl() {
-    if (libusb_claim_interface(device_->Handle(), record_->controlInterface) != LIBUSB_SUCCESS)
-        return U3V_API_STS_ALREADY_OPENED;
-    claimed_ = true;
-    std::lock_guard<std::mutex> lock(readerLock_);
-    return ConfigureReader();
-}
-
-// Reader lock held.
-U3V_API_STATUS U3V_Control::ConfigureReader() {
-    reader_.reset(new (std::nothrow) U3V_Reader);
-    if (!reader_) return U3V_API_STS_NO_MEMORY;
-    U3V_API_STATUS status = reader_->OUVConfigureContinuousReader(
-        device_->Handle(), record_->controlInEndpoint, kAckTransferSize, kAckTransfers, &OUVOnPipeRxComplete, this);
-    if (status != U3V_API_STS_SUCCESS) reader_.reset();
-    return status;
+    return pipe_.Open(device_->Handle(), record_->controlInterface, record_->controlInEndpoint, kAckTransferSize,
+                      kAckTransfers, &OUVOnPipeRxComplete, this);
 }
 
 U3V_API_STATUS U3V_Control::ReConfigureReader() {
-    std::lock_guard<std::mutex> lock(readerLock_);
-    reader_.reset();
     {
-        std::lock_guard<std::mutex> pendingLock(pendingLock_);
+        std::lock_guard<std::mutex> lock(pendingLock_);
         if (closed_) return U3V_API_STS_DEVICE_NOT_RESPONDING;
     }
-    return ConfigureReader();
+    return pipe_.Restart();
 }
 
-void U3V_Control::AbortReader() {
-    std::lock_guard<std::mutex> lock(readerLock_);
-    if (reader_) reader_->OUVDisarmPipeRx();
-}
+void U3V_Control::AbortReader() { pipe_.Abort(); }
 
 void U3V_Control::CloseControl() {
     {
@@ -68,13 +50,8 @@ void U3V_Control::CloseControl() {
     }
     // A request waiting without a timer must still end when the channel goes.
     CompleteAllPending(U3V_API_STS_UNSUCCESSFUL);
-    {
-        std::lock_guard<std::mutex> lock(readerLock_);
-        reader_.reset();
-    }
+    pipe_.Close();
     if (pool_ != nullptr) pool_->WaitForCallbacks(this);
-    if (claimed_) libusb_release_interface(device_->Handle(), record_->controlInterface);
-    claimed_ = false;
 }
 
 uint16_t U3V_Control::TakeRequestId() {

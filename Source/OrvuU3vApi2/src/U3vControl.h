@@ -12,7 +12,7 @@
 
 #include "SignalObject.h"
 #include "U3vApi.h"
-#include "U3vReader.h"
+#include "U3vChannelPipe.h"
 
 class U3V_Device;
 class U3V_DeviceInfo;
@@ -65,7 +65,6 @@ private:
     void OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status);  // pending lock held
     void CompleteAllPending(uint32_t status);
     void HandleRemoval();
-    U3V_API_STATUS ConfigureReader();
     static void DciRequestTimeout(uint32_t timerId, void* context);
     static bool OUVOnPipeRxComplete(void* owner, libusb_transfer* transfer);
 
@@ -74,12 +73,10 @@ private:
     std::shared_ptr<U3V_DeviceInfo> record_;
     std::shared_ptr<U3V_Device> device_;
     U3V_TimerCtrl* pool_;
-    std::mutex readerLock_;
-    std::unique_ptr<U3V_Reader> reader_;
+    U3V_ChannelPipe pipe_;  // acknowledges
     std::mutex pendingLock_;
     std::deque<U3V_DciReq*> pending_;
     bool closed_ = false;  // under pendingLock_
     std::mutex removalLock_;
     _U3V_SIG_HANDLE* removalSignal_;
-    bool claimed_ = false;
 };

@@ -14,6 +14,29 @@ constexpr int kDeviceInfoDescriptorLength = 20;
 
 enum : uint8_t { kProtocolControl = 0, kProtocolEvent = 1, kProtocolStream = 2 };
 
+// The object attached in `slot`, which is left empty.
+template <typename Object>
+std::shared_ptr<Object> Take(std::mutex& lock, std::shared_ptr<Object>& slot) {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::move(slot);
+}
+
+// The same, only when the attached object has this handle.
+template <typename Object>
+std::shared_ptr<Object> TakeHandle(std::mutex& lock, std::shared_ptr<Object>& slot, U3V_HANDLE handle) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!slot || slot->Id() != handle) return nullptr;
+    return std::move(slot);
+}
+
+template <typename Object>
+U3V_API_STATUS Put(std::mutex& lock, std::shared_ptr<Object>& slot, const std::shared_ptr<Object>& object) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (slot) return U3V_API_STS_ALREADY_OPENED;
+    slot = object;
+    return U3V_API_STS_SUCCESS;
+}
+
 uint32_t ReadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -57,6 +80,19 @@ std::shared_ptr<U3V_Event> U3V_DeviceInfo::Event() {
     return event;
 }
 
+U3V_API_STATUS U3V_DeviceInfo::AttachStream(const std::shared_ptr<U3V_Stream>& opened) {
+    return Put(streamLock, stream, opened);
+}
+U3V_API_STATUS U3V_DeviceInfo::AttachEvent(const std::shared_ptr<U3V_Event>& opened) {
+    return Put(eventLock, event, opened);
+}
+std::shared_ptr<U3V_Stream> U3V_DeviceInfo::DetachStream(U3V_HANDLE handle) {
+    return TakeHandle(streamLock, stream, handle);
+}
+std::shared_ptr<U3V_Event> U3V_DeviceInfo::DetachEvent(U3V_HANDLE handle) {
+    return TakeHandle(eventLock, event, handle);
+}
+
 U3V_DEVICE_INFO U3V_DeviceInfo::CopyInfo() {
     std::lock_guard<std::mutex> lock(infoLock_);
     return info;
@@ -68,30 +104,11 @@ void U3V_DeviceInfo::SetInUse(uint8_t inUse) {
 }
 
 void U3V_DeviceInfo::CloseDevice() {
-    std::shared_ptr<U3V_Event> e;
-    {
-        std::lock_guard<std::mutex> lock(eventLock);
-        e.swap(event);
-    }
-    if (e) e->CloseEvent();
-    std::shared_ptr<U3V_Stream> s;
-    {
-        std::lock_guard<std::mutex> lock(streamLock);
-        s.swap(stream);
-    }
-    if (s) s->CloseStream();
-    std::shared_ptr<U3V_Control> c;
-    {
-        std::lock_guard<std::mutex> lock(controlLock);
-        c.swap(control);
-    }
-    if (c) c->CloseControl();
-    std::shared_ptr<U3V_Device> d;
-    {
-        std::lock_guard<std::mutex> lock(deviceLock);
-        d.swap(device);
-    }
+    if (auto e = Take(eventLock, event)) e->CloseEvent();
+    if (auto s = Take(streamLock, stream)) s->CloseStream();
+    if (auto c = Take(controlLock, control)) c->CloseControl();
     // The USB handle closes when the last channel still in use lets go of it.
+    Take(deviceLock, device);
 }
 
 void U3V_DeviceInfo::ReadStrings(libusb_device_handle* handle, const uint8_t* descriptor) {

@@ -43,6 +43,15 @@ public:
     std::shared_ptr<U3V_Stream> Stream();
     std::shared_ptr<U3V_Event> Event();
 
+    // Attaches a channel opened on this record: 0, or 3 when another thread attached one
+    // first (the caller then closes its own).
+    U3V_API_STATUS AttachStream(const std::shared_ptr<U3V_Stream>& opened);
+    U3V_API_STATUS AttachEvent(const std::shared_ptr<U3V_Event>& opened);
+    // Detaches the channel with this handle; none when that one is not attached. The caller
+    // closes it outside the record's lock.
+    std::shared_ptr<U3V_Stream> DetachStream(U3V_HANDLE handle);
+    std::shared_ptr<U3V_Event> DetachEvent(U3V_HANDLE handle);
+
     // A consistent copy of the device information (InUse changes with open and close).
     U3V_DEVICE_INFO CopyInfo();
     void SetInUse(uint8_t inUse);

@@ -28,17 +28,9 @@ void U3V_Event::SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
 
 U3V_API_STATUS U3V_Event::OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
     if (!record_->hasEventInterface) return U3V_API_STS_INTERNAL_ERROR;
-    if (libusb_claim_interface(device_->Handle(), record_->eventInterface) != LIBUSB_SUCCESS)
-        return U3V_API_STS_ALREADY_OPENED;
-    claimed_ = true;
     SetParameters(signal, maxEventSize);
-    std::lock_guard<std::mutex> lock(readerLock_);
-    reader_.reset(new (std::nothrow) U3V_Reader);
-    if (!reader_) return U3V_API_STS_NO_MEMORY;
-    U3V_API_STATUS status = reader_->OUVConfigureContinuousReader(
-        device_->Handle(), record_->eventEndpoint, maxEventSize, kEventTransfers, &OUVEventReadComplete, this);
-    if (status != U3V_API_STS_SUCCESS) reader_.reset();
-    return status;
+    return pipe_.Open(device_->Handle(), record_->eventInterface, record_->eventEndpoint, maxEventSize,
+                      kEventTransfers, &OUVEventReadComplete, this);
 }
 
 void U3V_Event::CloseEvent() {
@@ -48,25 +40,15 @@ void U3V_Event::CloseEvent() {
         closed_ = true;
     }
     FlushRequest(U3V_REQ_STS_FLUSH_REQUESTED, false);
-    {
-        std::lock_guard<std::mutex> lock(readerLock_);
-        reader_.reset();
-    }
+    pipe_.Close();
     if (pool_ != nullptr) pool_->WaitForCallbacks(this);
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        queued_.clear();
-        completed_.clear();
-        signal_ = nullptr;
-    }
-    if (claimed_) libusb_release_interface(device_->Handle(), record_->eventInterface);
-    claimed_ = false;
+    std::lock_guard<std::mutex> lock(lock_);
+    queued_.clear();
+    completed_.clear();
+    signal_ = nullptr;
 }
 
-void U3V_Event::AbortReader() {
-    std::lock_guard<std::mutex> lock(readerLock_);
-    if (reader_) reader_->OUVDisarmPipeRx();
-}
+void U3V_Event::AbortReader() { pipe_.Abort(); }
 
 U3V_API_STATUS U3V_Event::PutRequest(_U3V_EVT_REQ* request) {
     std::lock_guard<std::mutex> lock(lock_);

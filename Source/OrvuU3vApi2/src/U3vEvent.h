@@ -12,7 +12,7 @@
 
 #include "SignalObject.h"
 #include "U3vApi.h"
-#include "U3vReader.h"
+#include "U3vChannelPipe.h"
 
 class U3V_Device;
 class U3V_DeviceInfo;
@@ -58,13 +58,11 @@ private:
     std::shared_ptr<U3V_Device> device_;
     std::shared_ptr<U3V_DeviceInfo> record_;
     U3V_TimerCtrl* pool_;
-    std::mutex readerLock_;
-    std::unique_ptr<U3V_Reader> reader_;
+    U3V_ChannelPipe pipe_;
     _U3V_SIG_HANDLE* signal_ = nullptr;
     uint32_t maxEventSize_ = 0;
     std::deque<U3V_EvtBuffer> queued_;
     std::deque<U3V_EvtBuffer> completed_;
     std::mutex lock_;
     bool closed_ = false;
-    bool claimed_ = false;
 };

@@ -21,18 +21,9 @@ U3V_Stream::~U3V_Stream() { CloseStream(); }
 
 U3V_API_STATUS U3V_Stream::OpenStream(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters) {
     if (!record_->hasStreamInterface) return U3V_API_STS_INTERNAL_ERROR;
-    if (libusb_claim_interface(device_->Handle(), record_->streamInterface) != LIBUSB_SUCCESS)
-        return U3V_API_STS_ALREADY_OPENED;
-    claimed_ = true;
     SetParameters(signal, parameters);
-    std::lock_guard<std::mutex> lock(readerLock_);
-    reader_.reset(new (std::nothrow) U3V_Reader);
-    if (!reader_) return U3V_API_STS_NO_MEMORY;
-    U3V_API_STATUS status = reader_->OUVConfigureContinuousReader(
-        device_->Handle(), record_->streamEndpoint, info_.MaxPacketSize, kStreamTransfers, &OUVStreamReadComplete,
-        this);
-    if (status != U3V_API_STS_SUCCESS) reader_.reset();
-    return status;
+    return pipe_.Open(device_->Handle(), record_->streamInterface, record_->streamEndpoint, parameters.MaxPacketSize,
+                      kStreamTransfers, &OUVStreamReadComplete, this);
 }
 
 void U3V_Stream::SetParameters(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters) {
@@ -48,26 +39,16 @@ void U3V_Stream::CloseStream() {
         closed_ = true;
     }
     FlushRequest(U3V_REQ_STS_FLUSH_REQUESTED, false);
-    {
-        std::lock_guard<std::mutex> lock(readerLock_);
-        reader_.reset();
-    }
+    pipe_.Close();
     if (pool_ != nullptr) pool_->WaitForCallbacks(this);
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        queued_.clear();
-        active_.clear();
-        completed_.clear();
-        signal_ = nullptr;
-    }
-    if (claimed_) libusb_release_interface(device_->Handle(), record_->streamInterface);
-    claimed_ = false;
+    std::lock_guard<std::mutex> lock(lock_);
+    queued_.clear();
+    active_.clear();
+    completed_.clear();
+    signal_ = nullptr;
 }
 
-void U3V_Stream::AbortReader() {
-    std::lock_guard<std::mutex> lock(readerLock_);
-    if (reader_) reader_->OUVDisarmPipeRx();
-}
+void U3V_Stream::AbortReader() { pipe_.Abort(); }
 
 U3V_API_STATUS U3V_Stream::PutRequest(_U3V_STRM_REQ* request) {
     std::lock_guard<std::mutex> lock(lock_);

@@ -13,7 +13,7 @@
 
 #include "SignalObject.h"
 #include "U3vApi.h"
-#include "U3vReader.h"
+#include "U3vChannelPipe.h"
 
 class U3V_Device;
 class U3V_DeviceInfo;
@@ -76,10 +76,8 @@ private:
     std::shared_ptr<U3V_Device> device_;
     std::shared_ptr<U3V_DeviceInfo> record_;
     U3V_TimerCtrl* pool_;
-    std::unique_ptr<U3V_Reader> reader_;
-    std::mutex readerLock_;
+    U3V_ChannelPipe pipe_;
     _U3V_SIG_HANDLE* signal_ = nullptr;
     _U3V_STRM_BUF_INFO info_{};
     uint64_t lostCount_ = 0;
-    bool claimed_ = false;
 };
