@@ -35,6 +35,7 @@ struct State {
     int ackExtraBytes = 0;  // added to the byte counts that acknowledges report
     int pipeResets[3] = {};
     bool streamOpen = false;
+    bool refuseStreamPuts = false;  // the camera is gone: queued requests are refused
     _U3V_SIG_HANDLE* streamSignal = nullptr;
     _U3V_STRM_BUF_INFO streamInfo = {};
     std::deque<_U3V_STRM_REQ*> queued;
@@ -160,6 +161,12 @@ FAKE_EXPORT int fake_pipe_resets(uint32_t iFlg)
 {
     std::lock_guard<std::mutex> lock(S().lock);
     return iFlg < 3 ? S().pipeResets[iFlg] : -1;
+}
+
+FAKE_EXPORT void fake_refuse_stream_puts(bool refuse)
+{
+    std::lock_guard<std::mutex> lock(S().lock);
+    S().refuseStreamPuts = refuse;
 }
 
 FAKE_EXPORT int fake_queued_stream()
@@ -380,6 +387,8 @@ FAKE_EXPORT U3V_API_STATUS U3vStrmPutRequest(U3V_HANDLE hStrm, _U3V_STRM_REQ* pR
     std::lock_guard<std::mutex> lock(S().lock);
     if (hStrm != kStream || !S().streamOpen)
         return U3V_API_STS_INVALID_STREAM_HANDLE;
+    if (S().refuseStreamPuts)
+        return U3V_API_STS_IO_DEVICE_ERROR;
     S().queued.push_back(pRequest);
     return U3V_API_STS_SUCCESS;
 }

@@ -26,6 +26,8 @@ typedef void (*fake_set_ack_extra_fn)(int bytes);
 // Completes the oldest queued stream request: status, payload bytes, block id.
 typedef int (*fake_complete_stream_fn)(uint32_t status, uint32_t payloadSize, uint64_t blockId);
 typedef int (*fake_queued_stream_fn)();
+// While set, queueing a stream request fails as it does once the camera is gone.
+typedef void (*fake_refuse_stream_puts_fn)(bool refuse);
 typedef int (*fake_complete_event_fn)(uint16_t eventId, const void* data, uint16_t length);
 
 }

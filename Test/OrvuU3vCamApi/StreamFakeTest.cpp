@@ -521,3 +521,34 @@ TEST_F(StreamFake, CopyOfTheNewestImageOnTheThreadThatHoldsItsSlot)
     other.join();
     EXPECT_TRUE(copied);
 }
+
+// Once the transport refuses buffers (the camera is gone), a frame whose slot cannot give
+// its previous buffer back is dropped, and the slot's earlier image is not announced again.
+TEST_F(StreamFake, RefusedRequeueAnnouncesNoStaleImage)
+{
+    Seen seen;
+    ASSERT_EQ(OpenSimple(3), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &seen, OnAcquired), 0u);
+    for (uint64_t block = 1; block <= 3; ++block) {
+        ASSERT_EQ(complete(0, 100, block), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> guard(seen.lock);
+            return !seen.acquiredBlockId.empty() && seen.acquiredBlockId.back() == block;
+        }));
+    }
+    auto refuse = sdk.Hook<fake_refuse_stream_puts_fn>("fake_refuse_stream_puts");
+    ASSERT_NE(refuse, nullptr);
+    refuse(true);
+    // The ring is full: slot 0 would have to give block 1's buffer back first.
+    ASSERT_EQ(complete(0, 100, 4), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        EXPECT_EQ(seen.acquiredBlockId.back(), 3u);
+        EXPECT_EQ(seen.acquiredBlockId.size(), 3u);
+    }
+    uint32_t index = 0;
+    ASSERT_EQ(UC_Strm_GetApiCurrentBufferIndex(hStrm, &index), 0u);
+    EXPECT_EQ(index, 2u);
+    refuse(false);
+}

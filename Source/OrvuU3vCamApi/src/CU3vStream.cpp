@@ -639,13 +639,22 @@ void CU3vStream::RcvCompleteProcess()
                 else
                     UC_WriteLogApiF(UC_LOG_ERROR, "  Receive Request Error!(index=%d, status=0x%X, ImageID=0x%llX)",
                                     index, s, static_cast<unsigned long long>(imageId));
-                ++errors;
-                Orvu::CCsAutoLock lock(m_streamLock, true);
-                ++m_ullErrorCount;
-                m_uiLastErrorStatus = s;
-                if (m_iFirstErrorIndex < 0)
-                    m_iFirstErrorIndex = static_cast<int32_t>(index);
-            } else {
+            }
+            // The slot gives its previous buffer back first. When the transport takes no
+            // more (the camera is gone, typically), the pass ends and this frame is dropped:
+            // the slot keeps its image, which is not announced again, but a failed frame is
+            // still reported, since that is how the application hears of the removal.
+            if (slot.hBuf != 0 && QueueBuffer(slot.hBuf) != U3V_CAM_API_STS_SUCCESS) {
+                slot.lock.Unlock();
+                if (s != U3V_CAM_API_STS_SUCCESS) {
+                    ++errors;
+                    Orvu::CCsAutoLock lock(m_streamLock, true);
+                    CountFailedFrameLocked(index, s);
+                }
+                stopped = true;
+                break;
+            }
+            if (s == U3V_CAM_API_STS_SUCCESS) {
                 if (hasTrailer)
                     UC_WriteLogApiF(UC_LOG_DEBUG, "  Image Acquired(index=%d, BlockID=0x%llX, ImageID=0x%llX)", index,
                                     static_cast<unsigned long long>(blockId),
@@ -653,18 +662,6 @@ void CU3vStream::RcvCompleteProcess()
                 else
                     UC_WriteLogApiF(UC_LOG_DEBUG, "  Image Acquired(index=%d, ImageID=0x%llX)", index,
                                     static_cast<unsigned long long>(imageId));
-                ++successes;
-                Orvu::CCsAutoLock lock(m_streamLock, true);
-                m_uiLastAcquiredIndex = index;
-                ++m_ullAcquiredCount;
-            }
-            if (slot.hBuf != 0 && QueueBuffer(slot.hBuf) != U3V_CAM_API_STS_SUCCESS) {
-                // The transport takes no more buffers (the camera is gone, typically): end
-                // the pass, but still report what it counted, or the application would
-                // never hear of the failed frames.
-                slot.lock.Unlock();
-                stopped = true;
-                break;
             }
             slot.uiStatus = s;
             slot.hBuf = h;
@@ -674,7 +671,16 @@ void CU3vStream::RcvCompleteProcess()
             slot.pTrailer = request->pTrailer;
             slot.uiSize = request->PayloadSize;
             slot.lock.Unlock();
+            // Counted once the slot holds the frame, so a notification always finds it there.
             Orvu::CCsAutoLock lock(m_streamLock, true);
+            if (s != U3V_CAM_API_STS_SUCCESS) {
+                ++errors;
+                CountFailedFrameLocked(index, s);
+            } else {
+                ++successes;
+                m_uiLastAcquiredIndex = index;
+                ++m_ullAcquiredCount;
+            }
             m_iCurrentIndex = static_cast<int32_t>(index);
             m_uiNextWriteIndex = (index + 1) % m_uiRingCount;
         } else {
@@ -723,6 +729,14 @@ void CU3vStream::RcvCompleteProcess()
     // already set signal merge: when the pass stopped at its limit, look again.
     if (taken >= m_uiExtraPoolCount && !stopped)
         UC_SysSetSignal(m_hRcvSignal);
+}
+
+void CU3vStream::CountFailedFrameLocked(uint32_t index, uint32_t status)
+{
+    ++m_ullErrorCount;
+    m_uiLastErrorStatus = status;
+    if (m_iFirstErrorIndex < 0)
+        m_iFirstErrorIndex = static_cast<int32_t>(index);
 }
 
 void CU3vStream::FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const

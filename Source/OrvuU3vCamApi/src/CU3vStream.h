@@ -108,6 +108,8 @@ private:
     static void ReleaseSlot(RingSlot& slot);
     uint32_t CopySlot(const RingSlot& slot, void* pBuffer, uint32_t* puiSize, _UC_IMAGE_INFO* pInfo) const;
     void FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const;
+    // Under the stream lock: one more failed frame, meant for this slot.
+    void CountFailedFrameLocked(uint32_t index, uint32_t status);
     bool TryStreamLockBriefly();
     void StopThread(pthread_t& thread, bool& running, bool& stop, _U3V_SIG_HANDLE* signal);
     template <class Callback>
