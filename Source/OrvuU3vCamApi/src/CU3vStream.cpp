@@ -811,7 +811,8 @@ void CU3vStream::NotificationCompleteProcess()
                     callback(m_hCam, GetStreamHandle(), &info, a, context);
                 }
             }
-            ReleaseSlot(slot);
+            slot.holder.store(pthread_t());
+            slot.lock.Unlock();
         }
         uint64_t e, errorsNow, busyNow;
         {
