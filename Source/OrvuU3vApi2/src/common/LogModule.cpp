@@ -137,14 +137,24 @@ size_t LogModule::FormatHead(char* out, size_t cap, uint32_t level, bool library
     return n < 0 ? 0 : (static_cast<size_t>(n) < cap ? static_cast<size_t>(n) : cap - 1);
 }
 
-uint32_t LogModule::WriteLog(uint32_t level, bool libraryLine, const char* text)
+bool LogModule::Admits(uint32_t level, uint32_t* refusal) const
 {
     if (!IsActive())
-        return kLogStsUnsuccessful;
-    if (level < level_.load())
-        return kLogStsSuccess;
-    if (level > LOG_LEVEL_FATAL)
-        return names_->statusInvalidParameter;
+        *refusal = kLogStsUnsuccessful;
+    else if (level < level_.load())
+        *refusal = kLogStsSuccess;  // below the minimum: dropped, not an error
+    else if (level > LOG_LEVEL_FATAL)
+        *refusal = names_->statusInvalidParameter;
+    else
+        return true;
+    return false;
+}
+
+uint32_t LogModule::WriteLog(uint32_t level, bool libraryLine, const char* text)
+{
+    uint32_t refusal = kLogStsSuccess;
+    if (!Admits(level, &refusal))
+        return refusal;
     if (text == nullptr)
         text = "";
 
@@ -160,12 +170,9 @@ uint32_t LogModule::WriteLog(uint32_t level, bool libraryLine, const char* text)
 
 uint32_t LogModule::WriteLog2(uint32_t level, const char* text)
 {
-    if (!IsActive())
-        return kLogStsUnsuccessful;
-    if (level < level_.load())
-        return kLogStsSuccess;
-    if (level > LOG_LEVEL_FATAL)
-        return names_->statusInvalidParameter;
+    uint32_t refusal = kLogStsSuccess;
+    if (!Admits(level, &refusal))
+        return refusal;
     if (text == nullptr)
         text = "";
     return Emit(nullptr, 0, text, std::strlen(text));

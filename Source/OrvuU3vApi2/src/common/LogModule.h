@@ -78,6 +78,8 @@ public:
 private:
     enum Mode : uint32_t { kModeNone = 0, kModeMemory = 1, kModeFile = 2 };
 
+    // Whether a line at `level` is written; when not, `refusal` is the writer's answer.
+    bool Admits(uint32_t level, uint32_t* refusal) const;
     uint32_t Emit(const char* head, size_t headLen, const char* body, size_t bodyLen);
     void RingAppend(const char* data, size_t len);
     uint32_t AppendToFile(const char* head, size_t headLen, const char* body, size_t bodyLen);
