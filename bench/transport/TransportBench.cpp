@@ -1,8 +1,12 @@
 // Stream throughput through U3vStrmPutRequest/U3vStrmGetRequest next to a plain libusb client
 // receiving the same camera in the same run (the ratio of their MB/s is what the library
 // costs), and register reads per second through U3vDevReadMem. Needs the simulated camera.
+// The camera runs as fast as the host drains it; "lost" counts frames whose leader found no
+// queued request, once with an ordinary consumer thread and once with a real-time one.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -73,10 +77,38 @@ bool ProgramStream(U3V_HANDLE hDev, uint64_t payload) {
            WriteWord(hDev, kSirm + 0x04, 1) && WriteWord(hDev, kFrameRateMode, 0);
 }
 
+// Runs the consuming thread under real-time round-robin scheduling while it lives, so that
+// frames lost on a busy machine for want of CPU time are told apart from the library's own.
+class RealtimeConsumer {
+public:
+    explicit RealtimeConsumer(bool wanted) {
+        if (!wanted) return;
+        pthread_getschedparam(pthread_self(), &policy_, &param_);
+        sched_param rr{};
+        rr.sched_priority = 10;
+        active_ = pthread_setschedparam(pthread_self(), SCHED_RR, &rr) == 0;
+    }
+    ~RealtimeConsumer() {
+        if (active_) pthread_setschedparam(pthread_self(), policy_, &param_);
+    }
+    bool Active() const { return active_; }
+
+private:
+    int policy_ = SCHED_OTHER;
+    sched_param param_{};
+    bool active_ = false;
+};
+
+// range(2) = 1: the consumer runs real-time (see RealtimeConsumer).
 void BM_LibraryStream(benchmark::State& state) {
     Simulator sim;
     if (!UseCamera(sim, state.range(0), state.range(1))) {
         state.SkipWithError("the simulated camera is not loaded");
+        return;
+    }
+    const RealtimeConsumer realtime(state.range(2) != 0);
+    if (state.range(2) != 0 && !realtime.Active()) {
+        state.SkipWithError("real-time scheduling refused");
         return;
     }
     U3vSysInitialize();
@@ -196,7 +228,13 @@ void BM_ReadMem(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlainLibusbStream)->Args({1920, 1200})->Args({4096, 3000})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LibraryStream)->Args({1920, 1200})->Args({4096, 3000})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LibraryStream)
+    ->Args({1920, 1200, 0})
+    ->Args({4096, 3000, 0})
+    ->Args({1920, 1200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_ReadMem)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();
