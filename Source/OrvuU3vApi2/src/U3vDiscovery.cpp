@@ -122,34 +122,28 @@ U3V_API_STATUS U3V_Discovery::Discovery() {
     return U3V_API_STS_SUCCESS;
 }
 
-std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsDeviceHandleValid(U3V_HANDLE handle) {
+template <typename Object>
+std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::FindRecord(U3V_HANDLE handle,
+                                                          std::shared_ptr<Object> (U3V_DeviceInfo::*attached)()) {
     if (handle == 0) return nullptr;
     std::lock_guard<std::mutex> lock(listLock_);
     for (const auto& record : records_) {
-        auto device = record->Device();
-        if (device && device->Id() == handle) return record;
+        auto object = ((*record).*attached)();
+        if (object && object->Id() == handle) return record;
     }
     return nullptr;
+}
+
+std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsDeviceHandleValid(U3V_HANDLE handle) {
+    return FindRecord(handle, &U3V_DeviceInfo::Device);
 }
 
 std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsStreamHandleValid(U3V_HANDLE handle) {
-    if (handle == 0) return nullptr;
-    std::lock_guard<std::mutex> lock(listLock_);
-    for (const auto& record : records_) {
-        auto stream = record->Stream();
-        if (stream && stream->Id() == handle) return record;
-    }
-    return nullptr;
+    return FindRecord(handle, &U3V_DeviceInfo::Stream);
 }
 
 std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsEventHandleValid(U3V_HANDLE handle) {
-    if (handle == 0) return nullptr;
-    std::lock_guard<std::mutex> lock(listLock_);
-    for (const auto& record : records_) {
-        auto event = record->Event();
-        if (event && event->Id() == handle) return record;
-    }
-    return nullptr;
+    return FindRecord(handle, &U3V_DeviceInfo::Event);
 }
 
 std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::RecordAt(uint32_t iIdx) {

@@ -43,6 +43,10 @@ public:
     uint32_t Count();
 
 private:
+    // The first record whose object attached through `attached` has this identity.
+    template <typename Object>
+    std::shared_ptr<U3V_DeviceInfo> FindRecord(U3V_HANDLE handle,
+                                               std::shared_ptr<Object> (U3V_DeviceInfo::*attached)());
     void PollEvent();
     // Drops a record from the list: its channels close now; the object itself goes when the
     // last entry point working on it lets go.
