@@ -12,6 +12,7 @@
 #include "CEventCallback.h"
 #include "CU3vXml.h"
 #include "CamList.h"
+#include "EngineThread.h"
 #include "EvtBufList.h"
 #include "EvtReqList.h"
 #include "OrvuU3vApiDll.h"
@@ -159,28 +160,15 @@ uint32_t CU3vEvent::SetEvtReqQueue()
 uint32_t CU3vEvent::CreateEvtRcvThread()
 {
     m_bRcvThreadStop = false;
-    if (pthread_create(&m_rcvThread, nullptr, RcvEventThread, this) != 0)
+    if (!StartEngineThread(&m_rcvThread, RcvEventThread, this, 27, true))
         return U3V_CAM_API_STS_UNSUCCESSFUL;
-    sched_param param;
-    param.sched_priority = 27;
-    if (pthread_setschedparam(m_rcvThread, SCHED_RR, &param) != 0) {
-        param.sched_priority = 1;
-        pthread_setschedparam(m_rcvThread, SCHED_RR, &param);
-    }
     m_bRcvThreadRunning = true;
     return U3V_CAM_API_STS_SUCCESS;
 }
 
 void CU3vEvent::DeleteEvtRcvThread()
 {
-    if (!m_bRcvThreadRunning)
-        return;
-    __atomic_store_n(&m_bRcvThreadStop, true, __ATOMIC_RELEASE);
-    if (m_hSignal != nullptr)
-        UC_SysSetSignal(m_hSignal);
-    pthread_join(m_rcvThread, nullptr);
-    m_rcvThread = pthread_t();
-    m_bRcvThreadRunning = false;
+    StopEngineThread(m_rcvThread, m_bRcvThreadRunning, m_bRcvThreadStop, m_hSignal);
 }
 
 void* CU3vEvent::RcvEventThread(void* pEvent)

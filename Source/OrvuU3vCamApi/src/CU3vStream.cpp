@@ -10,6 +10,7 @@
 #include "CCsAutoLock.h"
 #include "CU3vXml.h"
 #include "CamList.h"
+#include "EngineThread.h"
 #include "OrvuU3vApiDll.h"
 #include "StrmBufList.h"
 #include "UcConfig.h"
@@ -35,16 +36,6 @@ T FieldAt(const void* block, size_t offset)
     T value;
     memcpy(&value, static_cast<const uint8_t*>(block) + offset, sizeof(value));
     return value;
-}
-
-void SetThreadPriority(pthread_t thread, int priority, bool fallback)
-{
-    sched_param param;
-    param.sched_priority = priority;
-    if (pthread_setschedparam(thread, SCHED_RR, &param) != 0 && fallback) {
-        param.sched_priority = 1;
-        pthread_setschedparam(thread, SCHED_RR, &param);
-    }
 }
 
 }  // namespace
@@ -521,9 +512,8 @@ uint32_t CU3vStream::SetReqQueue(uint32_t ringCount)
 uint32_t CU3vStream::CreateRcvThread()
 {
     m_bRcvThreadStop = false;
-    if (pthread_create(&m_rcvThread, nullptr, RcvStreamThread, this) != 0)
+    if (!StartEngineThread(&m_rcvThread, RcvStreamThread, this, 28, true))
         return U3V_CAM_API_STS_UNSUCCESSFUL;
-    SetThreadPriority(m_rcvThread, 28, true);
     m_bRcvThreadRunning = true;
     return U3V_CAM_API_STS_SUCCESS;
 }
@@ -534,33 +524,20 @@ uint32_t CU3vStream::CreateNotificationThread()
     m_bAcquiredPending = false;
     m_bErrorPending = false;
     m_bLostPending = false;
-    if (pthread_create(&m_notifyThread, nullptr, NotificationThread, this) != 0)
+    if (!StartEngineThread(&m_notifyThread, NotificationThread, this, 26, false))
         return U3V_CAM_API_STS_UNSUCCESSFUL;
-    SetThreadPriority(m_notifyThread, 26, false);
     m_bNotifyThreadRunning = true;
     return U3V_CAM_API_STS_SUCCESS;
 }
 
-void CU3vStream::StopThread(pthread_t& thread, bool& running, bool& stop, _U3V_SIG_HANDLE* signal)
-{
-    if (!running)
-        return;
-    __atomic_store_n(&stop, true, __ATOMIC_RELEASE);
-    if (signal != nullptr)
-        UC_SysSetSignal(signal);
-    pthread_join(thread, nullptr);
-    thread = pthread_t();
-    running = false;
-}
-
 void CU3vStream::DeleteRcvThread()
 {
-    StopThread(m_rcvThread, m_bRcvThreadRunning, m_bRcvThreadStop, m_hRcvSignal);
+    StopEngineThread(m_rcvThread, m_bRcvThreadRunning, m_bRcvThreadStop, m_hRcvSignal);
 }
 
 void CU3vStream::DeleteNotificationThread()
 {
-    StopThread(m_notifyThread, m_bNotifyThreadRunning, m_bNotifyThreadStop, m_hNotifySignal);
+    StopEngineThread(m_notifyThread, m_bNotifyThreadRunning, m_bNotifyThreadStop, m_hNotifySignal);
 }
 
 void* CU3vStream::RcvStreamThread(void* pStream)

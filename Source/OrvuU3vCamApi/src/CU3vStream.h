@@ -111,7 +111,6 @@ private:
     // Under the stream lock: one more failed frame, meant for this slot.
     void CountFailedFrameLocked(uint32_t index, uint32_t status);
     bool TryStreamLockBriefly();
-    void StopThread(pthread_t& thread, bool& running, bool& stop, _U3V_SIG_HANDLE* signal);
     template <class Callback>
     uint32_t SetCallback(Callback& target, void*& targetContext, void* pContext, Callback pCallback);
 
