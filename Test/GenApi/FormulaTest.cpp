@@ -148,6 +148,28 @@ TEST(Formula, LinksThatFanOutEndInAnError)
     EXPECT_EQ(CIntegerPtr(map._GetNode("K20"))->GetValue(), 1024);
 }
 
+TEST(Formula, LongFormulasAcrossManyNodesEndInAnError)
+{
+    // Each formula alone is allowed, but reading K0 would recurse through all of them at
+    // once, far beyond a thread's stack.
+    std::string plusZeros;
+    for (int i = 0; i < 1990; ++i) plusZeros += "+0";
+    std::string nodes;
+    const int levels = 190;
+    for (int i = 0; i < levels; ++i)
+        nodes += "<IntSwissKnife Name=\"K" + std::to_string(i) + "\"><pVariable Name=\"X\">K" + std::to_string(i + 1) +
+                 "</pVariable><Formula>X" + plusZeros + "</Formula></IntSwissKnife>\n";
+    nodes += "<Integer Name=\"K" + std::to_string(levels) + "\"><Value>1</Value></Integer>";
+    CNodeMapRef map = LoadMap(Describe(nodes), nullptr);
+    try {
+        CIntegerPtr(map._GetNode("K0"))->GetValue();
+        FAIL();
+    } catch (const GenICam::LogicalErrorException& e) {
+        EXPECT_NE(std::string(e.GetDescription()).find("nest"), std::string::npos) << e.GetDescription();
+    }
+    EXPECT_EQ(CIntegerPtr(map._GetNode("K189"))->GetValue(), 1);
+}
+
 TEST(Formula, SyntaxErrorsNameTheNode)
 {
     std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');

@@ -258,6 +258,27 @@ TEST(Node, ConvertersMapBothWays)
     EXPECT_DOUBLE_EQ(CFloatPtr(map._GetNode("Seconds"))->GetValue(), 1.5);
 }
 
+TEST(Node, ComputedValuesRefuseWritesAlsoUnverified)
+{
+    CNodeMapRef map = LoadMap(Describe(R"(
+<SwissKnife Name="Ratio"><Formula>1.5</Formula></SwissKnife>
+<IntSwissKnife Name="Sum"><Formula>1 + 2</Formula></IntSwissKnife>
+<Integer Name="OverRatio"><pValue>Ratio</pValue></Integer>
+<Float Name="OverSum"><pValue>Sum</pValue></Float>
+<Integer Name="Source"><Value>1</Value><pValueCopy>Ratio</pValueCopy></Integer>
+)"),
+                              nullptr);
+    for (const char* name : {"Ratio", "Sum", "OverRatio", "OverSum"}) {
+        SCOPED_TRACE(name);
+        CValuePtr v = map._GetNode(name);
+        EXPECT_THROW(v->FromString("2", false), GenICam::AccessException);
+        EXPECT_THROW(v->FromString("2", true), GenICam::AccessException);
+    }
+    EXPECT_THROW(CIntegerPtr(map._GetNode("Source"))->SetValue(2), GenICam::AccessException)
+        << "a copy that cannot be written";
+    EXPECT_DOUBLE_EQ(CFloatPtr(map._GetNode("Ratio"))->GetValue(), 1.5);
+}
+
 TEST(Node, BooleanCommandStringAndValueCopies)
 {
     MemoryPort port;

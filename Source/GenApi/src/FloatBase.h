@@ -13,6 +13,8 @@ public:
     bool IsFloatValued() const override { return true; }
     int64_t ReadInt() override;
     void WriteInt(int64_t v, bool verify) override { WriteFloat(static_cast<double>(v), verify); }
+    // Kinds computed from others (SwissKnife) keep this: their value cannot be written.
+    void WriteFloat(double, bool) override { ThrowNotWritable(); }
     double FloatMin() override { return -1.7976931348623157e308; }
     double FloatMax() override { return 1.7976931348623157e308; }
     // Increment; false when the value has none.

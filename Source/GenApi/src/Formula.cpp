@@ -45,6 +45,8 @@ public:
         return r;
     }
 
+    int32_t depth(int32_t index) const { return m_depth[static_cast<size_t>(index)]; }
+
 private:
     [[noreturn]] void fail(const std::string& what)
     {
@@ -313,6 +315,7 @@ void Formula::Compile(const std::string& text, const Resolver& resolve, const st
     m_ops.clear();
     Parser p(m_text, resolve, m_owner, m_ops);
     m_root = p.parseAll();
+    m_treeDepth = p.depth(m_root);
 }
 
 Formula::Value Formula::Evaluate(bool floatMode, const VariableReader& read) const

@@ -31,6 +31,8 @@ public:
     void Compile(const std::string& text, const Resolver& resolve, const std::string& owner);
     Value Evaluate(bool floatMode, const VariableReader& read) const;
     bool Empty() const { return m_ops.empty(); }
+    // Levels of the expression tree, which evaluation recurses through.
+    int32_t Depth() const { return m_treeDepth; }
     const std::string& Text() const { return m_text; }
 
     enum Op : uint8_t {
@@ -52,6 +54,7 @@ private:
 
     std::vector<Node> m_ops;
     int32_t m_root = -1;
+    int32_t m_treeDepth = 0;
     std::string m_text;
     std::string m_owner;
 };

@@ -136,7 +136,7 @@ Formula::Value FormulaSet::read(int slot, bool floatMode, const Node& owner, con
     if (slot == m_fromSlot) return from;
     if (slot == m_toSlot) return to;
     const Expression& x = m_expressions[size_t(slot - nv - nc)];
-    NodeMap::EvalGuard g(owner.Map(), &owner);
+    NodeMap::EvalGuard g(owner.Map(), &owner, x.formula.Depth());
     return x.formula.Evaluate(floatMode, [&](int s, bool fm) { return read(s, fm, owner, from, to); });
 }
 
@@ -150,6 +150,7 @@ EAccessMode FormulaSet::AccessMode() const
 Formula::Value FormulaSet::Evaluate(Which which, bool floatMode, const Node& owner, Formula::Value from,
                                     Formula::Value to) const
 {
+    NodeMap::EvalGuard g(owner.Map(), &owner, m_formula[which].Depth(), false);
     return m_formula[which].Evaluate(floatMode, [&](int s, bool fm) { return read(s, fm, owner, from, to); });
 }
 

@@ -10,6 +10,9 @@ class IntegerBase : public Node, public virtual IInteger {
 public:
     IntegerBase(NodeMap& map, pugi::xml_node xml, std::string name) : Node(map, xml, std::move(name)) {}
 
+    // Kinds computed from others (IntSwissKnife, IntKey) keep this: their value cannot be
+    // written.
+    void WriteInt(int64_t, bool) override { ThrowNotWritable(); }
     void SetValue(int64_t Value, bool Verify = true) override;
     int64_t GetValue(bool Verify = false, bool IgnoreCache = false) override;
     int64_t GetMin() override;

@@ -16,6 +16,9 @@ constexpr int kMaxEvalDepth = 200;
 // Far more than one value of a real description needs (a few hundred at most), and still
 // well below a second of work.
 constexpr uint64_t kMaxEvaluations = 1u << 20;
+// Formula levels in progress at once: twice the deepest single formula, and a few hundred
+// kilobytes of stack even in sanitizer builds.
+constexpr int kMaxFormulaLevels = 4000;
 } // namespace
 
 NodeMap::NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& deviceName)
@@ -134,6 +137,7 @@ NodeMap::Access::~Access()
     if (m_ignoreCache) --m_map.m_ignoreCache;
     if (--m_map.m_depth == 0) {
         m_map.m_evalDepth = 0;
+        m_map.m_formulaLevels = 0;
         if (!m_map.m_pendingCallbacks.empty()) m_map.fireCollected();
     }
     m_map.m_mutex.unlock();
@@ -153,18 +157,22 @@ void NodeMap::fireCollected()
     }
 }
 
-NodeMap::EvalGuard::EvalGuard(const NodeMap& map, const Node* node) : m_map(const_cast<NodeMap&>(map))
+NodeMap::EvalGuard::EvalGuard(const NodeMap& map, const Node* node, int formulaLevels, bool nodeLevel)
+    : m_map(const_cast<NodeMap&>(map)), m_formulaLevels(0), m_nodeLevel(0)
 {
-    if (++m_map.m_evalDepth > kMaxEvalDepth) {
-        --m_map.m_evalDepth;
+    if (nodeLevel && m_map.m_evalDepth >= kMaxEvalDepth)
         throw LOGICAL_ERROR_EXCEPTION("Node '%s': the links between nodes form a cycle", node->Name().c_str());
-    }
-    if (++m_map.m_evalCount > kMaxEvaluations) {
-        --m_map.m_evalDepth;
+    if (m_map.m_formulaLevels + formulaLevels > kMaxFormulaLevels)
+        throw LOGICAL_ERROR_EXCEPTION("Node '%s': its formulas and those it reads nest more than %d levels deep",
+                                      node->Name().c_str(), kMaxFormulaLevels);
+    if (++m_map.m_evalCount > kMaxEvaluations)
         throw LOGICAL_ERROR_EXCEPTION("Node '%s': evaluating it takes more than %llu steps; the links between nodes "
                                       "fan out too much",
                                       node->Name().c_str(), static_cast<unsigned long long>(kMaxEvaluations));
-    }
+    m_nodeLevel = nodeLevel ? 1 : 0;
+    m_formulaLevels = formulaLevels;
+    m_map.m_evalDepth += m_nodeLevel;
+    m_map.m_formulaLevels += formulaLevels;
 }
 
 void NodeMap::NoteChanged(Node* node)

@@ -57,13 +57,22 @@ public:
     // needs means the links form a cycle, and more evaluations in one operation than any
     // real description needs mean links that fan out without end (each level reading the
     // next one several times grows the work exponentially).
+    // A formula evaluated at this level adds its tree depth as `formulaLevels` (a formula
+    // of the node itself with `nodeLevel` false, so the node is not counted twice): recursion
+    // through long formulas of many nodes must stay well inside a thread's stack.
     class EvalGuard {
     public:
-        EvalGuard(const NodeMap& map, const Node* node);
-        ~EvalGuard() { --m_map.m_evalDepth; }
+        EvalGuard(const NodeMap& map, const Node* node, int formulaLevels = 0, bool nodeLevel = true);
+        ~EvalGuard()
+        {
+            m_map.m_evalDepth -= m_nodeLevel;
+            m_map.m_formulaLevels -= m_formulaLevels;
+        }
 
     private:
         NodeMap& m_map;
+        int m_formulaLevels;
+        int m_nodeLevel;
     };
 
     bool IgnoreCache() const { return m_ignoreCache > 0; }
@@ -94,6 +103,7 @@ private:
     int m_depth = 0;
     int m_ignoreCache = 0;
     int m_evalDepth = 0;
+    int m_formulaLevels = 0;   // formula tree levels of the evaluations in progress
     uint64_t m_evalCount = 0;  // evaluations in the current outermost operation
     uint32_t m_epoch = 0;
     uint32_t m_callbackEpoch = 0;
