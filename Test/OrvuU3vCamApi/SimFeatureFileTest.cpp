@@ -96,6 +96,8 @@ TEST_F(SimFeatureFiles, FileChecksAndForeignFiles)
     EXPECT_EQ(UC_Cam_SaveParameter(first, nullptr), 13u);
     EXPECT_EQ(UC_Cam_LoadParameter(first, (sdk.Dir() + "/none.txt").c_str(), false), 13u);
     EXPECT_EQ(UC_Cam_SaveParameter(first + 8, file.c_str()), 7u);
+    // A name that cannot be created as a file (here an existing folder) saves nothing.
+    EXPECT_EQ(UC_Cam_SaveParameter(first, sdk.Dir().c_str()), 0xFFFFFFFFu);
 
     std::ofstream(file) << "// written by hand\n# {05D8C294-F295-4dfb-9D01-096BD04049F4}\nWidth\t640\n";
     EXPECT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), 258u);

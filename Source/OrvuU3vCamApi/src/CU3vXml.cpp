@@ -480,18 +480,18 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
         if (!bag.StoreToBag(GetNodeMap(), -1))
             return U3V_CAM_API_STS_UNSUCCESSFUL;
         std::ofstream file(fileName, std::ios::out | std::ios::trunc);
-        if (file) {
-            file << kFeatureFileCreatorLine << '\n';
-            char text[32];
-            if (ReadCameraText(m_hCam, 2, text))
-                file << kFeatureFileModelKey << text << '\n';
-            if (ReadCameraText(m_hCam, 4, text))
-                file << kFeatureFileVersionKey << text << '\n';
-            if (ReadCameraText(m_hCam, 6, text))
-                file << kFeatureFileSerialKey << text << '\n';
-            file << bag;
-        }
-        return U3V_CAM_API_STS_SUCCESS;
+        file << kFeatureFileCreatorLine << '\n';
+        char text[32];
+        if (ReadCameraText(m_hCam, 2, text))
+            file << kFeatureFileModelKey << text << '\n';
+        if (ReadCameraText(m_hCam, 4, text))
+            file << kFeatureFileVersionKey << text << '\n';
+        if (ReadCameraText(m_hCam, 6, text))
+            file << kFeatureFileSerialKey << text << '\n';
+        file << bag;
+        file.close();
+        // A file that could not be created or written holds no settings to load again.
+        return file ? U3V_CAM_API_STS_SUCCESS : U3V_CAM_API_STS_UNSUCCESSFUL;
     } catch (const GenICam::GenericException& e) {
         _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter exception error : %s\n", e.GetDescription());
         SetLastGenICamError(e);
