@@ -43,7 +43,8 @@ enum camsim_error {
 
 // Puts every camera back into its configured state: each one is unplugged and plugged
 // in again as a new USB device with a factory-fresh camera (registers at power-up
-// values, acquisition stopped, saved user sets gone), faults and counters cleared. Handles the host still holds answer
+// values, acquisition stopped, no saved user sets, the configured user-defined name),
+// faults and counters cleared. Handles the host still holds answer
 // LIBUSB_ERROR_NO_DEVICE afterwards, as after any unplug; close them first.
 CAMSIM_API int camsim_reset(void);
 
@@ -67,8 +68,9 @@ CAMSIM_API int camsim_unplug(int camera);
 CAMSIM_API int camsim_unplug_mid_frame(int camera, uint32_t timeout_ms);
 // Plugs an unplugged camera back in as a new USB device (new libusb_device, new
 // address), its registers at their power-up values (the default user set loaded, frame
-// ids and the device clock from 0); the saved user sets survive, as in a real camera's
-// flash. Hotplug callbacks get LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED.
+// ids and the device clock from 0); the saved user sets and the user-defined name
+// survive, as in a real camera's flash. Hotplug callbacks get
+// LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED.
 CAMSIM_API int camsim_plug(int camera);
 // 1 while plugged, 0 while unplugged, or an error.
 CAMSIM_API int camsim_is_plugged(int camera);

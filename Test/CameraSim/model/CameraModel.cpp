@@ -7,7 +7,7 @@
 namespace camsim {
 
 struct CameraModel::Impl {
-    explicit Impl(const CameraConfig& config) : core(config) {}
+    explicit Impl(const CameraConfig& config) : core(config), userDefinedName(config.userDefinedName) {}
     PatternParams patternParams(const FrameLayout& layout) {
         std::lock_guard<std::mutex> lock(mutex);
         return core.patternParams(layout);
@@ -15,6 +15,7 @@ struct CameraModel::Impl {
     mutable std::mutex mutex;
     CameraCore core;
     PatternRenderer renderer;   // renderFrame's; has its own lock, so rendering never blocks register access
+    std::string userDefinedName;
 };
 
 ImageCache::ImageCache() : renderer_(std::make_unique<PatternRenderer>()) {}
@@ -27,6 +28,16 @@ CameraModel::~CameraModel() = default;
 
 // The configuration and the description file never change after construction.
 const CameraConfig& CameraModel::config() const { return impl_->core.config(); }
+
+std::string CameraModel::userDefinedName() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->userDefinedName;
+}
+
+void CameraModel::setUserDefinedName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->userDefinedName = name;
+}
 
 const std::string& CameraModel::descriptionXml() const { return impl_->core.descriptionXml(); }
 

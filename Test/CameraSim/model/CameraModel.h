@@ -112,6 +112,11 @@ public:
     // the device answers PENDING_ACK until they have passed. 0 for ordinary writes.
     uint32_t busyMillisecondsForWrite(uint64_t address, const uint8_t* src, uint32_t length) const;
 
+    // The user-defined name (ABRM, device-info descriptor): kept in the camera's flash
+    // like the saved user sets, the configured name until the host writes another.
+    std::string userDefinedName() const;
+    void setUserDefinedName(const std::string& name);
+
     // The description file the camera serves (its own, or config().descriptionFile's text).
     const std::string& descriptionXml() const;
 

@@ -208,6 +208,10 @@ uint16_t RegisterSpace::writeBootstrap(uint64_t address, const uint8_t* src, uin
         uint64_t off = address - b->base;
         if (!writable(*b, off, length)) return kGenCpWriteProtect;
         std::memcpy(b->bytes->data() + off, src, length);
+        if (b->bytes == &abrm_ && overlaps(off, length, kAbrmUserDefinedName, 64)) {
+            const char* name = reinterpret_cast<const char*>(&abrm_[kAbrmUserDefinedName]);
+            model_.setUserDefinedName(std::string(name, strnlen(name, 64)));
+        }
         if (b->bytes == &abrm_ && overlaps(off, length, kAbrmTimestampLatch, 4)) {
             if (get32(abrm_, kAbrmTimestampLatch) & 1) put64(abrm_, kAbrmTimestamp, deviceTimeNs());
             put32(abrm_, kAbrmTimestampLatch, 0);

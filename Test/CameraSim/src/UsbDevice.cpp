@@ -21,6 +21,14 @@ void finishNow(Transfer* t, libusb_transfer_status status, size_t length) {
     t->ctx->enqueueCompletion(t);
 }
 
+// The configuration a camera powers up with: the configured identity, but the
+// user-defined name it keeps in flash.
+CameraConfig poweredUpConfig(const CameraConfig& configured, const CameraModel& model) {
+    CameraConfig config = configured;
+    config.userDefinedName = model.userDefinedName();
+    return config;
+}
+
 }  // namespace
 
 UsbDevice::UsbDevice(CameraSlot& slot, uint64_t powerUpNs, uint8_t bus, uint8_t port, uint8_t addr)
@@ -28,9 +36,10 @@ UsbDevice::UsbDevice(CameraSlot& slot, uint64_t powerUpNs, uint8_t bus, uint8_t 
       portNumber(port),
       address(addr),
       slot_(slot),
-      descriptors_(slot.config, vendorIdOf(slot.config)),
       model_(slot.model()),
-      registers_(*model_, slot.config, powerUpNs),
+      config_(poweredUpConfig(slot.config, *model_)),
+      descriptors_(config_, vendorIdOf(config_)),
+      registers_(*model_, config_, powerUpNs),
       control_(slot, registers_, *model_, controlIn_),
       stream_(slot, registers_, *model_, streamIn_),
       events_(slot, registers_, *model_, eventIn_) {

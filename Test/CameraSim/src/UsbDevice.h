@@ -69,8 +69,9 @@ private:
     int submitControl(Transfer* t);
 
     CameraSlot& slot_;
-    Descriptors descriptors_;
     const std::shared_ptr<CameraModel> model_;
+    const CameraConfig config_;  // the slot's, with what the camera keeps in flash
+    Descriptors descriptors_;
     RegisterSpace registers_;
     InEndpoint controlIn_{kControlInEndpoint};
     InEndpoint eventIn_{kEventEndpoint};

@@ -1,5 +1,6 @@
-// What a camera keeps across unplug and re-plug (its saved user sets) and what starts
-// again at power-up, and how a frame's block id and timestamp line up with its events.
+// What a camera keeps across unplug and re-plug (what a real one keeps in flash: saved
+// user sets, user-defined name) and what starts again at power-up, and how a frame's
+// block id and timestamp line up with its events.
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr uint64_t kWidth = 0x202098;
 constexpr uint64_t kUserSetSelector = 0x220040, kUserSetLoad = 0x220044, kUserSetSave = 0x220048;
+constexpr uint64_t kUserDefinedName = 0x184;
 
 class CameraSimReplug : public SimTest {
 protected:
@@ -42,6 +44,34 @@ TEST_F(CameraSimReplug, SavedUserSetsSurviveAReplugButNotAReset) {
     ASSERT_EQ(write32(kUserSetSelector, 1), 0);
     ASSERT_EQ(write32(kUserSetLoad, 1), 0);
     EXPECT_EQ(read32(kWidth), factoryWidth) << "a reset gives a factory-fresh camera";
+}
+
+TEST_F(CameraSimReplug, UserDefinedNameSurvivesAReplugButNotAReset) {
+    char name[64] = "Line 3 left";
+    ASSERT_EQ(sim_->writeMemory(0, kUserDefinedName, name, sizeof name), 0);
+    replug();
+    char back[64] = {};
+    ASSERT_EQ(sim_->readMemory(0, kUserDefinedName, back, sizeof back), 0);
+    EXPECT_STREQ(back, "Line 3 left");
+
+    // Discovery reads it from the device-info descriptor.
+    auto devs = listDevices(ctx_);
+    ASSERT_EQ(devs.size(), 1u);
+    libusb_config_descriptor* config = nullptr;
+    ASSERT_EQ(libusb_get_config_descriptor(devs[0], 0, &config), 0);
+    const uint8_t nameIndex = config->interface[0].altsetting[0].extra[18];
+    libusb_free_config_descriptor(config);
+    libusb_device_handle* h = nullptr;
+    ASSERT_EQ(libusb_open(devs[0], &h), 0);
+    unsigned char text[64] = {};
+    EXPECT_GT(libusb_get_string_descriptor_ascii(h, nameIndex, text, sizeof text), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(text), "Line 3 left");
+    libusb_close(h);
+    unrefAll(devs);
+
+    ASSERT_EQ(sim_->reset(), CAMSIM_OK);
+    ASSERT_EQ(sim_->readMemory(0, kUserDefinedName, back, sizeof back), 0);
+    EXPECT_STREQ(back, "") << "the configured name";
 }
 
 // After a re-plug (a new power-up) and a frame the camera drops because the stream
