@@ -109,6 +109,28 @@ TEST(Callback, CallbackMayDeregisterItself)
     EXPECT_EQ(rec.calls["Width"], 2);
 }
 
+TEST(Callback, SameHandleDeregisteredFromTwoThreadsGoesOnce)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    Recorder rec;
+    const int rounds = 500;
+    std::atomic<CallbackHandleType> handle{0};
+    std::atomic<int> removed{0}, ready{0};
+    auto remover = [&](int round) {
+        ++ready;
+        while (ready.load() < 2 * (round + 1)) std::this_thread::yield();
+        if (Deregister(handle.load())) ++removed;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        handle = Register(map._GetNode("Width"), rec, &Recorder::OnNode);
+        std::thread other(remover, round);
+        remover(round);
+        other.join();
+    }
+    EXPECT_EQ(removed.load(), rounds);
+}
+
 TEST(Callback, EventDeliveryUpdatesEventNodes)
 {
     MemoryPort port;
@@ -146,6 +168,13 @@ TEST(Callback, EventDeliveryUpdatesEventNodes)
     // A message too short for the node's register reads as an error, not out of bounds.
     adapter.DeliverMessage(msg.data(), 8, 0x9C43);
     EXPECT_THROW(CIntegerPtr(map._GetNode("EventExposureEndFrameIDValue"))->GetValue(), GenICam::GenericException);
+    // So do accesses of the event port itself outside its data.
+    CPortPtr port8 = map._GetNode("EventExposureEndPort");
+    uint8_t byte = 0;
+    EXPECT_THROW(port8->Write(&byte, 4, -1), GenICam::OutOfRangeException);
+    EXPECT_THROW(port8->Read(&byte, 4, -1), GenICam::OutOfRangeException);
+    EXPECT_THROW(port8->Write(&byte, 8, 1), GenICam::OutOfRangeException);
+    EXPECT_NO_THROW(port8->Write(&byte, 7, 1));
 }
 
 TEST(Callback, PollingInvalidatesAndFires)

@@ -147,6 +147,31 @@ TEST(Register, FloatAndStringRegisters)
     EXPECT_THROW(s->SetValue("too long!"), GenICam::OutOfRangeException);
 }
 
+TEST(Register, RegisterBlockAsBytesAndText)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<Register Name="Block"><Address>0x80</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></Register>
+)"),
+                              &port);
+    CRegisterPtr block = map._GetNode("Block");
+    EXPECT_EQ(block->GetLength(), 4);
+    EXPECT_EQ(block->GetAddress(), 0x80);
+    port.Poke(0x80, {0xDE, 0xAD, 0xBE, 0xEF});
+    EXPECT_EQ(std::string(block->ToString()), "0xdeadbeef");
+    block->FromString("0x0102A0fF");
+    EXPECT_EQ(port.Peek(0x80, 4), (std::vector<uint8_t>{0x01, 0x02, 0xA0, 0xFF}));
+    uint8_t bytes[4] = {9, 8, 7, 6};
+    block->Set(bytes, 4);
+    EXPECT_EQ(port.Peek(0x80, 4), (std::vector<uint8_t>{9, 8, 7, 6}));
+    EXPECT_THROW(block->Set(bytes, 3), GenICam::OutOfRangeException);
+    for (const char* bad : {"0x0102030g", "0x 1020304", "0x+1020304", "0x010203", "0x010203040", "0x0102030405"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(block->FromString(bad), GenICam::GenericException);
+    }
+    EXPECT_EQ(port.Peek(0x80, 4), (std::vector<uint8_t>{9, 8, 7, 6})) << "nothing written by a refused text";
+}
+
 TEST(Register, AddressFromIndexOffsetAndFormula)
 {
     MemoryPort port;

@@ -1,7 +1,7 @@
 #include "CallbackRegistry.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace GenApi {
 
@@ -11,17 +11,17 @@ std::mutex& registryMutex()
     static std::mutex m;
     return m;
 }
-std::unordered_set<CNodeCallback*>& registry()
+std::unordered_map<CNodeCallback*, INode*>& registry()
 {
-    static std::unordered_set<CNodeCallback*> s;
+    static std::unordered_map<CNodeCallback*, INode*> s;
     return s;
 }
 } // namespace
 
-void CallbackRegistry::Add(CNodeCallback* cb)
+void CallbackRegistry::Add(CNodeCallback* cb, INode* node)
 {
     std::lock_guard<std::mutex> l(registryMutex());
-    registry().insert(cb);
+    registry()[cb] = node;
 }
 
 void CallbackRegistry::Remove(CNodeCallback* cb)
@@ -30,11 +30,11 @@ void CallbackRegistry::Remove(CNodeCallback* cb)
     registry().erase(cb);
 }
 
-CNodeCallback* CallbackRegistry::Find(CallbackHandleType h)
+INode* CallbackRegistry::NodeOf(CallbackHandleType h)
 {
     std::lock_guard<std::mutex> l(registryMutex());
     auto it = registry().find(reinterpret_cast<CNodeCallback*>(h));
-    return it == registry().end() ? nullptr : *it;
+    return it == registry().end() ? nullptr : it->second;
 }
 
 } // namespace GenApi

@@ -1,6 +1,7 @@
 #pragma once
-// The handles of all registered node callbacks, so that Deregister can refuse a handle that
-// is unknown or already removed instead of following a dangling pointer.
+// The handles of all registered node callbacks with the node each is registered on, so that
+// Deregister can refuse a handle that is unknown or already removed instead of following a
+// dangling pointer, also while another thread removes the same callback.
 #include "GenApi/Types.h"
 
 namespace GenApi {
@@ -9,10 +10,10 @@ class CNodeCallback;
 
 class CallbackRegistry {
 public:
-    static void Add(CNodeCallback* cb);
+    static void Add(CNodeCallback* cb, INode* node);
     static void Remove(CNodeCallback* cb);
-    // The callback behind a live handle, or null.
-    static CNodeCallback* Find(CallbackHandleType h);
+    // The node a live handle is registered on, or null.
+    static INode* NodeOf(CallbackHandleType h);
 };
 
 } // namespace GenApi

@@ -278,7 +278,7 @@ CallbackHandleType Node::RegisterCallback(CNodeCallback* pCallback)
     if (!pCallback) return 0;
     NodeMap::Access a(m_map);
     m_callbacks.emplace_back(pCallback);
-    CallbackRegistry::Add(pCallback);
+    CallbackRegistry::Add(pCallback, this);
     return reinterpret_cast<CallbackHandleType>(pCallback);
 }
 

@@ -6,9 +6,10 @@ namespace GenApi {
 
 bool Deregister(CallbackHandleType hCallback)
 {
-    CNodeCallback* cb = CallbackRegistry::Find(hCallback);
-    if (!cb || !cb->GetNode()) return false;
-    return cb->GetNode()->DeregisterCallback(hCallback);
+    // The node is asked under its map's lock, so a handle that another thread removed in
+    // the meantime is simply not found there.
+    INode* node = CallbackRegistry::NodeOf(hCallback);
+    return node && node->DeregisterCallback(hCallback);
 }
 
 } // namespace GenApi

@@ -47,7 +47,7 @@ void PortNode::WriteRegister(const uint8_t* buffer, int64_t address, int64_t len
         m_port->Write(buffer, address, length);
     } else {
         if (!m_attached) throw ACCESS_EXCEPTION("Port '%s' is not connected", m_name.c_str());
-        if (address < 0 || static_cast<uint64_t>(address) + static_cast<uint64_t>(length) > m_data.size())
+        if (address < 0 || length < 0 || static_cast<uint64_t>(address) + static_cast<uint64_t>(length) > m_data.size())
             throw OUT_OF_RANGE_EXCEPTION("Port '%s': write outside the attached data", m_name.c_str());
         std::memcpy(m_data.data() + address, buffer, static_cast<size_t>(length));
     }

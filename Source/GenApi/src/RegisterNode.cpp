@@ -73,13 +73,14 @@ void RegisterNode::FromString(const gcstring& ValueStr, bool Verify)
     std::string s = ValueStr;
     if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = s.substr(2);
     if (s.size() % 2) throw INVALID_ARGUMENT_EXCEPTION("Node '%s': odd number of hex digits", m_name.c_str());
+    auto digit = [&](char c) -> uint8_t {
+        if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+        if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+        throw INVALID_ARGUMENT_EXCEPTION("Node '%s': '%s' is not hexadecimal", m_name.c_str(), ValueStr.c_str());
+    };
     std::vector<uint8_t> buf(s.size() / 2);
-    for (size_t i = 0; i < buf.size(); ++i) {
-        unsigned v;
-        if (std::sscanf(s.c_str() + 2 * i, "%2x", &v) != 1)
-            throw INVALID_ARGUMENT_EXCEPTION("Node '%s': '%s' is not hexadecimal", m_name.c_str(), ValueStr.c_str());
-        buf[i] = static_cast<uint8_t>(v);
-    }
+    for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>(digit(s[2 * i]) << 4 | digit(s[2 * i + 1]));
     Set(buf.data(), static_cast<int64_t>(buf.size()), Verify);
 }
 
