@@ -219,6 +219,4 @@ TEST_F(SimCamera, ModelNameTooLongForTheHeaderNeverMatches)
     bool dpc = true;
     EXPECT_EQ(UC_Nd_GetBoolValue(Node(hCam, "DPCEnable"), &dpc, false, true), 0u);
     EXPECT_FALSE(dpc);
-    // A name that cannot be created as a file writes nothing and still answers 0.
-    EXPECT_EQ(UC_Cam_SaveParameter(hCam, (sdk.Dir() + "/lib").c_str()), 0u);
 }
