@@ -1,21 +1,15 @@
 #include "CameraCore.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "DescriptionFile.h"
+#include "MonotonicClock.h"
 #include "PixelFormats.h"
 #include "RegisterAddresses.h"
 
 namespace camsim {
-
-uint64_t monotonicNowNs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 namespace {
 
@@ -59,7 +53,7 @@ CameraCore::CameraCore(const CameraConfig& config)
     for (uint32_t i = 0; i < kLutSize; ++i) factory.lut[i] = i;
     userSets_.fill(factory);
 
-    events_.setOrigin(monotonicNowNs());
+    events_.setOrigin(monotonicNs());
     defineRegisters();
     xml_ = buildDescriptionXml(config_, formats_);
     powerUp();
@@ -271,7 +265,7 @@ void CameraCore::defineAcquisition() {
                                                   kCommandImageBufferRead}),
                 [] { return kNoCommandPending; },
                 [this](uint32_t v) -> uint16_t {
-                    const uint64_t now = monotonicNowNs();
+                    const uint64_t now = monotonicNs();
                     switch (v) {
                     case kCommandStart:
                     case kCommandStartMulti: acquisition_.start(v, now); break;
@@ -337,7 +331,7 @@ void CameraCore::defineAcquisition() {
     delay.value = &s.triggerDelayRaw;
     r.numericBlock(reg::kTriggerDelay, delay);
     r.enumBlock(reg::kTriggerSoftware, maskOf({8}), [] { return 0u; }, [this](uint32_t) -> uint16_t {
-        acquisition_.softwareTrigger(monotonicNowNs());
+        acquisition_.softwareTrigger(monotonicNs());
         return kGenCpSuccess;
     });
 
@@ -500,17 +494,17 @@ void CameraCore::defineUserSets() {
         if (v != 1) return kGenCpInvalidParameter;
         if (geometryLocked()) return kGenCpBusy;
         settings_ = userSets_[userSetSelector_];
-        userSetBusyUntilNs_ = monotonicNowNs() + uint64_t(kUserSetLoadMs) * 1000000;
+        userSetBusyUntilNs_ = monotonicNs() + uint64_t(kUserSetLoadMs) * 1000000;
         return kGenCpSuccess;
     });
     r.define(reg::kUserSetSave, [] { return 0u; }, [this](uint32_t v) -> uint16_t {
         if (v != 1) return kGenCpInvalidParameter;
         if (userSetSelector_ == 0) return kGenCpAccessDenied;   // the factory set is read-only
         userSets_[userSetSelector_] = settings_;
-        userSetBusyUntilNs_ = monotonicNowNs() + uint64_t(kUserSetSaveMs) * 1000000;
+        userSetBusyUntilNs_ = monotonicNs() + uint64_t(kUserSetSaveMs) * 1000000;
         return kGenCpSuccess;
     });
-    r.define(reg::kUserSetDone, [this] { return monotonicNowNs() >= userSetBusyUntilNs_ ? 1u : 0u; });
+    r.define(reg::kUserSetDone, [this] { return monotonicNs() >= userSetBusyUntilNs_ ? 1u : 0u; });
 }
 
 uint16_t CameraCore::readMem(uint64_t address, uint8_t* dst, uint32_t length) {
@@ -585,7 +579,7 @@ void CameraCore::lineEdge(uint32_t line, bool rising) {
     else
         lineLevels_ &= ~(1u << line);
     const bool inverted = settings_.lineInverter & (1u << line);
-    acquisition_.lineEdge(line, rising != inverted, monotonicNowNs());
+    acquisition_.lineEdge(line, rising != inverted, monotonicNs());
 }
 
 }  // namespace camsim

@@ -86,6 +86,4 @@ private:
     std::string xml_;
 };
 
-uint64_t monotonicNowNs();
-
 }  // namespace camsim

@@ -9,6 +9,7 @@
 
 #include "EventQueue.h"
 #include "ModelTestSupport.h"
+#include "MonotonicClock.h"
 
 namespace camsim {
 namespace {
@@ -18,10 +19,7 @@ using test::writeValue;
 
 constexpr uint64_t kMs = 1000000, kSecond = 1000 * kMs;
 
-uint64_t now() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch()).count());
-}
+uint64_t now() { return monotonicNs(); }
 
 uint32_t framesDueBy(CameraModel& camera, uint64_t at, uint32_t limit = 100) {
     uint32_t frames = 0;

@@ -1,5 +1,6 @@
-// Nanoseconds of the monotonic clock, the time base of device timestamps and of the
-// camera model's frame pacing.
+// Nanoseconds of the monotonic clock: the one time base of the camera model (frame
+// pacing, event timestamps) and the USB device (leader timestamps, ABRM timestamp), so
+// that both count device time from the same power-up.
 #pragma once
 
 #include <chrono>
