@@ -9,6 +9,7 @@
 #include "CU3vXml.h"
 #include "EvtBufList.h"
 #include "EvtReqList.h"
+#include "RecordList.h"
 #include "StrmBufList.h"
 #include "U3vCamApiStatus.h"
 
@@ -58,40 +59,37 @@ _CAM_LIST* CamList_GetFirst()
     return s_pFirst;
 }
 
-_CAM_LIST* CamList_SearchByCamHandle(uint64_t hCam)
+namespace {
+
+// The first record for which match holds, searched under the list lock; null for handle 0.
+template <class Match>
+_CAM_LIST* SearchLocked(uint64_t handle, Match match)
 {
-    if (hCam == 0)
+    if (handle == 0)
         return nullptr;
     std::lock_guard<std::mutex> lock(s_listLock);
-    for (_CAM_LIST* cam = s_pFirst; cam != nullptr; cam = cam->pNext) {
-        if (cam->hCam == hCam)
-            return cam;
-    }
-    return nullptr;
+    return RecordList_Find(s_pFirst, match);
+}
+
+}  // namespace
+
+_CAM_LIST* CamList_SearchByCamHandle(uint64_t hCam)
+{
+    return SearchLocked(hCam, [hCam](_CAM_LIST* cam) { return cam->hCam == hCam; });
 }
 
 _CAM_LIST* CamList_SearchByStrmHandle(uint64_t hStrm)
 {
-    if (hStrm == 0)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(s_listLock);
-    for (_CAM_LIST* cam = s_pFirst; cam != nullptr; cam = cam->pNext) {
-        if (cam->pStream != nullptr && cam->pStream->GetStreamHandle() == hStrm)
-            return cam;
-    }
-    return nullptr;
+    return SearchLocked(hStrm, [hStrm](_CAM_LIST* cam) {
+        return cam->pStream != nullptr && cam->pStream->GetStreamHandle() == hStrm;
+    });
 }
 
 _CAM_LIST* CamList_SearchByEvtHandle(uint64_t hEvt)
 {
-    if (hEvt == 0)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(s_listLock);
-    for (_CAM_LIST* cam = s_pFirst; cam != nullptr; cam = cam->pNext) {
-        if (cam->pEvent != nullptr && cam->pEvent->GetEventHandle() == hEvt)
-            return cam;
-    }
-    return nullptr;
+    return SearchLocked(hEvt, [hEvt](_CAM_LIST* cam) {
+        return cam->pEvent != nullptr && cam->pEvent->GetEventHandle() == hEvt;
+    });
 }
 
 _CAM_LIST* CamList_Add(bool bUseGenICam, int32_t* piStatus)
@@ -126,18 +124,14 @@ _CAM_LIST* CamList_Add(bool bUseGenICam, int32_t* piStatus)
 
 int32_t CamList_Delete(uint64_t hCam)
 {
+    // Unlinked under the lock, freed outside it: freeing joins the camera's threads, which
+    // search the list themselves.
     _CAM_LIST* found = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_listLock);
-        for (_CAM_LIST** link = &s_pFirst; *link != nullptr; link = &(*link)->pNext) {
-            if ((*link)->hCam == hCam) {
-                found = *link;
-                *link = found->pNext;
-                if (s_iCount > 0)
-                    --s_iCount;
-                break;
-            }
-        }
+        RecordList_Delete(
+            s_pFirst, s_iCount, [hCam](_CAM_LIST* cam) { return cam->hCam == hCam; },
+            [&found](_CAM_LIST* cam) { found = cam; });
     }
     if (found == nullptr)
         return 0;
@@ -147,16 +141,14 @@ int32_t CamList_Delete(uint64_t hCam)
 
 void CamList_AllDelete()
 {
-    _CAM_LIST* cam;
+    _CAM_LIST* first;
+    int32_t count;
     {
         std::lock_guard<std::mutex> lock(s_listLock);
-        cam = s_pFirst;
+        first = s_pFirst;
+        count = s_iCount;
         s_pFirst = nullptr;
         s_iCount = 0;
     }
-    while (cam != nullptr) {
-        _CAM_LIST* next = cam->pNext;
-        FreeRecord(cam);
-        cam = next;
-    }
+    RecordList_AllDelete(first, count, FreeRecord);
 }
