@@ -193,8 +193,9 @@ void BM_SimpleModeCallback(benchmark::State& state)
     state.counters["lost"] = double(lostAfter - lostBefore);
     state.counters["busy"] = double(delivered.busyReports - startBusy);
 }
+// Repeated, since each pair of figures depends on what else the machine runs meanwhile.
 BENCHMARK(BM_SimpleModeCallback)->Args({1920, 1200})->Args({4096, 3000})->ArgNames({"width", "height"})
-    ->UseRealTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+    ->UseRealTime()->Iterations(30)->Repetitions(3)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Open with the description file fetched and the node map built, then close.
 void BM_CameraOpen(benchmark::State& state)
