@@ -3,44 +3,47 @@
 // widest kernel the processor has.
 #include "BayerAdaptive.h"
 #include "BayerBilinear.h"
-#include "OrvuCamUtl.h"
+#include "ConverterContract.h"
 
 namespace {
 
+using Orvu::BayerFrame;
 using Orvu::BayerOrder;
 using Orvu::BayerOutput;
+
+// The contract's checks, then one demosaicing of the frame; too small a frame is refused.
+template <typename Sample, class Demosaic>
+CAM_API_STATUS demosaic(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, Demosaic run)
+{
+    const CAM_API_STATUS status = Orvu::CheckConverterArguments(pDst, pSrc, false);
+    if (status != CAM_API_STS_SUCCESS)
+        return status;
+    const BayerFrame<Sample> frame{static_cast<const Sample*>(pSrc), uiWidth, uiHeight};
+    return run(static_cast<uint8_t*>(pDst), frame) ? CAM_API_STS_SUCCESS : CAM_API_STS_INVALID_PARAMETER;
+}
 
 CAM_API_STATUS bilinear8(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, BayerOrder order,
                          BayerOutput output)
 {
-    if (pDst == nullptr || pSrc == nullptr)
-        return CAM_API_STS_INVALID_PARAMETER;
-    const Orvu::BayerFrame<uint8_t> frame{static_cast<const uint8_t*>(pSrc), uiWidth, uiHeight};
-    return Orvu::bayerBilinear(static_cast<uint8_t*>(pDst), frame, order, output, Orvu::bayerBestSimd())
-               ? CAM_API_STS_SUCCESS
-               : CAM_API_STS_INVALID_PARAMETER;
+    return demosaic<uint8_t>(pDst, pSrc, uiWidth, uiHeight, [&](uint8_t* dst, const BayerFrame<uint8_t>& frame) {
+        return Orvu::bayerBilinear(dst, frame, order, output, Orvu::bayerBestSimd());
+    });
 }
 
 CAM_API_STATUS bilinearN(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift,
                          BayerOrder order, BayerOutput output)
 {
-    if (pDst == nullptr || pSrc == nullptr)
-        return CAM_API_STS_INVALID_PARAMETER;
-    const Orvu::BayerFrame<uint16_t> frame{static_cast<const uint16_t*>(pSrc), uiWidth, uiHeight};
-    return Orvu::bayerBilinear(static_cast<uint8_t*>(pDst), frame, order, output, ucShift, Orvu::bayerBestSimd())
-               ? CAM_API_STS_SUCCESS
-               : CAM_API_STS_INVALID_PARAMETER;
+    return demosaic<uint16_t>(pDst, pSrc, uiWidth, uiHeight, [&](uint8_t* dst, const BayerFrame<uint16_t>& frame) {
+        return Orvu::bayerBilinear(dst, frame, order, output, ucShift, Orvu::bayerBestSimd());
+    });
 }
 
 CAM_API_STATUS adaptive8(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, BayerOrder order,
                          BayerOutput output)
 {
-    if (pDst == nullptr || pSrc == nullptr)
-        return CAM_API_STS_INVALID_PARAMETER;
-    const Orvu::BayerFrame<uint8_t> frame{static_cast<const uint8_t*>(pSrc), uiWidth, uiHeight};
-    return Orvu::bayerAdaptive(static_cast<uint8_t*>(pDst), frame, order, output, Orvu::bayerBestSimd())
-               ? CAM_API_STS_SUCCESS
-               : CAM_API_STS_INVALID_PARAMETER;
+    return demosaic<uint8_t>(pDst, pSrc, uiWidth, uiHeight, [&](uint8_t* dst, const BayerFrame<uint8_t>& frame) {
+        return Orvu::bayerAdaptive(dst, frame, order, output, Orvu::bayerBestSimd());
+    });
 }
 
 } // namespace

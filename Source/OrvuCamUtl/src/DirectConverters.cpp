@@ -12,18 +12,10 @@ namespace {
 
 typedef void (*Kernel8)(uint8_t* dst, const uint8_t* src, size_t pixels);
 
-// The checks every converter makes before touching memory.
-CAM_API_STATUS CheckArguments(const void* pDst, const void* pSrc, bool bNeedsTables)
-{
-    if (pDst == nullptr || pSrc == nullptr) return CAM_API_STS_INVALID_PARAMETER;
-    if (bNeedsTables && !LookupTablesReady()) return CAM_API_STS_NOT_READY;
-    return CAM_API_STS_SUCCESS;
-}
-
 CAM_API_STATUS Run8(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, bool bNeedsTables,
                     Kernel8 kernel)
 {
-    CAM_API_STATUS status = CheckArguments(pDst, pSrc, bNeedsTables);
+    CAM_API_STATUS status = CheckConverterArguments(pDst, pSrc, bNeedsTables);
     if (status != CAM_API_STS_SUCCESS) return status;
     kernel(static_cast<uint8_t*>(pDst), static_cast<const uint8_t*>(pSrc), PixelCount(uiWidth, uiHeight));
     return CAM_API_STS_SUCCESS;
@@ -40,7 +32,7 @@ void CopyBytes(uint8_t* dst, const uint8_t* src, size_t pixels)
 CAM_API_STATUS RunN(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift,
                     bool bNeedsTables, unsigned samplesPerPixel, unsigned dstBytesPerPixel, Kernel8 kernel)
 {
-    CAM_API_STATUS status = CheckArguments(pDst, pSrc, bNeedsTables);
+    CAM_API_STATUS status = CheckConverterArguments(pDst, pSrc, bNeedsTables);
     if (status != CAM_API_STS_SUCCESS) return status;
     const PixelKernels& k = ActiveKernels();
     uint8_t* dst = static_cast<uint8_t*>(pDst);

@@ -1,7 +1,6 @@
 // YUV 4:1:1, 4:2:2 and 4:4:4 converters. The groups run through the frame in pixel order
 // regardless of rows; pixels of an incomplete last group stay as they were.
 #include "ConverterContract.h"
-#include "LookupTables.h"
 #include "PixelKernels.h"
 
 namespace Orvu {
@@ -12,8 +11,8 @@ typedef void (*YuvKernel)(uint8_t* dst, const uint8_t* src, size_t groups);
 CAM_API_STATUS RunYuv(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiPixelsPerGroup,
                       YuvKernel kernel)
 {
-    if (pDst == nullptr || pSrc == nullptr) return CAM_API_STS_INVALID_PARAMETER;
-    if (!LookupTablesReady()) return CAM_API_STS_NOT_READY;
+    CAM_API_STATUS status = CheckConverterArguments(pDst, pSrc, true);
+    if (status != CAM_API_STS_SUCCESS) return status;
     kernel(static_cast<uint8_t*>(pDst), static_cast<const uint8_t*>(pSrc),
            PixelCount(uiWidth, uiHeight) / uiPixelsPerGroup);
     return CAM_API_STS_SUCCESS;
