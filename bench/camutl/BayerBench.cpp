@@ -44,15 +44,23 @@ camutl_bench::PairBody ours(ConverterFunc convert, int bits, int channels)
     };
 }
 
-camutl_bench::PairBody opencv(int code, int bits)
+// OpenCV's demosaicing, followed by a second conversion (thenCode, or none when negative) where
+// OpenCV has no direct path to our destination, as an application using it would.
+camutl_bench::PairBody opencv(int code, int bits, int thenCode = -1)
 {
-    return [code, bits](benchmark::State& state, uint32_t w, uint32_t h) {
+    return [code, bits, thenCode](benchmark::State& state, uint32_t w, uint32_t h) {
         const cv::Mat src = randomMosaic(w, h, bits);
-        cv::Mat dst;
-        cv::cvtColor(src, dst, code); // allocate once, outside the timing
-        for (auto _ : state) {
+        cv::Mat dst, then;
+        const auto convert = [&] {
             cv::cvtColor(src, dst, code);
+            if (thenCode >= 0)
+                cv::cvtColor(dst, then, thenCode);
+        };
+        convert(); // allocate once, outside the timing
+        for (auto _ : state) {
+            convert();
             benchmark::DoNotOptimize(dst.data);
+            benchmark::DoNotOptimize(then.data);
             benchmark::ClobberMemory();
         }
     };
@@ -63,7 +71,8 @@ ORVU_BENCH_PAIR("Bayer8 to BGRA bilinear", ours(ConvByrRG8ToBGRA, 8, 4), opencv(
 ORVU_BENCH_PAIR("Bayer12 to BGR bilinear", ours(ConvByrRG12ToBGR, 12, 3), opencv(cv::COLOR_BayerRG2BGR, 12));
 ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear", ours(ConvByrRG12ToBGRA, 12, 4), opencv(cv::COLOR_BayerRG2BGRA, 12));
 ORVU_BENCH_PAIR("Bayer8 to BGR adaptive vs EA", ours(ConvByrRG8ToBGRACPI, 8, 3), opencv(cv::COLOR_BayerRG2BGR_EA, 8));
+// The edge-aware demosaicing writes only BGR: BGRA takes OpenCV a second pass.
 ORVU_BENCH_PAIR("Bayer8 to BGRA adaptive vs EA", ours(ConvByrRG8ToBGRAACPI, 8, 4),
-                opencv(cv::COLOR_BayerRG2BGR_EA, 8));
+                opencv(cv::COLOR_BayerRG2BGR_EA, 8, cv::COLOR_BGR2BGRA));
 
 } // namespace
