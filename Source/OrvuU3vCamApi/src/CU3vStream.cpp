@@ -571,11 +571,6 @@ void* CU3vStream::NotificationThread(void* pStream)
     return nullptr;
 }
 
-bool CU3vStream::TrySlot(RingSlot& slot)
-{
-    return slot.lock.Try();
-}
-
 void CU3vStream::RcvCompleteProcess()
 {
     uint64_t successes = 0;
@@ -606,7 +601,7 @@ void CU3vStream::RcvCompleteProcess()
         RingSlot& slot = m_pRing[index];
         bool hasTrailer = request->pTrailer != nullptr;
         uint64_t blockId = hasTrailer ? FieldAt<uint64_t>(request->pTrailer, 8) : 0;
-        if (TrySlot(slot)) {
+        if (slot.lock.Try()) {
             if (s != U3V_CAM_API_STS_SUCCESS) {
                 if (hasTrailer)
                     UC_WriteLogApiF(UC_LOG_ERROR,
@@ -894,7 +889,7 @@ uint32_t CU3vStream::LockApiImageBufferPointer(uint32_t index, _UC_IMAGE_INFO* p
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     RingSlot& slot = m_pRing[index];
     for (int attempt = 0; attempt < 6; ++attempt) {
-        if (TrySlot(slot)) {
+        if (slot.lock.Try()) {
             slot.bAppLocked = true;
             slot.holder.store(pthread_self());
             FillImageInfo(slot, pInfo);

@@ -103,7 +103,6 @@ private:
     void ReleaseBufferMemory();
     void UnlockAllSlots();
     void ReleaseApplicationLocks();
-    bool TrySlot(RingSlot& slot);
     static bool HeldByThisThread(const RingSlot& slot);
     static void ReleaseSlot(RingSlot& slot);
     uint32_t CopySlot(const RingSlot& slot, void* pBuffer, uint32_t* puiSize, _UC_IMAGE_INFO* pInfo) const;
