@@ -1,4 +1,4 @@
-// The exported Bayer converters: argument checks, the worked values of the demosaicing rules,
+// The exported Bayer converters: argument checks, hand-worked values of the demosaicing rules,
 // and the bilinear output against an independent model of the rules on random frames.
 #include <gtest/gtest.h>
 
@@ -289,7 +289,7 @@ TEST(BayerConverters, LeftEdgeRedPixelOfRgFrame)
     EXPECT_EQ(out12[p + 2], (f12.at(0, 2) >> 4) & 0xFF);
 }
 
-// The green of an interior R pixel follows the direction of least change: the worked example
+// The green of an interior R pixel follows the direction of least change: a hand-worked case
 // (vertical wins, 55) and its variant with a tie (both directions, 70).
 TEST(BayerConverters, AdaptiveGreenFollowsTheSmallerChange)
 {

@@ -1,4 +1,4 @@
-// The exported direct and YUV converters: the contract's checks and the worked values.
+// The exported direct and YUV converters: the contract's checks and hand-worked values.
 #include <gtest/gtest.h>
 
 #include <random>

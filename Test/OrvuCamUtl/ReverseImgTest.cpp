@@ -1,4 +1,4 @@
-// ReverseImg: the worked examples, every handled format against a per-unit model, and the
+// ReverseImg: small hand-worked frames, every handled format against a per-unit model, and the
 // formats it refuses.
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "BayerAdaptive.h"
 
-#include "BayerRowKernels.h"
 #include "BayerBilinear.h"
+#include "BayerRowKernels.h"
 
 #include <cstdlib>
 #include <memory>
@@ -27,8 +27,8 @@ int raw(const BayerFrame<uint8_t>& f, uint32_t x, uint32_t y)
     return f.row(y)[x];
 }
 
-// One direction through a pixel: its two neighbours a and b of the colour wanted, and the
-// second difference lap of the colour that varies least across them.
+// One direction through a pixel: its two neighbours a and b of the colour wanted, and lap, the
+// second difference along it (of the pixel's own colour for green, of green for red and blue).
 struct Direction {
     int a, b, lap;
     int change() const { return std::abs(a - b) + std::abs(lap); }

@@ -10,8 +10,9 @@
 namespace Orvu {
 
 // Whole frames; nothing is written and false returned when the frame is too small.
-// Scalar runs the two passes as stated, keeping the green plane in the destination;
-// the vector sets interleave the passes row by row over a three-row green ring.
+// Scalar runs the two passes one after the other over the whole frame, keeping the green
+// plane in the destination; the vector sets interleave the passes row by row over a three-row
+// green ring.
 bool bayerAdaptive(uint8_t* dst, const BayerFrame<uint8_t>& frame, BayerOrder order, BayerOutput output,
                    BayerSimd simd);
 

@@ -47,7 +47,8 @@ inline typename Vec::V twice(typename Vec::V v)
 }
 
 // One direction through the lanes' pixels: the two neighbours a and b of the colour wanted,
-// and the second difference lap of the colour that varies least across them.
+// and lap, the second difference along it (of the pixel's own colour for green, of green for
+// red and blue).
 template <class Vec>
 struct AdaptiveDirection {
     using V = typename Vec::V;

@@ -26,7 +26,7 @@ BayerPixel assemble(BayerRowKind kind, uint8_t green, uint8_t rowColour, uint8_t
     return kind.redRow ? BayerPixel{otherColour, green, rowColour} : BayerPixel{rowColour, green, otherColour};
 }
 
-// The rules as stated: own sample; green from the four orthogonal neighbours; at a green
+// The rules, plainly: own sample; green from the four orthogonal neighbours; at a green
 // pixel the row's colour from left and right and the other colour from above and below;
 // at a red or blue pixel the other colour from the four diagonals; neighbours outside the
 // frame do not count.
