@@ -735,6 +735,7 @@ void CU3vStream::NotificationCompleteProcess()
 {
     uint32_t a;
     uint64_t b, c, errors, busy;
+    bool haveCallback;
     {
         Orvu::CCsAutoLock lock(m_streamLock, true);
         a = m_uiLastAcquiredIndex;
@@ -742,6 +743,7 @@ void CU3vStream::NotificationCompleteProcess()
         c = m_ullNotifiedCount;
         errors = m_ullErrorCount;
         busy = m_ullBusyCount;
+        haveCallback = m_pAcquiredCallback != nullptr;
     }
     if (b == c)
         return;
@@ -752,11 +754,6 @@ void CU3vStream::NotificationCompleteProcess()
                             static_cast<unsigned long long>(b), static_cast<unsigned long long>(c),
                             static_cast<unsigned long long>(errors), static_cast<unsigned long long>(busy));
             UC_SysSetSignal(m_hUserSignal);
-        }
-        bool haveCallback;
-        {
-            Orvu::CCsAutoLock lock(m_streamLock, true);
-            haveCallback = m_pAcquiredCallback != nullptr;
         }
         if (haveCallback) {
             UC_WriteLogApiF(UC_LOG_DEBUG,
@@ -794,6 +791,7 @@ void CU3vStream::NotificationCompleteProcess()
             e = m_ullAcquiredCount;
             errorsNow = m_ullErrorCount;
             busyNow = m_ullBusyCount;
+            haveCallback = m_pAcquiredCallback != nullptr;
         }
         if (e == b || errorsNow != errors || busyNow != busy)
             return;
