@@ -10,6 +10,7 @@
 #ifndef ORVU_CONVERTER_CONTRACT_H
 #define ORVU_CONVERTER_CONTRACT_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "LookupTables.h"
@@ -32,6 +33,21 @@ inline CAM_API_STATUS CheckConverterArguments(const void* pDst, const void* pSrc
 inline uint32_t PixelCount(uint32_t uiWidth, uint32_t uiHeight)
 {
     return uiWidth * uiHeight;  // 32-bit on purpose: part of the contract
+}
+
+// An inner loop over a run of units: pixels, or YUV groups of several pixels.
+typedef void (*FrameKernel)(uint8_t* dst, const uint8_t* src, size_t units);
+
+// The checks, then the kernel over the whole frame as one run of units; the pixels of an
+// incomplete last unit stay as they were.
+inline CAM_API_STATUS RunFrameKernel(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight,
+                                     bool bNeedsTables, FrameKernel kernel, uint32_t uiPixelsPerUnit = 1)
+{
+    const CAM_API_STATUS status = CheckConverterArguments(pDst, pSrc, bNeedsTables);
+    if (status != CAM_API_STS_SUCCESS) return status;
+    kernel(static_cast<uint8_t*>(pDst), static_cast<const uint8_t*>(pSrc),
+           PixelCount(uiWidth, uiHeight) / uiPixelsPerUnit);
+    return CAM_API_STS_SUCCESS;
 }
 
 }  // namespace Orvu

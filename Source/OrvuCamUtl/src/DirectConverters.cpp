@@ -10,17 +10,6 @@
 namespace Orvu {
 namespace {
 
-typedef void (*Kernel8)(uint8_t* dst, const uint8_t* src, size_t pixels);
-
-CAM_API_STATUS Run8(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, bool bNeedsTables,
-                    Kernel8 kernel)
-{
-    CAM_API_STATUS status = CheckConverterArguments(pDst, pSrc, bNeedsTables);
-    if (status != CAM_API_STS_SUCCESS) return status;
-    kernel(static_cast<uint8_t*>(pDst), static_cast<const uint8_t*>(pSrc), PixelCount(uiWidth, uiHeight));
-    return CAM_API_STS_SUCCESS;
-}
-
 void CopyBytes(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
     memcpy(dst, src, pixels * 3);
@@ -30,7 +19,7 @@ void CopyBytes(uint8_t* dst, const uint8_t* src, size_t pixels)
 // cache, and the slice then goes through the 8-bit kernel of the same layout; a null kernel
 // means the narrowed samples are the output already.
 CAM_API_STATUS RunN(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift,
-                    bool bNeedsTables, unsigned samplesPerPixel, unsigned dstBytesPerPixel, Kernel8 kernel)
+                    bool bNeedsTables, unsigned samplesPerPixel, unsigned dstBytesPerPixel, FrameKernel kernel)
 {
     CAM_API_STATUS status = CheckConverterArguments(pDst, pSrc, bNeedsTables);
     if (status != CAM_API_STS_SUCCESS) return status;
@@ -58,7 +47,7 @@ CAM_API_STATUS RunN(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiH
 
 using Orvu::ActiveKernels;
 using Orvu::RunN;
-using Orvu::Run8;
+using Orvu::RunFrameKernel;
 
 extern "C" {
 
@@ -70,32 +59,32 @@ CAM_API_STATUS PrepareLUT(void)
 
 CAM_API_STATUS ConvMono8ToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight)
 {
-    return Run8(pDst, pSrc, uiWidth, uiHeight, true, ActiveKernels().mono8ToBGRA);
+    return RunFrameKernel(pDst, pSrc, uiWidth, uiHeight, true, ActiveKernels().mono8ToBGRA);
 }
 
 CAM_API_STATUS ConvMono8ToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight)
 {
-    return Run8(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().mono8ToBGR);
+    return RunFrameKernel(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().mono8ToBGR);
 }
 
 CAM_API_STATUS ConvRGB8PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight)
 {
-    return Run8(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().rgb8ToBGRA);
+    return RunFrameKernel(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().rgb8ToBGRA);
 }
 
 CAM_API_STATUS ConvRGB8PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight)
 {
-    return Run8(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().rgb8ToBGR);
+    return RunFrameKernel(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().rgb8ToBGR);
 }
 
 CAM_API_STATUS ConvBGR8PToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight)
 {
-    return Run8(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().bgr8ToBGRA);
+    return RunFrameKernel(pDst, pSrc, uiWidth, uiHeight, false, ActiveKernels().bgr8ToBGRA);
 }
 
 CAM_API_STATUS ConvBGR8PToBGR(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight)
 {
-    return Run8(pDst, pSrc, uiWidth, uiHeight, false, Orvu::CopyBytes);
+    return RunFrameKernel(pDst, pSrc, uiWidth, uiHeight, false, Orvu::CopyBytes);
 }
 
 CAM_API_STATUS ConvMonoNToBGRA(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint8_t ucShift)
