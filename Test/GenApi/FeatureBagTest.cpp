@@ -157,6 +157,45 @@ TEST(FeatureBag, LoadFailures)
     EXPECT_EQ(CFloatPtr(map._GetNode("Exposure"))->GetValue(), 2.5);
 }
 
+TEST(FeatureBag, DescriptionsBeyondAnyCameraAreRefusedOrWalkedWithoutRecursion)
+{
+    // Categories nested a hundred thousand deep: stored like any other feature.
+    {
+        std::string nodes = "<Category Name=\"Root\"><pFeature>C0</pFeature></Category>\n";
+        const int depth = 100000;
+        for (int i = 0; i < depth; ++i)
+            nodes += "<Category Name=\"C" + std::to_string(i) + "\"><pFeature>C" + std::to_string(i + 1) + "</pFeature></Category>\n";
+        nodes += "<Integer Name=\"C" + std::to_string(depth) + "\"><Streamable>Yes</Streamable><Value>7</Value></Integer>";
+        CNodeMapRef map = LoadMap(Describe(nodes), nullptr);
+        CFeatureBag bag;
+        ASSERT_TRUE(bag.StoreToBag(map._Ptr()));
+        EXPECT_EQ(bag.ToString().substr(bag.ToString().rfind("# \n") + 3), "C100000\t7\n");
+    }
+    // Selectors selecting selectors: thirty of two values each would be 2^30 settings (a
+    // real camera sets a few thousand, each a register write), and a hundred of one value
+    // each nest deeper than any camera.
+    for (int levels : {30, 100}) {
+        SCOPED_TRACE(levels);
+        std::string nodes = "<Category Name=\"Root\"><pFeature>S0</pFeature></Category>\n";
+        for (int i = 0; i < levels; ++i) {
+            std::string second = levels == 30 ? "<EnumEntry Name=\"B\"><Value>1</Value></EnumEntry>" : "";
+            nodes += "<Enumeration Name=\"S" + std::to_string(i) + "\"><Streamable>Yes</Streamable>"
+                     "<EnumEntry Name=\"A\"><Value>0</Value></EnumEntry>" + second +
+                     "<Value>0</Value><pSelected>S" + std::to_string(i + 1) + "</pSelected></Enumeration>\n";
+        }
+        nodes += "<Integer Name=\"S" + std::to_string(levels) + "\"><Streamable>Yes</Streamable><Value>1</Value></Integer>";
+        CNodeMapRef map = LoadMap(Describe(nodes), nullptr);
+        CFeatureBag bag;
+        try {
+            bag.StoreToBag(map._Ptr());
+            FAIL() << "stored";
+        } catch (const GenICam::GenericException& e) {
+            std::string text = e.GetDescription();
+            EXPECT_NE(text.find(levels == 30 ? "combine" : "nest"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(FeatureBag, ValueLimitedByALaterFeatureLoads)
 {
     // Width may reach 100 - OffsetX, and Width is stored before OffsetX.

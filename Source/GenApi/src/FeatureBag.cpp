@@ -25,6 +25,10 @@ const char* const kMagicGuid = "{05D8C294-F295-4dfb-9D01-096BD04049F4}";
 // Selector loops over integer selectors stop here, so a selector with a huge range cannot
 // make the bag explode.
 const int64_t kMaxSelectorValues = 4096;
+// Selectors of real descriptions nest two or three deep and combine into a few thousand
+// settings; a description beyond these limits is refused rather than walked for ever.
+const int kMaxSelectorDepth = 64;
+const int64_t kMaxSelectorSettings = int64_t(1) << 18;
 
 class BagWriter {
 public:
@@ -35,8 +39,7 @@ public:
     {
         NodeList_t order;
         if (INode* root = map->GetNode("Root")) {
-            std::set<INode*> seen;
-            collect(root, order, seen);
+            collect(root, order);
         } else {
             map->GetNodes(order);
         }
@@ -60,16 +63,25 @@ public:
     }
 
 private:
-    void collect(INode* n, NodeList_t& order, std::set<INode*>& seen)
+    // The features below the root category in browsing order (depth first, each once);
+    // iterative, since categories may nest as deep as a description likes.
+    static void collect(INode* root, NodeList_t& order)
     {
-        if (!seen.insert(n).second) return;
-        if (ICategory* c = dynamic_cast<ICategory*>(n)) {
+        std::set<INode*> seen;
+        std::vector<INode*> work{root};
+        while (!work.empty()) {
+            INode* n = work.back();
+            work.pop_back();
+            if (!seen.insert(n).second) continue;
+            ICategory* c = dynamic_cast<ICategory*>(n);
+            if (!c) {
+                order.push_back(n);
+                continue;
+            }
             FeatureList_t features;
             c->GetFeatures(features);
-            for (IValue* f : features) collect(f->GetNode(), order, seen);
-            return;
+            for (auto it = features.rbegin(); it != features.rend(); ++it) work.push_back((*it)->GetNode());
         }
-        order.push_back(n);
     }
 
     bool full() const { return m_max >= 0 && static_cast<int64_t>(m_names.size()) >= m_max; }
@@ -129,6 +141,9 @@ private:
             writeValue(n);
             return;
         }
+        if (static_cast<int>(m_inSelection.size()) >= kMaxSelectorDepth)
+            throw RUNTIME_EXCEPTION("StoreToBag: selectors nest more than %d levels deep at '%s'", kMaxSelectorDepth,
+                                    n->GetName().c_str());
         m_inSelection.insert(n);
         IValue* v = dynamic_cast<IValue*>(n);
         gcstring original;
@@ -153,6 +168,9 @@ private:
             values.push_back(original);
         }
         for (const gcstring& value : values) {
+            if (++m_settings > kMaxSelectorSettings)
+                throw RUNTIME_EXCEPTION("StoreToBag: the selectors combine into more than %lld settings at '%s'",
+                                        static_cast<long long>(kMaxSelectorSettings), n->GetName().c_str());
             try {
                 v->FromString(value);
             } catch (const GenICam::GenericException&) {
@@ -178,6 +196,7 @@ private:
     gcstring_vector& m_values;
     std::set<INode*> m_selectedAnywhere;
     std::set<INode*> m_inSelection;
+    int64_t m_settings = 0;  // selector values set so far
 };
 
 } // namespace
