@@ -15,59 +15,23 @@ namespace camsim {
 
 EventChannel::EventChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
                            InEndpoint& endpoint)
-    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint) {}
+    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint), thread_(endpoint) {}
 
-EventChannel::~EventChannel() {
-    stop();
-    if (thread_.joinable()) thread_.join();
-}
+EventChannel::~EventChannel() { thread_.stop(); }
 
-void EventChannel::start() { thread_ = std::thread([this] { run(); }); }
-
-void EventChannel::stop() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        stop_ = true;
-        abort_ = true;
-        cv_.notify_all();
-    }
-    endpoint_.wake();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
-
-void EventChannel::eventControlChanged(bool enabled) {
-    if (!enabled) {
-        abort_ = true;
-        endpoint_.wake();
-    }
-    wake();
+void EventChannel::start() {
+    thread_.start([this] { run(); });
 }
 
 void EventChannel::requestTestEvent() {
-    std::lock_guard<std::mutex> lock(m_);
     testEvent_ = true;
-    woken_ = true;
-    cv_.notify_all();
-}
-
-void EventChannel::wake() {
-    std::lock_guard<std::mutex> lock(m_);
-    woken_ = true;
-    cv_.notify_all();
+    thread_.wake();
 }
 
 void EventChannel::run() {
     std::vector<uint8_t> packet;
-    while (!stop_) {
-        bool test;
-        {
-            std::unique_lock<std::mutex> lock(m_);
-            cv_.wait_for(lock, std::chrono::milliseconds(1), [&] { return stop_ || woken_; });
-            woken_ = false;
-            test = testEvent_;
-            testEvent_ = false;
-            if (stop_) return;
-        }
+    while (thread_.sleep(std::chrono::milliseconds(1))) {
+        const bool test = testEvent_.exchange(false);
         std::vector<CameraEvent> events = model_.takeEvents();
         // Camera events raised while the host has the interface off are lost; injected
         // ones wait for it.
@@ -75,10 +39,10 @@ void EventChannel::run() {
         for (auto& e : slot_.takeInjectedEvents()) events.push_back(std::move(e));
         if (test) events.push_back({kTestEventId, registers_.deviceTimeNs(), {}});
         if (events.empty()) continue;
-        abort_ = false;
+        thread_.resetAbandon();
         const uint32_t maxLength = registers_.maxEventTransferLength();
         for (const CameraEvent& e : events) {
-            if (!registers_.eventsEnabled() || stop_) break;
+            if (!registers_.eventsEnabled() || thread_.stopping()) break;
             const size_t size = sizeof(EventPacketHead) + e.data.size();
             if (size > maxLength || e.data.size() > 0xFFFF - 12) continue;  // would not fit the host's transfer
             EventPacketHead head{};
@@ -99,7 +63,7 @@ void EventChannel::run() {
             if (fault.fault == CAMSIM_EVENT_SHORT_PACKET) {
                 length = std::min<size_t>(size, fault.param ? fault.param : 20);
             }
-            if (!endpoint_.write(packet.data(), length, abort_)) break;
+            if (!endpoint_.write(packet.data(), length, thread_.abandon())) break;
             slot_.eventsSent++;
         }
     }

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+
+#include "InterfaceThread.h"
 
 namespace camsim {
 
@@ -26,10 +25,9 @@ public:
     EventChannel& operator=(const EventChannel&) = delete;
 
     void start();
-    void stop();
-    void eventControlChanged(bool enabled);
+    void stop() { thread_.stop(); }
+    void eventControlChanged(bool enabled) { thread_.controlChanged(enabled); }
     void requestTestEvent();
-    void wake();
 
 private:
     void run();
@@ -39,14 +37,9 @@ private:
     CameraModel& model_;
     InEndpoint& endpoint_;
 
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool woken_ = false;
-    bool testEvent_ = false;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> abort_{false};
+    std::atomic<bool> testEvent_{false};
     uint16_t requestId_ = 0;
-    std::thread thread_;
+    InterfaceThread thread_;  // last: stopped before the members it uses go
 };
 
 }  // namespace camsim

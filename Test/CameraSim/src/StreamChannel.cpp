@@ -19,42 +19,16 @@ constexpr uint64_t kIdlePollNs = 1000000;  // ask the model at least every milli
 
 StreamChannel::StreamChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
                              InEndpoint& endpoint)
-    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint) {}
+    : slot_(slot), registers_(registers), model_(model), endpoint_(endpoint), thread_(endpoint) {}
 
-StreamChannel::~StreamChannel() {
-    stop();
-    if (thread_.joinable()) thread_.join();
-}
+StreamChannel::~StreamChannel() { thread_.stop(); }
 
-void StreamChannel::start() { thread_ = std::thread([this] { run(); }); }
-
-void StreamChannel::stop() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        stop_ = true;
-        abortFrame_ = true;
-        cv_.notify_all();
-    }
-    endpoint_.wake();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
-
-void StreamChannel::streamControlChanged(bool enabled) {
-    if (!enabled) {
-        abortFrame_ = true;
-        endpoint_.wake();
-    }
-    wake();
-}
-
-void StreamChannel::wake() {
-    std::lock_guard<std::mutex> lock(m_);
-    woken_ = true;
-    cv_.notify_all();
+void StreamChannel::start() {
+    thread_.start([this] { run(); });
 }
 
 void StreamChannel::run() {
-    while (!stop_) {
+    while (!thread_.stopping()) {
         uint64_t waitNs = kIdlePollNs, frameId = 0;
         if (model_.takeDueFrame(monotonicNs(), &waitNs, &frameId)) {
             // A frame that finds the stream interface off is lost, as on a real camera:
@@ -62,10 +36,7 @@ void StreamChannel::run() {
             if (registers_.streamEnabled()) sendFrame(frameId);
             continue;
         }
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait_for(lock, std::chrono::nanoseconds(std::min(waitNs, kIdlePollNs)),
-                     [&] { return stop_ || woken_; });
-        woken_ = false;
+        thread_.sleep(std::chrono::nanoseconds(std::min(waitNs, kIdlePollNs)));
     }
 }
 
@@ -80,18 +51,17 @@ bool StreamChannel::send(const uint8_t* data, size_t length) {
         linkFree_ += std::chrono::nanoseconds(int64_t(double(length) * 1e9 / linkRate_));
         if (start > now) std::this_thread::sleep_until(start);
     }
-    return endpoint_.write(data, length, abortFrame_);
+    return endpoint_.write(data, length, thread_.abandon());
 }
 
 void StreamChannel::holdForUnplug() {
     slot_.reachMidFrame();
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait_for(lock, std::chrono::seconds(30), [&] { return stop_.load(); });
+    thread_.holdUntilStopped(std::chrono::seconds(30));
 }
 
 void StreamChannel::sendFrame(uint64_t blockId) {
-    abortFrame_ = false;
-    if (!registers_.streamEnabled() || stop_) return;  // switched off meanwhile
+    thread_.resetAbandon();
+    if (!registers_.streamEnabled() || thread_.stopping()) return;  // switched off meanwhile
 
     const FrameLayout layout = model_.layout();
     const StreamSettings sirm = registers_.streamSettings();

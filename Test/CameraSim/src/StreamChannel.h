@@ -3,15 +3,12 @@
 // the SIRM transfer registers say, and a trailer, on the stream endpoint.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "CameraModel.h"
+#include "InterfaceThread.h"
 
 namespace camsim {
 
@@ -27,11 +24,11 @@ public:
     StreamChannel& operator=(const StreamChannel&) = delete;
 
     void start();
-    void stop();
+    void stop() { thread_.stop(); }
     // SI Control changed.
-    void streamControlChanged(bool enabled);
+    void streamControlChanged(bool enabled) { thread_.controlChanged(enabled); }
     // A register write, reset or outside stimulus may have made a frame due.
-    void wake();
+    void wake() { thread_.wake(); }
 
 private:
     void run();
@@ -44,16 +41,11 @@ private:
     CameraModel& model_;
     InEndpoint& endpoint_;
 
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool woken_ = false;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> abortFrame_{false};  // SI Control off or stopping: drop the frame
     ImageCache image_;                 // sent from straight into the host's transfers
     std::vector<uint8_t> extraBytes_;  // the bytes a long-payload fault appends
     double linkRate_ = 0;
     std::chrono::steady_clock::time_point linkFree_;
-    std::thread thread_;
+    InterfaceThread thread_;           // last: stopped before the members it uses go
 };
 
 }  // namespace camsim
