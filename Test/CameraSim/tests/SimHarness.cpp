@@ -108,30 +108,32 @@ void Host::close() {
     handle_ = nullptr;
 }
 
-std::vector<uint8_t> Host::readMemCommand(uint64_t address, uint16_t length, bool wantAck) {
-    std::vector<uint8_t> c(24, 0);
-    uint32_t prefix = 0x43563355;
-    uint16_t flags = wantAck ? 0x4000 : 0, id = 0x0800, scd = 12, req = nextRequestId();
+namespace {
+
+// A GenCP command: the 12-byte header and the address, then room for scd - 8 bytes.
+std::vector<uint8_t> command(bool wantAck, uint16_t id, uint16_t scd, uint16_t requestId, uint64_t address) {
+    std::vector<uint8_t> c(12 + size_t(scd), 0);
+    const uint32_t prefix = 0x43563355;
+    const uint16_t flags = wantAck ? 0x4000 : 0;
     std::memcpy(&c[0], &prefix, 4);
     std::memcpy(&c[4], &flags, 2);
     std::memcpy(&c[6], &id, 2);
     std::memcpy(&c[8], &scd, 2);
-    std::memcpy(&c[10], &req, 2);
+    std::memcpy(&c[10], &requestId, 2);
     std::memcpy(&c[12], &address, 8);
+    return c;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Host::readMemCommand(uint64_t address, uint16_t length, bool wantAck) {
+    std::vector<uint8_t> c = command(wantAck, 0x0800, 12, nextRequestId(), address);
     std::memcpy(&c[22], &length, 2);
     return c;
 }
 
 std::vector<uint8_t> Host::writeMemCommand(uint64_t address, const void* data, uint16_t length) {
-    std::vector<uint8_t> c(20 + length, 0);
-    uint32_t prefix = 0x43563355;
-    uint16_t flags = 0x4000, id = 0x0802, scd = uint16_t(8 + length), req = nextRequestId();
-    std::memcpy(&c[0], &prefix, 4);
-    std::memcpy(&c[4], &flags, 2);
-    std::memcpy(&c[6], &id, 2);
-    std::memcpy(&c[8], &scd, 2);
-    std::memcpy(&c[10], &req, 2);
-    std::memcpy(&c[12], &address, 8);
+    std::vector<uint8_t> c = command(true, 0x0802, uint16_t(8 + length), nextRequestId(), address);
     if (length) std::memcpy(&c[20], data, length);
     return c;
 }
