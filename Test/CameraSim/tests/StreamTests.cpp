@@ -375,8 +375,8 @@ TEST_F(CameraSimStream, LeaderCarriesRegionAndDeviceTimestamps) {
 namespace simtest {
 namespace {
 
-// Large images are rendered a frame ahead; every frame must still be the image of its
-// block id under the settings in force, also right after a setting changes.
+// The stream sends out of its own cached image; every frame must still be the image of
+// its block id under the settings in force, also right after a setting changes.
 TEST_F(CameraSimStream, LargeFramesMatchTheirImageAcrossSettingChanges) {
     setGeometry(1920, 1200, kMono8);
     const uint64_t payload = payloadSize();
