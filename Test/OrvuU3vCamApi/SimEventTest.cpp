@@ -72,9 +72,17 @@ TEST_F(SimEvents, RegisteredFunctionRunsOncePerEvent)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(calls, 4);
 
+    // A notification has one registration: a second one is refused and leaves it running.
+    std::atomic<int> second{0};
+    EXPECT_EQ(UC_Evt_RegisterCB(hEvt, "ExposureEnd", "EventExposureEnd", &second, CountEvent), 5u);
+    InjectExposureEnd();
+    ASSERT_TRUE(WaitFor([&] { return calls == 5; }));
+    EXPECT_EQ(second, 0);
+
     EXPECT_EQ(UC_Evt_Deregister(hEvt, "FrameTrigger"), 13u);
     ASSERT_EQ(UC_Evt_Deregister(hEvt, "ExposureEnd"), 0u);
     EXPECT_EQ(NotificationOf("ExposureEnd"), "Off");
+    EXPECT_EQ(UC_Evt_Deregister(hEvt, "ExposureEnd"), 13u);
     EXPECT_EQ(UC_Evt_Close(hEvt), 0u);
 }
 

@@ -285,7 +285,9 @@ uint32_t CU3vEvent::AddRegistration(const char* notificationName, const char* ev
         return U3V_CAM_API_STS_BUSY;
     // Delivery runs under the event lock: a registration never meets a half-made record.
     Orvu::CCsAutoLock lock(m_eventLock, true);
-    if (EvtReqList_SearchByEvtName(cam, eventName) != nullptr)
+    // One registration per notification: the camera switches a notification on and off as
+    // a whole, so a second one would go silent when the first is removed.
+    if (EvtReqList_SearchByEvtName(cam, notificationName) != nullptr)
         return U3V_CAM_API_STS_ALREADY_ACTIVATED;
     uint32_t status = EventNotification(notificationName, true);
     if (status != U3V_CAM_API_STS_SUCCESS)
