@@ -63,16 +63,22 @@ bool parsePixelFormat(const std::string& s, uint32_t* out) {
     return true;
 }
 
-// SIM00009 -> SIM00010; a serial without trailing digits gets "-2", "-3", ...
+// SIM00009 -> SIM00010; a serial without trailing digits gets "-2", "-3", ... The
+// digits are counted up as text, so a run of any length works (SIM99 -> SIM100).
 std::string nthSerial(const std::string& serial, unsigned n) {
     if (n == 0) return serial;
     size_t digits = serial.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(serial[digits - 1]))) --digits;
     if (digits == serial.size()) return serial + "-" + std::to_string(n + 1);
-    std::string number = serial.substr(digits);
-    std::string next = std::to_string(std::stoull(number) + n);
-    if (next.size() < number.size()) next.insert(0, number.size() - next.size(), '0');
-    return serial.substr(0, digits) + next;
+    std::string next = serial;
+    unsigned carry = n;
+    for (size_t i = next.size(); i-- > digits && carry;) {
+        const unsigned sum = unsigned(next[i] - '0') + carry;
+        next[i] = char('0' + sum % 10);
+        carry = sum / 10;
+    }
+    if (carry) next.insert(digits, std::to_string(carry));
+    return next;
 }
 
 }  // namespace

@@ -81,13 +81,17 @@ TEST_F(CameraSimConfig, CountAndIdentityOfTheCameras) {
         "[camera]\n"
         "vendor_id = 0x1234\n"
         "serial = OTHER\n"
-        "user_name = left\n");
-    EXPECT_EQ(sim_->cameraCount(), 3);
+        "user_name = left\n"
+        "[camera]\n"
+        "count = 2\n"
+        "serial = 99999999999999999999999\n");
+    EXPECT_EQ(sim_->cameraCount(), 5);
     auto devs = listDevices(ctx_);
-    ASSERT_EQ(devs.size(), 3u);
-    const char* serials[] = {"CAM0098", "CAM0099", "OTHER"};
-    const uint16_t vendors[] = {ORVU_U3V_VENDOR_ID, ORVU_U3V_VENDOR_ID, 0x1234};
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(devs.size(), 5u);
+    const char* serials[] = {"CAM0098", "CAM0099", "OTHER", "99999999999999999999999", "100000000000000000000000"};
+    const uint16_t vendors[] = {ORVU_U3V_VENDOR_ID, ORVU_U3V_VENDOR_ID, 0x1234, ORVU_U3V_VENDOR_ID,
+                                ORVU_U3V_VENDOR_ID};
+    for (size_t i = 0; i < 5; ++i) {
         libusb_device_descriptor d;
         ASSERT_EQ(libusb_get_device_descriptor(devs[i], &d), 0);
         EXPECT_EQ(d.idVendor, vendors[i]);
