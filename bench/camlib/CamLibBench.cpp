@@ -51,14 +51,19 @@ public:
         if (!m_dir.empty() && system(("rm -rf '" + m_dir + "'").c_str()) != 0) {
         }
     }
-    // One Mono8 camera of this size, no frame-rate limit of its own.
-    bool UseCamera(int64_t width, int64_t height)
+    // One Mono8 camera of this size, no frame-rate limit of its own; it serves
+    // descriptionFile in place of its own description when one is named.
+    bool UseCamera(int64_t width, int64_t height, const char* descriptionFile = nullptr)
     {
         if (!m_ready)
             return false;
         const std::string config = m_dir + "/camsim.cfg";
-        std::ofstream(config) << "[camera]\nwidth = " << width << "\nheight = " << height
-                              << "\npixel_formats = Mono8\nmax_frame_rate = 100000\n";
+        std::ofstream file(config);
+        file << "[camera]\nwidth = " << width << "\nheight = " << height
+             << "\npixel_formats = Mono8\nmax_frame_rate = 100000\n";
+        if (descriptionFile != nullptr)
+            file << "description_file = " << descriptionFile << "\n";
+        file.close();
         setenv("ORVU_CAMSIM_CONFIG", config.c_str(), 1);
         return m_reload() == 0;
     }
@@ -198,9 +203,11 @@ BENCHMARK(BM_SimpleModeCallback)->Args({1920, 1200})->Args({4096, 3000})->ArgNam
     ->UseRealTime()->Iterations(30)->Repetitions(3)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Open with the description file fetched and the node map built, then close.
-void BM_CameraOpen(benchmark::State& state)
+// Open with the description file fetched and the node map built, then close: with the
+// camera's own description, and with the largest real camera description we test with.
+void CameraOpen(benchmark::State& state, const char* descriptionFile)
 {
-    if (!Sdk().UseCamera(1920, 1200) || UC_Sys_Initialize() != 0) {
+    if (!Sdk().UseCamera(1920, 1200, descriptionFile) || UC_Sys_Initialize() != 0) {
         state.SkipWithError("simulated camera not available");
         return;
     }
@@ -216,7 +223,19 @@ void BM_CameraOpen(benchmark::State& state)
     }
     UC_Sys_Terminate();
 }
+
+void BM_CameraOpen(benchmark::State& state) { CameraOpen(state, nullptr); }
 BENCHMARK(BM_CameraOpen)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CameraOpenLargestCorpusFile(benchmark::State& state)
+{
+    if (access(CAMLIB_LARGEST_CORPUS_FILE, R_OK) != 0) {
+        state.SkipWithError("corpus file absent: " CAMLIB_LARGEST_CORPUS_FILE);
+        return;
+    }
+    CameraOpen(state, CAMLIB_LARGEST_CORPUS_FILE);
+}
+BENCHMARK(BM_CameraOpenLargestCorpusFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
