@@ -25,7 +25,9 @@ ORVU_AVX2 inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi)
 
 // Outputs this large do not stay in the caches anyway: streaming stores skip reading every
 // destination line before it is overwritten. They pay off only in the light, memory-bound
-// kernels; the YUV kernels, which compute much per byte, measured slower with them.
+// kernels; the YUV kernels, which compute much per byte, measured slower with them. Smaller
+// outputs stay in the last-level cache, where plain stores are faster (measured on a 1920 x
+// 1080 BGRA frame of 8 MB: streaming made a plain store loop some 15 % slower).
 constexpr size_t kStreamBytes = size_t(12) << 20;
 
 inline bool StreamOutput(const uint8_t* out, size_t bytes)
