@@ -236,14 +236,13 @@ TEST(Acquisition, ControlStreamAndEventThreadsShareTheModel) {
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> frames{0}, events{0};
     std::thread stream([&] {
-        std::vector<uint8_t> frame;
+        ImageCache cache;  // the stream's own image, as the device keeps it
         while (!stop) {
             uint64_t wait = 0;
             if (!camera.takeDueFrame(now(), &wait)) continue;
             const FrameLayout layout = camera.layout();
-            frame.resize(layout.payloadSize);
-            camera.renderFrame(frames, layout, frame.data());
-            EXPECT_EQ(CameraModel::stampedBlockId(frame.data(), frame.size()), frames.load());
+            const uint8_t* image = camera.frameImage(frames, layout, cache);
+            EXPECT_EQ(CameraModel::stampedBlockId(image, layout.payloadSize), frames.load());
             ++frames;
         }
     });
@@ -257,6 +256,9 @@ TEST(Acquisition, ControlStreamAndEventThreadsShareTheModel) {
         EXPECT_EQ(test::write32(camera, reg::kReverseX + 0x10, i & 1), kGenCpSuccess);
         test::read32(camera, reg::kPayloadSize);
         test::read32(camera, reg::kLineStatus + 0x10);
+        const FrameLayout layout = camera.layout();   // a test checking a frame meanwhile
+        std::vector<uint8_t> rendered(layout.payloadSize);
+        camera.renderFrame(i, layout, rendered.data());
     }
     stop = true;
     stream.join();
