@@ -64,6 +64,10 @@ void ProbeFaultHandler(int sig, siginfo_t* info, void* context) {
     PassToPreviousAction(sig, info, context);
 }
 
+bool IsOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == ProbeFaultHandler;
+}
+
 bool InstallAction() {
     std::lock_guard<std::mutex> lock(g_actionLock);
     if (g_activeProbes == 0) {
@@ -71,7 +75,11 @@ bool InstallAction() {
         action.sa_sigaction = ProbeFaultHandler;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);
-        if (sigaction(SIGSEGV, &action, &g_previousAction) != 0) return false;
+        struct sigaction found {};
+        if (sigaction(SIGSEGV, &action, &found) != 0) return false;
+        // Ours can still be in place when another guard that saved it put it back after our
+        // last restore; the action to pass faults on to is then still the one we kept.
+        if (!IsOurs(found)) g_previousAction = found;
     }
     ++g_activeProbes;
     return true;
@@ -83,7 +91,7 @@ bool RestoreAction() {
     struct sigaction current {};
     if (sigaction(SIGSEGV, nullptr, &current) != 0) return false;
     // An action the application installed meanwhile is its own newer choice: keep it.
-    if ((current.sa_flags & SA_SIGINFO) == 0 || current.sa_sigaction != ProbeFaultHandler) return true;
+    if (!IsOurs(current)) return true;
     return sigaction(SIGSEGV, &g_previousAction, nullptr) == 0;
 }
 

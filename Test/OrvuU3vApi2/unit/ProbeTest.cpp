@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -128,6 +129,51 @@ TEST(Probe, FaultOfAThreadThatIsNotProbingGoesToTheApplication) {
     struct sigaction now {};
     ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
     EXPECT_EQ(now.sa_sigaction, mine.sa_sigaction);
+    sigaction(SIGSEGV, &saved, nullptr);
+}
+
+// Another guard of the process saved our action while a probe ran and put it back after the
+// probe had ended, so ours stays in place with no probe running. The next probe must not take
+// it for the application's, or a later fault of a thread that is not probing would go round
+// in our own handler.
+TEST(Probe, OwnActionPutBackByAnotherGuardStillPassesFaultsToTheApplication) {
+    SKIP_UNDER_SANITIZER();
+    static std::atomic<int> applicationFaults;
+    applicationFaults = 0;
+    struct sigaction mine {};
+    mine.sa_sigaction = [](int, siginfo_t* info, void*) {
+        const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(pageSize - 1));
+        mprotect(page, pageSize, PROT_READ);
+        ++applicationFaults;
+    };
+    mine.sa_flags = SA_SIGINFO;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
+
+    // Catch the library's action while another thread probes.
+    std::atomic<bool> stop{false};
+    std::thread prober([&] {
+        uint32_t good = 0;
+        while (!stop) U3vProbeRead({{&good, 4}});
+    });
+    struct sigaction ours {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(sigaction(SIGSEGV, nullptr, &ours), 0);
+        if (ours.sa_sigaction != mine.sa_sigaction) break;
+    }
+    stop = true;
+    prober.join();
+    ASSERT_NE(ours.sa_sigaction, mine.sa_sigaction) << "never saw the library's action";
+    ASSERT_EQ(sigaction(SIGSEGV, &ours, nullptr), 0);  // the other guard puts it back
+
+    NoAccessPage probed;
+    EXPECT_EQ(U3vProbeRead({{probed.page, 4}}), U3V_API_STS_MEMORY_NO_ACCESS);
+    NoAccessPage touched;
+    (void)*static_cast<volatile const uint8_t*>(touched.page);
+    EXPECT_EQ(applicationFaults.load(), 1);
     sigaction(SIGSEGV, &saved, nullptr);
 }
 
