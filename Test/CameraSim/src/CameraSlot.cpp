@@ -4,6 +4,17 @@
 #include <chrono>
 
 namespace camsim {
+namespace {
+
+// One use of something armed for `count` more uses: `armed`, or nothing once used up.
+template <typename T>
+T takeOne(uint32_t& count, const T& armed) {
+    if (!count) return T{};
+    --count;
+    return armed;
+}
+
+}  // namespace
 
 CameraSlot::CameraSlot(int idx, const CameraConfig& cfg)
     : index(idx), config(cfg), model_(std::make_shared<CameraModel>(config)) {}
@@ -96,9 +107,7 @@ void CameraSlot::setDropAcks(uint32_t count) {
 
 bool CameraSlot::takeDropAck() {
     std::lock_guard<std::mutex> lock(m_);
-    if (!dropAcks_) return false;
-    --dropAcks_;
-    return true;
+    return takeOne(dropAcks_, true);
 }
 
 void CameraSlot::setPendingAcks(uint32_t count, const PendingAckPlan& plan) {
@@ -109,9 +118,7 @@ void CameraSlot::setPendingAcks(uint32_t count, const PendingAckPlan& plan) {
 
 PendingAckPlan CameraSlot::takePendingAcks() {
     std::lock_guard<std::mutex> lock(m_);
-    if (!pendingCount_) return {};
-    --pendingCount_;
-    return pending_;
+    return takeOne(pendingCount_, pending_);
 }
 
 void CameraSlot::setAckLengthError(uint32_t count, int32_t delta) {
@@ -122,9 +129,7 @@ void CameraSlot::setAckLengthError(uint32_t count, int32_t delta) {
 
 int32_t CameraSlot::takeAckLengthDelta() {
     std::lock_guard<std::mutex> lock(m_);
-    if (!ackLengthCount_) return 0;
-    --ackLengthCount_;
-    return ackLengthDelta_;
+    return takeOne(ackLengthCount_, ackLengthDelta_);
 }
 
 void CameraSlot::setStreamFault(int fault, uint32_t frames, uint64_t param) {
@@ -135,9 +140,7 @@ void CameraSlot::setStreamFault(int fault, uint32_t frames, uint64_t param) {
 
 FaultPlan CameraSlot::takeStreamFault() {
     std::lock_guard<std::mutex> lock(m_);
-    if (!streamFaultFrames_) return {};
-    --streamFaultFrames_;
-    return streamFault_;
+    return takeOne(streamFaultFrames_, streamFault_);
 }
 
 void CameraSlot::setEventFault(int fault, uint32_t events, uint64_t param) {
@@ -148,9 +151,7 @@ void CameraSlot::setEventFault(int fault, uint32_t events, uint64_t param) {
 
 FaultPlan CameraSlot::takeEventFault() {
     std::lock_guard<std::mutex> lock(m_);
-    if (!eventFaultCount_) return {};
-    --eventFaultCount_;
-    return eventFault_;
+    return takeOne(eventFaultCount_, eventFault_);
 }
 
 void CameraSlot::setLinkRate(double bytesPerSecond) {
