@@ -18,10 +18,6 @@
 
 namespace Orvu {
 
-// Base converter of a 16-bit-container format: each sample v is turned into (v >> shift) & 0xFF.
-typedef CAM_API_STATUS (*ConverterNFunc)(void* pDst, const void* pSrc, uint32_t uiWidth, uint32_t uiHeight,
-                                         uint8_t ucShift);
-
 // Rules 1 and 2: the checks every converter makes before touching memory.
 inline CAM_API_STATUS CheckConverterArguments(const void* pDst, const void* pSrc, bool bNeedsTables)
 {
