@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -153,6 +155,29 @@ TEST_F(ControlChannel, ConcurrentCallersEachGetTheirOwnAnswer) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// With ControlTimeout 0 a read whose acknowledge is lost waits without limit; `end` must end
+// that wait. Returns the read's status, or 0xFFFF when it was still waiting after 30 s.
+U3V_API_STATUS ReadWithoutTimeoutEndedBy(U3V_HANDLE hDev, const std::function<void()>& end) {
+    auto status = std::make_shared<std::atomic<U3V_API_STATUS>>(0xFFFF);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread reader([=] {
+        uint32_t word = 0;
+        *status = U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word);
+        *done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done->load()) << "the read ended before its wait was cut";
+    end();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!*done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!*done) {
+        reader.detach();  // keeps its own references to the results
+        return 0xFFFF;
+    }
+    reader.join();
+    return status->load();
+}
+
 TEST_F(ControlChannel, TimeoutsArePerDeviceAndZeroWaitsUntilRemoval) {
     REQUIRE_SIMULATOR();
     const U3V_HANDLE hDev = InitAndOpen();
@@ -162,26 +187,9 @@ TEST_F(ControlChannel, TimeoutsArePerDeviceAndZeroWaitsUntilRemoval) {
     ASSERT_EQ(U3vDevGetTimeout(hDev, &back), U3V_API_STS_SUCCESS);
     EXPECT_EQ(back.ControlTimeout, 0u);
 
-    // Without a time-out a lost acknowledge would wait forever; the unplug ends the wait.
     ASSERT_EQ(sim_.drop_acks(0, 1), 0);
-    std::atomic<bool> done{false};
-    std::atomic<U3V_API_STATUS> status{0xFFFF};
-    std::thread reader([&] {
-        uint32_t word = 0;
-        status = U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word);
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(done.load());
-    ASSERT_EQ(sim_.unplug(0), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!done) {
-        reader.detach();
-        FAIL() << "the request kept waiting after the camera was removed";
-    }
-    reader.join();
-    EXPECT_EQ(status.load(), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(ReadWithoutTimeoutEndedBy(hDev, [this] { ASSERT_EQ(sim_.unplug(0), 0); }),
+              U3V_API_STS_DEVICE_NOT_RESPONDING);
 }
 
 TEST_F(ControlChannel, ZeroTimeoutWaitAlsoEndsWhenTheDeviceIsClosed) {
@@ -190,24 +198,8 @@ TEST_F(ControlChannel, ZeroTimeoutWaitAlsoEndsWhenTheDeviceIsClosed) {
     U3V_TIMEOUT_INFO timeouts{0, 1000, 0};
     ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
     ASSERT_EQ(sim_.drop_acks(0, 1), 0);
-    std::atomic<bool> done{false};
-    std::atomic<U3V_API_STATUS> status{0};
-    std::thread reader([&] {
-        uint32_t word = 0;
-        status = U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word);
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(done.load());
-    EXPECT_EQ(U3vDevClose(hDev), U3V_API_STS_SUCCESS);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!done) {
-        reader.detach();
-        FAIL() << "the request kept waiting after the device was closed";
-    }
-    reader.join();
-    EXPECT_EQ(status.load(), U3V_API_STS_INVALID_DEVICE_HANDLE);
+    EXPECT_EQ(ReadWithoutTimeoutEndedBy(hDev, [hDev] { EXPECT_EQ(U3vDevClose(hDev), U3V_API_STS_SUCCESS); }),
+              U3V_API_STS_INVALID_DEVICE_HANDLE);
 }
 
 TEST_F(ControlChannel, AbortedAcknowledgeReaderIsRebuiltByTheRetries) {
