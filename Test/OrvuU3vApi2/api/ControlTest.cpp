@@ -169,7 +169,8 @@ U3V_API_STATUS ReadWithoutTimeoutEndedBy(U3V_HANDLE hDev, const std::function<vo
     EXPECT_FALSE(done->load()) << "the read ended before its wait was cut";
     end();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!*done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!*done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!*done) {
         reader.detach();  // keeps its own references to the results
         return 0xFFFF;
