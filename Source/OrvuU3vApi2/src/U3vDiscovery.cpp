@@ -73,10 +73,14 @@ void U3V_Discovery::PollEvent() {
 }
 
 U3V_API_STATUS U3V_Discovery::Discovery() {
-    std::lock_guard<std::mutex> lock(listLock_);
+    // One discovery at a time. The list lock is held only to read and to publish the list:
+    // reading a new camera's strings takes milliseconds, and the handle lookups of threads
+    // that stream meanwhile must not wait for it.
+    std::lock_guard<std::mutex> scan(discoveryLock_);
     libusb_device** list = nullptr;
     ssize_t n = libusb_get_device_list(nullptr, &list);
     if (n < 0) {
+        std::lock_guard<std::mutex> lock(listLock_);
         deviceCount_ = 0;
         return U3V_API_STS_SUCCESS;
     }
@@ -90,18 +94,23 @@ U3V_API_STATUS U3V_Discovery::Discovery() {
         if (IsCandidate(d)) candidates.push_back(list[i]);
     }
     std::sort(candidates.begin(), candidates.end());
-    std::vector<std::shared_ptr<U3V_DeviceInfo>> old = std::move(records_);
+    std::vector<std::shared_ptr<U3V_DeviceInfo>> old;
+    {
+        std::lock_guard<std::mutex> lock(listLock_);
+        old = records_;
+    }
     std::sort(old.begin(), old.end(),
               [](const std::shared_ptr<U3V_DeviceInfo>& a, const std::shared_ptr<U3V_DeviceInfo>& b) {
                   return a->UsbDevice() < b->UsbDevice();
               });
 
     std::vector<std::shared_ptr<U3V_DeviceInfo>> merged;
+    std::vector<std::shared_ptr<U3V_DeviceInfo>> gone;
     size_t r = 0;
     size_t c = 0;
     while (c < candidates.size()) {
         if (r < old.size() && old[r]->UsbDevice() < candidates[c]) {
-            DeleteRecord(old[r++]);  // gone from the bus
+            gone.push_back(old[r++]);
         } else if (r < old.size() && old[r]->UsbDevice() == candidates[c]) {
             old[r]->removed = 0;
             merged.push_back(old[r++]);
@@ -112,13 +121,21 @@ U3V_API_STATUS U3V_Discovery::Discovery() {
             ++c;
         }
     }
-    while (r < old.size()) DeleteRecord(old[r++]);
-
-    if (deviceList_ != nullptr) libusb_free_device_list(deviceList_, 1);
-    deviceList_ = list;
+    while (r < old.size()) gone.push_back(old[r++]);
     std::stable_sort(merged.begin(), merged.end(), ModelSerialLess);
-    records_ = std::move(merged);
-    deviceCount_ = static_cast<uint16_t>(records_.size());
+
+    libusb_device** previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(listLock_);
+        records_ = std::move(merged);
+        deviceCount_ = static_cast<uint16_t>(records_.size());
+        previous = deviceList_;
+        deviceList_ = list;
+    }
+    // Their handles no longer validate; now their channels close.
+    for (const auto& record : gone) DeleteRecord(record);
+    // The records keep their own reference on their USB device.
+    if (previous != nullptr) libusb_free_device_list(previous, 1);
     return U3V_API_STS_SUCCESS;
 }
 

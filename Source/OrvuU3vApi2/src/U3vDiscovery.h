@@ -56,6 +56,7 @@ private:
     uint16_t deviceCount_ = 0;
     std::vector<std::shared_ptr<U3V_DeviceInfo>> records_;
     std::mutex listLock_;
+    std::mutex discoveryLock_;  // serialises discoveries
     std::atomic<bool> stop_{false};
     uint32_t sliceMilliseconds_ = 100;
     std::thread pumpThread_;
