@@ -132,6 +132,29 @@ TEST(Probe, FaultOfAThreadThatIsNotProbingGoesToTheApplication) {
     sigaction(SIGSEGV, &saved, nullptr);
 }
 
+// Without an application action, a real fault of a thread that is not probing still ends the
+// process with SIGSEGV while other threads probe (it must neither hang nor be swallowed).
+TEST(ProbeDeathTest, FaultWithoutApplicationActionStillKillsTheProcess) {
+    SKIP_UNDER_SANITIZER();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            signal(SIGSEGV, SIG_DFL);
+            std::vector<std::thread> probers;
+            for (int t = 0; t < 4; ++t) {
+                probers.emplace_back([] {
+                    uint32_t good = 0;
+                    for (;;) U3vProbeRead({{&good, 4}});
+                });
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            NoAccessPage touched;
+            (void)*static_cast<volatile const uint8_t*>(touched.page);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+}
+
 // Another guard of the process saved our action while a probe ran and put it back after the
 // probe had ended, so ours stays in place with no probe running. The next probe must not take
 // it for the application's, or a later fault of a thread that is not probing would go round
