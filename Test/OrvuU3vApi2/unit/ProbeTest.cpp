@@ -32,7 +32,30 @@ struct NoAccessPage {
     size_t size;
 };
 
-void ApplicationHandler(int, siginfo_t*, void*) {}
+// The application's own SIGSEGV action while it lives: it makes the faulting page readable
+// (the faulting read then succeeds when it runs again) and counts the faults.
+class PageFixingAction {
+public:
+    PageFixingAction() {
+        faults = 0;
+        struct sigaction action {};
+        action.sa_sigaction = Handle;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        EXPECT_EQ(sigaction(SIGSEGV, &action, &saved_), 0);
+    }
+    ~PageFixingAction() { sigaction(SIGSEGV, &saved_, nullptr); }
+    static void Handle(int, siginfo_t* info, void*) {
+        const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(pageSize - 1));
+        mprotect(page, pageSize, PROT_READ);
+        ++faults;
+    }
+    static inline std::atomic<int> faults{0};
+
+private:
+    struct sigaction saved_ {};
+};
 
 TEST(Probe, ReadableMemoryPassesAndUnreadableGives11) {
     SKIP_UNDER_SANITIZER();
@@ -56,19 +79,13 @@ TEST(Probe, ReadableMemoryPassesAndUnreadableGives11) {
 
 TEST(Probe, ApplicationActionIsRestored) {
     SKIP_UNDER_SANITIZER();
-    struct sigaction mine {};
-    mine.sa_sigaction = ApplicationHandler;
-    mine.sa_flags = SA_SIGINFO;
-    sigemptyset(&mine.sa_mask);
-    struct sigaction saved {};
-    ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
-
+    PageFixingAction application;
     NoAccessPage bad;
     EXPECT_EQ(U3vProbeRead({{bad.page, 4}}), U3V_API_STS_MEMORY_NO_ACCESS);
     struct sigaction now {};
     ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
-    EXPECT_EQ(now.sa_sigaction, &ApplicationHandler);
-    sigaction(SIGSEGV, &saved, nullptr);
+    EXPECT_EQ(now.sa_sigaction, &PageFixingAction::Handle);
+    EXPECT_EQ(application.faults.load(), 0);
 }
 
 TEST(Probe, ThreadsProbingAtOnceGetTheirOwnAnswers) {
@@ -95,19 +112,7 @@ TEST(Probe, ThreadsProbingAtOnceGetTheirOwnAnswers) {
 // here makes a faulting page readable, so a probe fault handed to it would come back as 0).
 TEST(Probe, FaultOfAThreadThatIsNotProbingGoesToTheApplication) {
     SKIP_UNDER_SANITIZER();
-    static std::atomic<int> applicationFaults;
-    applicationFaults = 0;
-    struct sigaction mine {};
-    mine.sa_sigaction = [](int, siginfo_t* info, void*) {
-        const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(pageSize - 1));
-        mprotect(page, pageSize, PROT_READ);
-        ++applicationFaults;
-    };
-    mine.sa_flags = SA_SIGINFO;
-    sigemptyset(&mine.sa_mask);
-    struct sigaction saved {};
-    ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
+    PageFixingAction application;
 
     NoAccessPage probed;
     NoAccessPage touched;
@@ -124,12 +129,11 @@ TEST(Probe, FaultOfAThreadThatIsNotProbingGoesToTheApplication) {
     }
     stop = true;
     prober.join();
-    EXPECT_EQ(applicationFaults.load(), kFaults);
+    EXPECT_EQ(application.faults.load(), kFaults);
     EXPECT_EQ(wrongProbes.load(), 0);
     struct sigaction now {};
     ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
-    EXPECT_EQ(now.sa_sigaction, mine.sa_sigaction);
-    sigaction(SIGSEGV, &saved, nullptr);
+    EXPECT_EQ(now.sa_sigaction, &PageFixingAction::Handle);
 }
 
 // Without an application action, a real fault of a thread that is not probing still ends the
@@ -161,19 +165,7 @@ TEST(ProbeDeathTest, FaultWithoutApplicationActionStillKillsTheProcess) {
 // in our own handler.
 TEST(Probe, OwnActionPutBackByAnotherGuardStillPassesFaultsToTheApplication) {
     SKIP_UNDER_SANITIZER();
-    static std::atomic<int> applicationFaults;
-    applicationFaults = 0;
-    struct sigaction mine {};
-    mine.sa_sigaction = [](int, siginfo_t* info, void*) {
-        const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(info->si_addr) & ~(pageSize - 1));
-        mprotect(page, pageSize, PROT_READ);
-        ++applicationFaults;
-    };
-    mine.sa_flags = SA_SIGINFO;
-    sigemptyset(&mine.sa_mask);
-    struct sigaction saved {};
-    ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
+    PageFixingAction application;
 
     // Catch the library's action while another thread probes.
     std::atomic<bool> stop{false};
@@ -185,19 +177,18 @@ TEST(Probe, OwnActionPutBackByAnotherGuardStillPassesFaultsToTheApplication) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         ASSERT_EQ(sigaction(SIGSEGV, nullptr, &ours), 0);
-        if (ours.sa_sigaction != mine.sa_sigaction) break;
+        if (ours.sa_sigaction != &PageFixingAction::Handle) break;
     }
     stop = true;
     prober.join();
-    ASSERT_NE(ours.sa_sigaction, mine.sa_sigaction) << "never saw the library's action";
+    ASSERT_NE(ours.sa_sigaction, &PageFixingAction::Handle) << "never saw the library's action";
     ASSERT_EQ(sigaction(SIGSEGV, &ours, nullptr), 0);  // the other guard puts it back
 
     NoAccessPage probed;
     EXPECT_EQ(U3vProbeRead({{probed.page, 4}}), U3V_API_STS_MEMORY_NO_ACCESS);
     NoAccessPage touched;
     (void)*static_cast<volatile const uint8_t*>(touched.page);
-    EXPECT_EQ(applicationFaults.load(), 1);
-    sigaction(SIGSEGV, &saved, nullptr);
+    EXPECT_EQ(application.faults.load(), 1);
 }
 
 }  // namespace
