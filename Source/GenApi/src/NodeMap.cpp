@@ -13,9 +13,9 @@ namespace GenApi {
 namespace {
 // Deeper than any chain of a real description; only a cycle gets there.
 constexpr int kMaxEvalDepth = 200;
-// Far more than one value of a real description needs (a few hundred at most), and still
-// well below a second of work.
-constexpr uint64_t kMaxEvaluations = 1u << 20;
+// Hundreds of times what one value of the real description files needs (under 128 each),
+// and a few milliseconds of work.
+constexpr uint64_t kMaxEvaluations = 1u << 16;
 // Formula levels in progress at once: twice the deepest single formula, and a few hundred
 // kilobytes of stack even in sanitizer builds.
 constexpr int kMaxFormulaLevels = 4000;
