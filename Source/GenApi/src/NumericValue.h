@@ -49,7 +49,7 @@ private:
     Node& m_owner;
     bool m_float;
     ValueSource m_held;  // the value held in the node (Value, or the last write)
-    ValueSource m_linked;
+    ValueSource m_linked;  // pValue, as the source a read takes
     Node* m_pValue = nullptr;
     Node* m_index = nullptr;
     std::vector<Entry> m_entries;
