@@ -229,12 +229,14 @@ TEST_F(StreamChannel, MissingTrailerEndsTheFrameAtTheNextLeader) {
 
 TEST_F(StreamChannel, StreamTimeoutEndsAFrameWhoseTrailerNeverCame) {
     REQUIRE_SIMULATOR();
-    UseCameras("[camera]\nmax_frame_rate = 1\n");  // a second between leaders
     Open(3);
     U3V_TIMEOUT_INFO timeouts{100, 120, 0};
     ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
     ASSERT_EQ(sim_.set_stream_fault(0, kFaultMissingTrailer, 1, 0), 0);
-    StartAcquisition(hDev_);
+    // Exactly one frame, so that no next leader can end the request before its time-out
+    // (a free-running camera may send its first two frames back to back on a busy machine).
+    WriteWord(hDev_, kAcquisitionFrameCountValue, 1);
+    WriteWord(hDev_, kAcquisitionCommand, kAcquisitionStartMultiFrame);
     _U3V_STRM_REQ* r = Next();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Status, U3V_REQ_STS_REQUEST_TIMEOUT);

@@ -53,6 +53,8 @@ constexpr uint64_t kSiPayloadFinalTransfer1Size = kSirmBase + 0x24;
 constexpr uint64_t kSiPayloadFinalTransfer2Size = kSirmBase + 0x28;
 constexpr uint64_t kEiControl = 0x30000;
 constexpr uint64_t kAcquisitionCommand = 0x20303C;  // 8 start, 1 stop
+constexpr uint32_t kAcquisitionStartMultiFrame = 9;        // AcquisitionFrameCount frames
+constexpr uint64_t kAcquisitionFrameCountValue = 0x20305C;  // value of the frame count block
 
 class TransportTest : public ::testing::Test {
 protected:
