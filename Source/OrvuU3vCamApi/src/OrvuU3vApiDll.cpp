@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SdkLibraryPath.h"
 #include "UcLog.h"
 
 namespace {
@@ -17,8 +18,7 @@ void* s_hDLL = nullptr;
 UC_TRANSPORT_ENTRY_POINTS(UC_DECLARE_POINTER)
 #undef UC_DECLARE_POINTER
 
-const char kLibraryName[] = "lib/libOrvuU3vApi2_64.so";
-const char kFixedPath[] = "/opt/OrvuCamSDK/lib/libOrvuU3vApi2_64.so";
+const char kLibraryName[] = "libOrvuU3vApi2_64.so";
 
 void ClearPointers()
 {
@@ -29,27 +29,11 @@ void ClearPointers()
 
 }  // namespace
 
-bool OrvuU3vApiDLL_Path(char* path, size_t size)
-{
-    // secure_getenv: a set-user-id program must not be steered into loading a library
-    // of the caller's choice.
-    const char* sdk = secure_getenv("ORVUCAMSDK");
-    if (sdk == nullptr)
-        return snprintf(path, size, "%s", kFixedPath) < static_cast<int>(size);
-    // A relative folder would make the loaded code depend on the working directory.
-    if (sdk[0] != '/')
-        return false;
-    size_t len = strlen(sdk);
-    const char* slash = (len > 0 && sdk[len - 1] == '/') ? "" : "/";
-    int n = snprintf(path, size, "%s%s%s", sdk, slash, kLibraryName);
-    return n > 0 && static_cast<size_t>(n) < size;
-}
-
 uint32_t OrvuU3vApiDLL_Load()
 {
     char path[4096];
     struct stat st;
-    if (!OrvuU3vApiDLL_Path(path, sizeof(path)) || stat(path, &st) != 0) {
+    if (!orvu::SdkLibraryPath(kLibraryName, path, sizeof(path)) || stat(path, &st) != 0) {
         if (g_bU3vCamLogInit)
             _UC_WriteLog2(UC_LOG_DEBUG, "  OrvuU3vApi2.dll not exist.");
         return 0;

@@ -45,9 +45,6 @@ uint32_t OrvuU3vApiDLL_Load();
 void OrvuU3vApiDLL_Free();
 bool OrvuU3vApiDLL_IsLoaded();
 
-// Path the loader uses; empty when the environment names no usable absolute folder.
-bool OrvuU3vApiDLL_Path(char* path, size_t size);
-
 U3V_API_STATUS _U3vSysInitialize();
 U3V_API_STATUS _U3vSysTerminate();
 U3V_API_STATUS _U3vSysGetInformation(uint32_t type, uint64_t* pSize, char* pBuf);

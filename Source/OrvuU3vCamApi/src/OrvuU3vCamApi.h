@@ -74,6 +74,14 @@ UC_EXPORT uint32_t UC_SysWaitForSignal(_U3V_SIG_HANDLE* hSignal, uint32_t uiTime
 UC_EXPORT uint32_t UC_SysSetSignal(_U3V_SIG_HANDLE* hSignal);
 UC_EXPORT uint32_t UC_SysResetSignal(_U3V_SIG_HANDLE* hSignal);
 
+// Own log (the camera API reaches it through these)
+UC_EXPORT uint32_t UC_LogCamInitializeMem(uint32_t size, uint32_t level);
+UC_EXPORT uint32_t UC_LogCamInitializeFile(const char* path, bool bAppend, uint32_t level);
+UC_EXPORT uint32_t UC_LogCamTerminate();
+UC_EXPORT uint32_t UC_LogCamWrite(uint32_t level, const char* text);
+UC_EXPORT uint32_t UC_LogCamMemFlush();
+UC_EXPORT uint32_t UC_LogCamOutMemToFile(const char* path);
+
 // Transport log pass-through
 UC_EXPORT uint32_t UC_LogInitializeMem(uint32_t size, uint32_t level);
 UC_EXPORT uint32_t UC_LogInitializeFile(const char* path, bool bAppend, uint32_t level);

@@ -1,0 +1,120 @@
+#include "CamApiFrame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+
+namespace Orvu {
+
+namespace {
+
+constexpr size_t kLineSize = 256;  // trace texts are cut at 255 characters
+
+}  // namespace
+
+void ApiCall::Enter(const char* argsFormat, ...)
+{
+    if (!g_bUniLogInit)
+        return;
+    char line[kLineSize];
+    const int n = snprintf(line, sizeof line, "ENTER: %s", function_);
+    if (n > 0 && static_cast<size_t>(n) < sizeof line) {
+        va_list list;
+        va_start(list, argsFormat);
+        vsnprintf(line + n, sizeof line - n, argsFormat, list);
+        va_end(list);
+    }
+    Uni_OutLog(CAM_API_STS_SUCCESS, line);
+}
+
+void ApiCall::Enter()
+{
+    if (!g_bUniLogInit)
+        return;
+    char line[kLineSize];
+    snprintf(line, sizeof line, "ENTER: %s", function_);
+    Uni_OutLog(CAM_API_STS_SUCCESS, line);
+}
+
+bool ApiCall::Initialised()
+{
+    return GetInitFlg() || Fail(CAM_API_STS_NOT_INITIALIZED);
+}
+
+bool ApiCall::Camera(CAM_HANDLE hCam)
+{
+    CAM_TYPE type = CAM_TYPE_NONE;
+    GetCamTypeFromCamHandle(hCam, &type);
+    return type == CAM_TYPE_U3V || Fail(CAM_API_STS_INVALID_CAMERA_HANDLE);
+}
+
+bool ApiCall::Stream(CAM_STRM_HANDLE hStrm, CAM_HANDLE* phCam)
+{
+    CAM_TYPE type = CAM_TYPE_NONE;
+    CAM_HANDLE hCam = 0;
+    if (GetInfoFromStrmHandle(hStrm, &type, &hCam) != CAM_API_STS_SUCCESS)
+        return Fail(CAM_API_STS_INVALID_STREAM_HANDLE);
+    if (type != CAM_TYPE_U3V)
+        return Fail(CAM_API_STS_INVALID_CAMERA_HANDLE);
+    if (phCam != nullptr)
+        *phCam = hCam;
+    return true;
+}
+
+bool ApiCall::Event(CAM_EVENT_HANDLE hEvt, CAM_HANDLE* phCam)
+{
+    CAM_TYPE type = CAM_TYPE_NONE;
+    CAM_HANDLE hCam = 0;
+    if (GetInfoFromEvtHandle(hEvt, &type, &hCam) != CAM_API_STS_SUCCESS)
+        return Fail(CAM_API_STS_INVALID_EVENT_HANDLE);
+    if (type != CAM_TYPE_U3V)
+        return Fail(CAM_API_STS_INVALID_CAMERA_HANDLE);
+    if (phCam != nullptr)
+        *phCam = hCam;
+    return true;
+}
+
+bool ApiCall::Pointer(const void* pointer)
+{
+    return pointer != nullptr || Fail(CAM_API_STS_INVALID_PARAMETER);
+}
+
+CAM_API_STATUS ApiCall::Lower(uint32_t ucStatus, bool keepGenICamError)
+{
+    if (ucStatus == CAM_API_STS_GENICAM_ERR && keepGenICamError)
+        Misc_SetLastGenICamError(CAM_TYPE_U3V);
+    status_ = ucStatus == 0 ? CAM_API_STS_SUCCESS : U3vStatusConvCamApi(ucStatus);
+    return status_;
+}
+
+bool ApiCall::Fail(CAM_API_STATUS status)
+{
+    status_ = status;
+    return status == CAM_API_STS_SUCCESS;
+}
+
+void ApiCall::Outputs(const char* format, ...)
+{
+    if (!g_bUniLogInit)
+        return;
+    va_list list;
+    va_start(list, format);
+    vsnprintf(outputs_, sizeof outputs_, format, list);
+    va_end(list);
+}
+
+CAM_API_STATUS ApiCall::Exit()
+{
+    if (g_bUniLogInit) {
+        // Exit text and outputs together are cut at 255 characters.
+        std::string line = exitText_ != nullptr ? exitText_ : std::string("EXIT: ") + function_;
+        line += outputs_;
+        if (line.size() > kLineSize - 1)
+            line.resize(kLineSize - 1);
+        Uni_OutLog(showOther_ ? shown_ : status_, line.c_str());
+    }
+    return status_;
+}
+
+}  // namespace Orvu

@@ -1,0 +1,16 @@
+// The API's configuration keys (its log line and the GenICam cache switch) and the
+// environment it prepares for the camera library.
+#pragma once
+
+namespace Orvu {
+
+// Reads the configuration file: starts the API log when its line asks for it, and turns the
+// GenICam cache off for good when a line says so. Runs first in every Sys_Initialize.
+void LoadConfiguration();
+// ORVUCAMSDK defaults to the fixed SDK folder; unless the cache is off, the cache folder
+// $HOME/OrvuCamSDK/genicam/cache is made and GENICAM_CACHE_V3_0 names it.
+void SetEnvVariable();
+// Writes out and stops a log that the configuration started (Sys_Terminate).
+void CloseConfiguredLog();
+
+}  // namespace Orvu

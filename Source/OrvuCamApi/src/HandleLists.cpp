@@ -1,0 +1,154 @@
+#include "HandleLists.h"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+namespace Orvu {
+
+namespace {
+
+std::shared_mutex s_listLock;
+std::vector<_CAMERA_HANDLE_INFO> g_camHandleInfoVector;
+std::vector<_STREAM_HANDLE_INFO> g_strmHandleInfoVector;
+std::vector<_EVENT_HANDLE_INFO> g_evtHandleInfoVector;
+
+CAM_HANDLE HandleOf(const _CAMERA_HANDLE_INFO& info) { return info.hCam; }
+CAM_STRM_HANDLE HandleOf(const _STREAM_HANDLE_INFO& info) { return info.hStrm; }
+CAM_EVENT_HANDLE HandleOf(const _EVENT_HANDLE_INFO& info) { return info.hEvt; }
+
+template <class Record>
+void Replace(std::vector<Record>& list, const Record& info)
+{
+    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Record& r) { return HandleOf(r) == HandleOf(info); }),
+               list.end());
+    list.push_back(info);
+}
+
+template <class Record>
+int EraseFirst(std::vector<Record>& list, uint64_t handle)
+{
+    if (handle == 0)
+        return 0;
+    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    auto it = std::find_if(list.begin(), list.end(), [&](const Record& r) { return HandleOf(r) == handle; });
+    if (it == list.end())
+        return 0;
+    list.erase(it);
+    return 1;
+}
+
+template <class Record>
+CAM_API_STATUS Lookup(const std::vector<Record>& list, uint64_t handle, CAM_TYPE* peType, CAM_HANDLE* phCam,
+                      CAM_API_STATUS unknown)
+{
+    if (peType != nullptr)
+        *peType = CAM_TYPE_NONE;
+    if (handle == 0)
+        return unknown;
+    std::shared_lock<std::shared_mutex> lock(s_listLock);
+    for (const Record& r : list) {
+        if (HandleOf(r) == handle) {
+            if (peType != nullptr)
+                *peType = r.eCamType;
+            if (phCam != nullptr)
+                *phCam = r.hCam;
+            return CAM_API_STS_SUCCESS;
+        }
+    }
+    return unknown;
+}
+
+}  // namespace
+
+void PushBackCamList(const _CAMERA_HANDLE_INFO& info) { Replace(g_camHandleInfoVector, info); }
+void PushBackStrmList(const _STREAM_HANDLE_INFO& info) { Replace(g_strmHandleInfoVector, info); }
+void PushBackEvtList(const _EVENT_HANDLE_INFO& info) { Replace(g_evtHandleInfoVector, info); }
+
+int EraseCamList(CAM_HANDLE hCam) { return EraseFirst(g_camHandleInfoVector, hCam); }
+int EraseStrmList(CAM_STRM_HANDLE hStrm) { return EraseFirst(g_strmHandleInfoVector, hStrm); }
+int EraseEvtList(CAM_EVENT_HANDLE hEvt) { return EraseFirst(g_evtHandleInfoVector, hEvt); }
+
+void EraseCamera(CAM_HANDLE hCam)
+{
+    if (hCam == 0)
+        return;
+    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    auto ofCamera = [&](const auto& r) { return r.hCam == hCam; };
+    auto& cams = g_camHandleInfoVector;
+    cams.erase(std::remove_if(cams.begin(), cams.end(), ofCamera), cams.end());
+    auto& strms = g_strmHandleInfoVector;
+    strms.erase(std::remove_if(strms.begin(), strms.end(), ofCamera), strms.end());
+    auto& evts = g_evtHandleInfoVector;
+    evts.erase(std::remove_if(evts.begin(), evts.end(), ofCamera), evts.end());
+}
+
+void ClearHandleLists()
+{
+    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    g_camHandleInfoVector.clear();
+    g_strmHandleInfoVector.clear();
+    g_evtHandleInfoVector.clear();
+}
+
+CAM_API_STATUS GetInfoFromStrmHandle(CAM_STRM_HANDLE hStrm, CAM_TYPE* peType, CAM_HANDLE* phCam)
+{
+    return Lookup(g_strmHandleInfoVector, hStrm, peType, phCam, CAM_API_STS_INVALID_STREAM_HANDLE);
+}
+
+CAM_API_STATUS GetInfoFromEvtHandle(CAM_EVENT_HANDLE hEvt, CAM_TYPE* peType, CAM_HANDLE* phCam)
+{
+    return Lookup(g_evtHandleInfoVector, hEvt, peType, phCam, CAM_API_STS_INVALID_EVENT_HANDLE);
+}
+
+bool FindCamera(CAM_HANDLE hCam, _CAMERA_HANDLE_INFO* info)
+{
+    if (hCam == 0)
+        return false;
+    std::shared_lock<std::shared_mutex> lock(s_listLock);
+    for (const _CAMERA_HANDLE_INFO& r : g_camHandleInfoVector) {
+        if (r.hCam == hCam) {
+            *info = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t GetDefaultMaxPacketSizeFromHandle(CAM_HANDLE hCam)
+{
+    _CAMERA_HANDLE_INFO info{};
+    if (!FindCamera(hCam, &info))
+        info.eCamType = CAM_TYPE_NONE;
+    if (info.uiMaxPacketSize >= 512 && info.uiMaxPacketSize <= 0x200000)
+        return info.uiMaxPacketSize;
+    return info.eCamType == CAM_TYPE_U3V ? 0x10000 : 1500;
+}
+
+CAM_API_STATUS GetCamTypeFromCamHandle(CAM_HANDLE hCam, CAM_TYPE* peType)
+{
+    if (peType == nullptr)
+        return CAM_API_STS_INVALID_PARAMETER;
+    *peType = CAM_TYPE_NONE;
+    _CAMERA_HANDLE_INFO info;
+    if (!FindCamera(hCam, &info))
+        return CAM_API_STS_INVALID_CAMERA_HANDLE;
+    *peType = info.eCamType;
+    return CAM_API_STS_SUCCESS;
+}
+
+CAM_API_STATUS GetCamIndexFromCamHandle(CAM_HANDLE hCam, uint32_t* puiCamIdx)
+{
+    if (puiCamIdx == nullptr)
+        return CAM_API_STS_INVALID_PARAMETER;
+    _CAMERA_HANDLE_INFO info;
+    if (!FindCamera(hCam, &info))
+        return CAM_API_STS_INVALID_CAMERA_HANDLE;
+    *puiCamIdx = info.uiCamIdx;
+    return CAM_API_STS_SUCCESS;
+}
+
+}  // namespace Orvu

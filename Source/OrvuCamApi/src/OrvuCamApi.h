@@ -1,0 +1,235 @@
+// Public interface of the camera API library libOrvuCamApi_64.so.
+//
+// Functions have C names and are declared in namespace Orvu (call them Orvu::Cam_Open or with
+// `using namespace Orvu`). Every function returns a CAM_API_STATUS; results come back through
+// pointer arguments. Handles are 64-bit values in every build.
+#ifndef ORVU_CAM_API_H
+#define ORVU_CAM_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "OrvuCamTypes.h"
+
+#define CAMAPI_EXPORT __attribute__((visibility("default")))
+
+namespace Orvu {
+
+// Status and pixel-format names shared with the image conversion library.
+using ::CAM_API_STATUS; using ::CAM_API_STS_SUCCESS; using ::CAM_API_STS_NOT_INITIALIZED;
+using ::CAM_API_STS_ALREADY_INITIALIZED; using ::CAM_API_STS_NOT_FOUND;
+using ::CAM_API_STS_ALREADY_OPENED; using ::CAM_API_STS_ALREADY_ACTIVATED;
+using ::CAM_API_STS_INVALID_CAMERA_INDEX; using ::CAM_API_STS_INVALID_CAMERA_HANDLE;
+using ::CAM_API_STS_INVALID_NODE_HANDLE; using ::CAM_API_STS_INVALID_STREAM_HANDLE;
+using ::CAM_API_STS_INVALID_REQUEST_HANDLE; using ::CAM_API_STS_INVALID_EVENT_HANDLE;
+using ::CAM_API_STS_INVALID_IMAGE_HANDLE; using ::CAM_API_STS_INVALID_PARAMETER;
+using ::CAM_API_STS_BUFFER_TOO_SMALL; using ::CAM_API_STS_NO_MEMORY;
+using ::CAM_API_STS_MEMORY_NO_ACCESS; using ::CAM_API_STS_NOT_IMPLEMENTED;
+using ::CAM_API_STS_TIMEOUT; using ::CAM_API_STS_CAMERA_NOT_RESPONDING;
+using ::CAM_API_STS_EMPTY_COMPLETE_QUEUE; using ::CAM_API_STS_NOT_READY;
+using ::CAM_API_STS_ACCESS_MODE_SET_ERR; using ::CAM_API_STS_XML_LOAD_ERR;
+using ::CAM_API_STS_GENICAM_ERR; using ::CAM_API_STS_DLL_LOAD_ERR;
+using ::CAM_API_STS_INVALID_ADDRESS; using ::CAM_API_STS_WRITE_PROTECT;
+using ::CAM_API_STS_BAD_ALIGNMENT; using ::CAM_API_STS_ACCESS_DENIED; using ::CAM_API_STS_BUSY;
+using ::CAM_API_STS_NOT_READABLE; using ::CAM_API_STS_NOT_WRITABLE;
+using ::CAM_API_STS_NOT_AVAILABLE; using ::CAM_API_STS_REQUEST_TIMEOUT;
+using ::CAM_API_STS_RESEND_TIMEOUT; using ::CAM_API_STS_RESPONSE_TIMEOUT;
+using ::CAM_API_STS_BUFFER_FULL; using ::CAM_API_STS_UNEXPECTED_BUFFER_SIZE;
+using ::CAM_API_STS_UNEXPECTED_NUMBER; using ::CAM_API_STS_PACKET_STATUS_ERROR;
+using ::CAM_API_STS_RESEND_NOT_IMPLEMENTED; using ::CAM_API_STS_PACKET_UNAVAILABLE;
+using ::CAM_API_STS_MISSING_PACKETS; using ::CAM_API_STS_FLUSH_REQUESTED;
+using ::CAM_API_STS_TOO_MANY_PACKET_MISSING; using ::CAM_API_STS_FLUSHED_BY_D0EXIT;
+using ::CAM_API_STS_FLUSHED_BY_CAMERA_REMOVE; using ::CAM_API_STS_DRIVER_LOAD_ERR;
+using ::CAM_API_STS_FILE_OPEN_ERROR; using ::CAM_API_STS_FILE_WRITE_ERROR;
+using ::CAM_API_STS_FILE_READ_ERROR; using ::CAM_API_STS_FILE_NOT_FOUND;
+using ::CAM_API_STS_DATA_DISCARDED; using ::CAM_API_STS_UNSUCCESSFUL;
+using ::CAM_PIXEL_FORMAT; using ::Mono8; using ::Mono10; using ::Mono12; using ::Mono16;
+using ::BayerGR8; using ::BayerRG8; using ::BayerGB8; using ::BayerBG8; using ::BayerGR10;
+using ::BayerRG10; using ::BayerGB10; using ::BayerBG10; using ::BayerGR12; using ::BayerRG12;
+using ::BayerGB12; using ::BayerBG12; using ::RGB8; using ::BGR8; using ::RGB10; using ::BGR10;
+using ::RGB12; using ::BGR12; using ::YUV411_8_UYYVYY; using ::YUV422_8_UYVY; using ::YUV8_UYV;
+
+// ===========================================================================================
+// System
+// ===========================================================================================
+
+// A signal object (auto-reset event) made by Sys_CreateSignal.
+typedef uint64_t CAM_SIGNAL_HANDLE;
+
+// Versions of the libraries, filled by Sys_GetInformation; texts are zero-terminated.
+struct CAM_SYSTEM_INFO {
+    char szUsbLibraryVersion[64];
+    char szTransportVersion[64];
+    char szCameraLibraryVersion[64];
+    char szReserved[3][64];
+    char szCameraApiVersion[64];
+};
+static_assert(sizeof(CAM_SYSTEM_INFO) == 448 && offsetof(CAM_SYSTEM_INFO, szCameraApiVersion) == 384,
+              "system information layout");
+
+// uiCamTypeFlags of Sys_Initialize.
+enum : uint32_t { CAM_INIT_U3V = 1, CAM_INIT_GEV = 2, CAM_INIT_ALL = 0xFFFF };
+
+extern "C" {
+CAMAPI_EXPORT CAM_API_STATUS Sys_Initialize(uint32_t uiCamTypeFlags);
+CAMAPI_EXPORT CAM_API_STATUS Sys_Terminate();
+CAMAPI_EXPORT CAM_API_STATUS Sys_GetInformation(CAM_SYSTEM_INFO* pInfo);
+CAMAPI_EXPORT CAM_API_STATUS Sys_GetNumOfCameras(uint32_t* puiNum);
+CAMAPI_EXPORT CAM_API_STATUS Sys_CreateSignal(CAM_SIGNAL_HANDLE* phHandle);
+CAMAPI_EXPORT CAM_API_STATUS Sys_CloseSignal(CAM_SIGNAL_HANDLE hHandle);
+// uiMilliseconds 0xFFFFFFFF waits without limit; 0 only tests (and clears) the state.
+CAMAPI_EXPORT CAM_API_STATUS Sys_WaitForSignal(CAM_SIGNAL_HANDLE hHandle, uint32_t uiMilliseconds);
+CAMAPI_EXPORT CAM_API_STATUS Sys_SetSignal(CAM_SIGNAL_HANDLE hHandle);
+CAMAPI_EXPORT CAM_API_STATUS Sys_ResetSignal(CAM_SIGNAL_HANDLE hHandle);
+// Hooks kept for applications built against older versions; they do nothing.
+CAMAPI_EXPORT void DEBUG_PRINT(const char* format, ...);
+CAMAPI_EXPORT void DEBUG_PRINT_MSG();
+CAMAPI_EXPORT void DEBUG_PRINT_TO_FILE();
+CAMAPI_EXPORT int DEBUG_PRINT_TO_FILE_DATE();
+}
+
+// True between a successful Sys_Initialize and Sys_Terminate.
+CAMAPI_EXPORT bool GetInitFlg();
+
+// ===========================================================================================
+// Cameras
+// ===========================================================================================
+
+typedef uint64_t CAM_HANDLE;         // an open camera; 0 is never valid
+typedef uint64_t CAM_STRM_HANDLE;    // an open stream
+typedef uint64_t CAM_EVENT_HANDLE;   // an open event channel
+
+// Kind of a camera or of an open handle.
+typedef uint32_t CAM_TYPE;
+enum : uint32_t { CAM_TYPE_NONE = 0, CAM_TYPE_U3V = 1, CAM_TYPE_GEV = 2 };
+
+// Identification of a camera, filled by Cam_GetInformation; texts are zero-terminated.
+struct CAM_INFO {
+    CAM_TYPE eCamType;
+    char szManufacturer[64];
+    char szModelName[64];
+    char szSerialNumber[64];
+    char szUserDefinedName[64];
+    char szFamilyName[64];
+    char szDeviceVersion[64];
+    char szManufacturerInfo[64];
+    uint8_t reserved1[8];
+    uint32_t uiMaxTransferSize;
+    uint8_t reserved2[1580];
+};
+static_assert(offsetof(CAM_INFO, szManufacturer) == 4 && offsetof(CAM_INFO, szUserDefinedName) == 196 &&
+                  offsetof(CAM_INFO, szManufacturerInfo) == 388 && offsetof(CAM_INFO, uiMaxTransferSize) == 460 &&
+                  sizeof(CAM_INFO) == 2044,
+              "camera information layout");
+
+// USB position of a camera, filled by Cam_GetU3vInformationEx.
+struct CAM_U3V_INFO_EX {
+    uint32_t uiDeviceAddress;
+    uint32_t uiBusNumber;
+    uint8_t reserved[4096];
+};
+static_assert(offsetof(CAM_U3V_INFO_EX, uiBusNumber) == 4 && sizeof(CAM_U3V_INFO_EX) == 4104,
+              "USB information layout");
+
+// eFlg of Cam_AbortPipe and Cam_ResetPipe.
+enum : uint32_t { CAM_PIPE_CONTROL = 0, CAM_PIPE_STREAM = 1, CAM_PIPE_EVENT = 2 };
+
+extern "C" {
+// uiCamIdx is 0-based and names an entry that the latest Sys_GetNumOfCameras filled.
+CAMAPI_EXPORT CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_SIGNAL_HANDLE hRemovalSignal,
+                                      bool bUseGenICam, const char* pXml, uint32_t eAccessMode);
+CAMAPI_EXPORT CAM_API_STATUS Cam_OpenFromInfo(const char* pszSerialNumber, const char* pszModelName,
+                                              const char* pszUserDefinedName, CAM_HANDLE* phCam,
+                                              CAM_SIGNAL_HANDLE hRemovalSignal, bool bUseGenICam, const char* pXml,
+                                              uint32_t eAccessMode);
+CAMAPI_EXPORT CAM_API_STATUS Cam_GetInformation(CAM_HANDLE hCam, uint32_t uiCamIdx, CAM_INFO* pInfo);
+CAMAPI_EXPORT CAM_API_STATUS Cam_GetU3vInformationEx(CAM_HANDLE hCam, uint32_t uiCamIdx, CAM_U3V_INFO_EX* pInfo);
+CAMAPI_EXPORT CAM_API_STATUS Cam_Close(CAM_HANDLE hCam);
+CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPort(CAM_HANDLE hCam);
+// Sizes are counts of 32-bit words.
+CAMAPI_EXPORT CAM_API_STATUS Cam_ReadReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQuadlet, void* pvData);
+CAMAPI_EXPORT CAM_API_STATUS Cam_WriteReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQuadlet, void* pvData);
+CAMAPI_EXPORT CAM_API_STATUS Cam_GetXmlData(CAM_HANDLE hCam, void* pvBuffer, uint32_t* puiSize);
+CAMAPI_EXPORT CAM_API_STATUS Cam_AbortPipe(CAM_HANDLE hCam, uint32_t eFlg);
+CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPipe(CAM_HANDLE hCam, uint32_t eFlg);
+CAMAPI_EXPORT CAM_API_STATUS Cam_SaveParameter(CAM_HANDLE hCam, const char* pszFileName);
+CAMAPI_EXPORT CAM_API_STATUS Cam_LoadParameter(CAM_HANDLE hCam, const char* pszFileName, bool bEnableDPC);
+CAMAPI_EXPORT CAM_API_STATUS Cam_GetHeartbeat(CAM_HANDLE hCam);
+CAMAPI_EXPORT CAM_API_STATUS Cam_SetHeartbeat(CAM_HANDLE hCam, bool bEnable, uint32_t uiHbTimeout);
+
+// Kind and public index of an open camera handle (7 for 0 or an unknown handle).
+CAMAPI_EXPORT CAM_API_STATUS GetCamTypeFromCamHandle(CAM_HANDLE hCam, CAM_TYPE* peType);
+CAMAPI_EXPORT CAM_API_STATUS GetCamIndexFromCamHandle(CAM_HANDLE hCam, uint32_t* puiCamIdx);
+}
+
+// ===========================================================================================
+// Events
+// ===========================================================================================
+
+// ===========================================================================================
+// Logs
+// ===========================================================================================
+
+// The API's own log. Levels: 0 DEBUG, 1 INFO, 2 WARN, 3 ERROR, 4 FATAL.
+extern "C" {
+CAMAPI_EXPORT uint32_t Log_InitializeMem(uint32_t uiSize, uint32_t uiLevel);
+CAMAPI_EXPORT uint32_t Log_InitializeFile(const char* pszPath, bool bAppend, uint32_t uiLevel);
+CAMAPI_EXPORT uint32_t Log_Terminate();
+CAMAPI_EXPORT uint32_t Log_Write(uint32_t uiLevel, const char* pszText);
+CAMAPI_EXPORT uint32_t Log_MemFlush();
+CAMAPI_EXPORT uint32_t Log_OutMemToFile(const char* pszPath);
+
+// The camera library's log ("CamEx") and the transport library's log ("Ex"), for eType 1.
+// They act only while the camera library is loaded and report no failure of the lower log.
+CAMAPI_EXPORT uint32_t Log_InitializeMemCamEx(CAM_TYPE eType, uint32_t uiSize, uint32_t uiLevel);
+CAMAPI_EXPORT uint32_t Log_InitializeFileCamEx(CAM_TYPE eType, const char* pszPath, bool bAppend, uint32_t uiLevel);
+CAMAPI_EXPORT uint32_t Log_TerminateCamEx(CAM_TYPE eType);
+CAMAPI_EXPORT uint32_t Log_WriteCamEx(CAM_TYPE eType, uint32_t uiLevel, const char* pszText);
+CAMAPI_EXPORT uint32_t Log_MemFlushCamEx(CAM_TYPE eType);
+CAMAPI_EXPORT uint32_t Log_OutMemToFileCamEx(CAM_TYPE eType, const char* pszPath);
+CAMAPI_EXPORT uint32_t Log_InitializeMemEx(CAM_TYPE eType, uint32_t uiSize, uint32_t uiLevel);
+CAMAPI_EXPORT uint32_t Log_InitializeFileEx(CAM_TYPE eType, const char* pszPath, bool bAppend, uint32_t uiLevel);
+CAMAPI_EXPORT uint32_t Log_TerminateEx(CAM_TYPE eType);
+CAMAPI_EXPORT uint32_t Log_WriteEx(CAM_TYPE eType, uint32_t uiLevel, const char* pszText);
+CAMAPI_EXPORT uint32_t Log_MemFlushEx(CAM_TYPE eType);
+CAMAPI_EXPORT uint32_t Log_OutMemToFileEx(CAM_TYPE eType, const char* pszPath);
+}
+
+// Writes one trace line to the API log: status 0 at INFO, a named status with its name in
+// parentheses appended, any other status nothing. Texts are cut at 255 characters.
+CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
+
+// ===========================================================================================
+// Nodes
+// ===========================================================================================
+
+// ===========================================================================================
+// Streams
+// ===========================================================================================
+
+// ===========================================================================================
+// Miscellaneous
+// ===========================================================================================
+
+// The last GenICam error that a camera open, a node function or a user-defined-name feature
+// function met on the calling thread. The texts belong to the library and stay valid until
+// the same thread fetches the next error.
+struct CAM_GENICAM_ERROR_INFO {
+    const char* pszDescription;
+    const char* pszSourceFileName;
+    uint32_t uiSourceLine;
+};
+static_assert(offsetof(CAM_GENICAM_ERROR_INFO, uiSourceLine) == 2 * sizeof(void*), "GenICam error layout");
+
+extern "C" {
+CAMAPI_EXPORT CAM_API_STATUS Misc_GetLastGenICamError(CAM_GENICAM_ERROR_INFO* pInfo);
+CAMAPI_EXPORT CAM_API_STATUS Misc_SetLastGenICamError(CAM_TYPE eType);
+// Name of a camera library status ("U3V_CAM_API_STS_???" for an unknown code).
+CAMAPI_EXPORT const char* U3vCamApiStatusString(uint32_t uiStatus);
+}
+
+}  // namespace Orvu
+
+#include "OrvuCamFeature.h"
+
+#endif
