@@ -1,5 +1,6 @@
 #include "LastGenICamError.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "OrvuU3vCamApi.h"
@@ -23,10 +24,18 @@ uint32_t UC_Misc_GetLastGenICamError(_UC_GENICAM_ERROR_INFO* pInfo)
 {
     if (pInfo == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(g_lastGenICamErrorLock);
-    // The texts stay valid until the next exception is stored.
-    pInfo->pszDescription = g_lastGenICamError.GetDescription();
-    pInfo->pszFileName = g_lastGenICamError.GetSourceFileName();
-    pInfo->uiSourceLine = g_lastGenICamError.GetSourceLine();
+    // Each thread reads its own copy: texts handed out stay valid until this thread asks
+    // again, whatever another thread catches meanwhile. Plain buffers, so that no thread
+    // exit handler keeps the library from being unloaded.
+    thread_local char description[2048];
+    thread_local char fileName[512];
+    {
+        std::lock_guard<std::mutex> lock(g_lastGenICamErrorLock);
+        snprintf(description, sizeof description, "%s", g_lastGenICamError.GetDescription());
+        snprintf(fileName, sizeof fileName, "%s", g_lastGenICamError.GetSourceFileName());
+        pInfo->uiSourceLine = g_lastGenICamError.GetSourceLine();
+    }
+    pInfo->pszDescription = description;
+    pInfo->pszFileName = fileName;
     return U3V_CAM_API_STS_SUCCESS;
 }
