@@ -111,6 +111,25 @@ CAMSIM_API int camsim_read_memory(int camera, uint64_t address, void* data, uint
 CAMSIM_API int camsim_write_memory(int camera, uint64_t address, const void* data,
                                    uint32_t length);
 
+// ---- Register faults (what a healthy camera never shows) ----------------------------------
+
+// Reads of the quadlet at `address` (4-byte aligned) over the control channel answer
+// `value` in place of the camera's own, also inside longer reads, until cleared. Writes
+// still reach the camera under its own rules. So a test can show a host an inquiry bit
+// clear, N different from D, a step, an increment of 0, an offset above its maximum or a
+// 64-bit size of 4 GiB and more. camsim_read_memory keeps showing the camera's own value.
+CAMSIM_API int camsim_override_register(int camera, uint64_t address, uint32_t value);
+CAMSIM_API int camsim_clear_register_override(int camera, uint64_t address);
+// A command that never reports done: while held, once the host has written the quadlet
+// at `address`, reads over the control channel answer the value it wrote (a GenICam
+// command counts as done when its register reads back something other than its command
+// value). The command itself still runs. held = 0 releases it. A stuck user set save:
+// hold UserSetSave (0x220048) and override UserSetDone (0x220050) with 0.
+CAMSIM_API int camsim_hold_command(int camera, uint64_t address, int held);
+// WRITEMEM commands that touched the quadlet at `address` since the last reset, however
+// they were answered: lets a test check that a host refused a value without writing it.
+CAMSIM_API uint64_t camsim_register_write_count(int camera, uint64_t address);
+
 // ---- Stream channel -----------------------------------------------------------------------
 
 enum camsim_stream_fault {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace camsim {
 namespace {
@@ -36,6 +37,9 @@ void CameraSlot::reset() {
     std::lock_guard<std::mutex> lock(m_);
     model_ = std::move(fresh);
     overrides_.clear();
+    valueOverrides_.clear();
+    heldCommands_.clear();
+    writeCounts_.clear();
     dropAcks_ = 0;
     pendingCount_ = 0;
     ackLengthCount_ = 0;
@@ -98,6 +102,51 @@ uint16_t CameraSlot::statusOverride(uint64_t address, uint32_t length) {
         if (address < o.address + o.length && o.address < end) return o.status;
     }
     return 0;
+}
+
+void CameraSlot::setValueOverride(uint64_t address, uint32_t value) {
+    std::lock_guard<std::mutex> lock(m_);
+    valueOverrides_[address] = value;
+}
+
+void CameraSlot::clearValueOverride(uint64_t address) {
+    std::lock_guard<std::mutex> lock(m_);
+    valueOverrides_.erase(address);
+}
+
+void CameraSlot::setCommandHeld(uint64_t address, bool held) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (held) {
+        heldCommands_.insert(address);
+    } else if (heldCommands_.erase(address)) {
+        valueOverrides_.erase(address);
+    }
+}
+
+void CameraSlot::applyValueOverrides(uint64_t address, uint8_t* data, uint32_t length) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (auto it = valueOverrides_.lower_bound(address); it != valueOverrides_.end(); ++it) {
+        if (it->first + 4 > address + length) break;
+        std::memcpy(data + (it->first - address), &it->second, 4);
+    }
+}
+
+void CameraSlot::noteWrite(uint64_t address, const uint8_t* data, uint32_t length, bool accepted) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (uint64_t a = address & ~uint64_t(3); a < address + length; a += 4) {
+        ++writeCounts_[a];
+        if (accepted && a >= address && a + 4 <= address + length && heldCommands_.count(a)) {
+            uint32_t value;
+            std::memcpy(&value, data + (a - address), 4);
+            valueOverrides_[a] = value;
+        }
+    }
+}
+
+uint64_t CameraSlot::writeCount(uint64_t address) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = writeCounts_.find(address);
+    return it == writeCounts_.end() ? 0 : it->second;
 }
 
 void CameraSlot::setDropAcks(uint32_t count) {

@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "CameraModel.h"
@@ -55,6 +57,18 @@ public:
     // The forced status for an access to [address, address + length), or 0.
     uint16_t statusOverride(uint64_t address, uint32_t length);
 
+    // Register value faults of the control channel (camsim_override_register and
+    // friends). Addresses are quadlet aligned.
+    void setValueOverride(uint64_t address, uint32_t value);
+    void clearValueOverride(uint64_t address);
+    void setCommandHeld(uint64_t address, bool held);
+    // Puts the overridden quadlets into the data of a successful read of `length` bytes.
+    void applyValueOverrides(uint64_t address, uint8_t* data, uint32_t length);
+    // Counts a WRITEMEM of these bytes; `accepted` when the camera took it (a held
+    // command then reads back what was written).
+    void noteWrite(uint64_t address, const uint8_t* data, uint32_t length, bool accepted);
+    uint64_t writeCount(uint64_t address);
+
     void setDropAcks(uint32_t count);
     bool takeDropAck();
     void setPendingAcks(uint32_t count, const PendingAckPlan& plan);
@@ -93,6 +107,9 @@ private:
     bool midFrameArmed_ = false;
     bool midFrameReached_ = false;
     std::vector<Override> overrides_;
+    std::map<uint64_t, uint32_t> valueOverrides_;
+    std::set<uint64_t> heldCommands_;
+    std::map<uint64_t, uint64_t> writeCounts_;
     uint32_t dropAcks_ = 0;
     uint32_t pendingCount_ = 0;
     PendingAckPlan pending_;

@@ -146,6 +146,7 @@ ControlChannel::Reply ControlChannel::execute(const std::vector<uint8_t>& comman
             } else {
                 data.resize(c.length);
                 status = registers_.read(c.address, data.data(), c.length);
+                if (status == kGenCpSuccess) slot_.applyValueOverrides(c.address, data.data(), c.length);
             }
             if (status != kGenCpSuccess) data.clear();
         }
@@ -172,6 +173,7 @@ ControlChannel::Reply ControlChannel::execute(const std::vector<uint8_t>& comman
                 status = registers_.write(c.address, data, length);
                 if (status != kGenCpSuccess) reply.busyMs = 0;
             }
+            slot_.noteWrite(c.address, data, length, status == kGenCpSuccess);
             if (status == kGenCpSuccess) written = uint16_t(length);
         }
         uint8_t scd[4] = {0, 0, uint8_t(written), uint8_t(written >> 8)};

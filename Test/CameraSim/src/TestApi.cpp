@@ -67,6 +67,23 @@ uint64_t camsim_command_count(int camera) {
     return s ? s->commandCount.load() : 0;
 }
 
+int camsim_override_register(int camera, uint64_t address, uint32_t value) {
+    if (address % 4) return CAMSIM_ERR_INVALID_PARAM;
+    return withSlot(camera, [&](CameraSlot& s) { s.setValueOverride(address, value); });
+}
+int camsim_clear_register_override(int camera, uint64_t address) {
+    if (address % 4) return CAMSIM_ERR_INVALID_PARAM;
+    return withSlot(camera, [&](CameraSlot& s) { s.clearValueOverride(address); });
+}
+int camsim_hold_command(int camera, uint64_t address, int held) {
+    if (address % 4) return CAMSIM_ERR_INVALID_PARAM;
+    return withSlot(camera, [&](CameraSlot& s) { s.setCommandHeld(address, held != 0); });
+}
+uint64_t camsim_register_write_count(int camera, uint64_t address) {
+    CameraSlot* s = sim().slot(camera);
+    return s ? s->writeCount(address) : 0;
+}
+
 int camsim_read_memory(int camera, uint64_t address, void* data, uint32_t length) {
     auto d = sim().device(camera);
     if (!sim().slot(camera)) return CAMSIM_ERR_NO_CAMERA;

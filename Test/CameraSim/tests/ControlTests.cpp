@@ -114,6 +114,69 @@ TEST_F(CameraSimGenCp, ForcedStatusHitsEveryAccessTouchingTheRange) {
     EXPECT_EQ(h.read(0x1D8, &v, 8), 0);
 }
 
+// The sharpness block: an integer block with N = D = 1, raw range 0..15.
+constexpr uint64_t kSharpness = 0x2040A0;
+
+TEST_F(CameraSimGenCp, RegisterOverrideChangesWhatTheHostReadsOnly) {
+    Host& h = *host_;
+    ASSERT_EQ(sim_->overrideRegister(0, kSharpness + 0x0C, 2), 0);   // N
+    ASSERT_EQ(sim_->overrideRegister(0, kSharpness, 0x81000000), 0); // inquiry: not accessible
+    uint32_t block[8];
+    ASSERT_EQ(h.read(kSharpness, block, sizeof block), 0);
+    EXPECT_EQ(block[0], 0x81000000u);
+    EXPECT_EQ(block[3], 2u);
+    EXPECT_EQ(block[4], 1u);                                          // D untouched
+    EXPECT_EQ(h.read32(kSharpness + 0x0C), 2u);
+    // The camera itself is unchanged, and writes still reach it under its own rules.
+    uint32_t own = 0;
+    ASSERT_EQ(sim_->readMemory(0, kSharpness + 0x0C, &own, 4), 0);
+    EXPECT_EQ(own, 1u);
+    EXPECT_EQ(h.write32(kSharpness + 0x1C, 7), 0);
+    EXPECT_EQ(h.write32(kSharpness + 0x1C, 16), 0x8002);
+    EXPECT_EQ(h.read32(kSharpness + 0x1C), 7u);
+
+    ASSERT_EQ(sim_->clearRegisterOverride(0, kSharpness + 0x0C), 0);
+    EXPECT_EQ(h.read32(kSharpness + 0x0C), 1u);
+    EXPECT_EQ(sim_->overrideRegister(0, kSharpness + 2, 0), CAMSIM_ERR_INVALID_PARAM);
+    EXPECT_EQ(sim_->overrideRegister(7, kSharpness, 0), CAMSIM_ERR_NO_CAMERA);
+    // A 64-bit bootstrap value can be made 4 GiB or more.
+    ASSERT_EQ(sim_->overrideRegister(0, kSirm + 0x0C, 1), 0);
+    EXPECT_GE(h.read64(kSirm + 0x08), 0x100000000ull);
+}
+
+TEST_F(CameraSimGenCp, HeldCommandReadsBackWhatWasWrittenUntilReleased) {
+    Host& h = *host_;
+    constexpr uint64_t kTriggerSoftware = 0x2070DC;  // allows value 8 only
+    ASSERT_EQ(sim_->holdCommand(0, kTriggerSoftware, 1), 0);
+    EXPECT_EQ(h.read32(kTriggerSoftware), 0u);        // nothing written yet
+    EXPECT_EQ(h.write32(kTriggerSoftware, 3), 0x8002);
+    EXPECT_EQ(h.read32(kTriggerSoftware), 0u);        // a refused write holds nothing
+    EXPECT_EQ(h.write32(kTriggerSoftware, 8), 0);
+    EXPECT_EQ(h.read32(kTriggerSoftware), 8u);
+    EXPECT_EQ(h.read32(kTriggerSoftware), 8u);
+    ASSERT_EQ(sim_->holdCommand(0, kTriggerSoftware, 0), 0);
+    EXPECT_EQ(h.read32(kTriggerSoftware), 0u);
+}
+
+TEST_F(CameraSimGenCp, WriteCountCountsEveryWriteThatReachedTheQuadlet) {
+    Host& h = *host_;
+    EXPECT_EQ(sim_->registerWriteCount(0, kSharpness + 0x1C), 0u);
+    h.read32(kSharpness + 0x1C);
+    EXPECT_EQ(sim_->registerWriteCount(0, kSharpness + 0x1C), 0u);   // reads do not count
+    EXPECT_EQ(h.write32(kSharpness + 0x1C, 3), 0);
+    EXPECT_EQ(h.write32(kSharpness + 0x1C, 99), 0x8002);             // refused still reached it
+    sim_->setGencpStatus(0, kSharpness + 0x1C, 4, 0x8006);
+    EXPECT_EQ(h.write32(kSharpness + 0x1C, 4), 0x8006);
+    sim_->setGencpStatus(0, kSharpness + 0x1C, 4, 0);
+    uint32_t pair[2] = {0, 5};
+    EXPECT_EQ(h.write(kSharpness + 0x18, pair, 8), 0x8004);           // maximum is read-only
+    EXPECT_EQ(sim_->registerWriteCount(0, kSharpness + 0x1C), 4u);
+    EXPECT_EQ(sim_->registerWriteCount(0, kSharpness + 0x14), 0u);
+    h.close();
+    ASSERT_EQ(sim_->reset(), 0);
+    EXPECT_EQ(sim_->registerWriteCount(0, kSharpness + 0x1C), 0u);
+}
+
 TEST_F(CameraSimGenCp, UserDefinedNameAndTimestampAreWritable) {
     Host& h = *host_;
     char name[64] = "bench left";

@@ -33,6 +33,10 @@ Api loadApi(bool* ok) {
     CAMSIM_RESOLVE(setPendingAcks, camsim_set_pending_acks);
     CAMSIM_RESOLVE(setAckLengthError, camsim_set_ack_length_error);
     CAMSIM_RESOLVE(commandCount, camsim_command_count);
+    CAMSIM_RESOLVE(overrideRegister, camsim_override_register);
+    CAMSIM_RESOLVE(clearRegisterOverride, camsim_clear_register_override);
+    CAMSIM_RESOLVE(holdCommand, camsim_hold_command);
+    CAMSIM_RESOLVE(registerWriteCount, camsim_register_write_count);
     CAMSIM_RESOLVE(readMemory, camsim_read_memory);
     CAMSIM_RESOLVE(writeMemory, camsim_write_memory);
     CAMSIM_RESOLVE(setStreamFault, camsim_set_stream_fault);

@@ -33,6 +33,10 @@ struct Api {
     decltype(&camsim_set_pending_acks) setPendingAcks;
     decltype(&camsim_set_ack_length_error) setAckLengthError;
     decltype(&camsim_command_count) commandCount;
+    decltype(&camsim_override_register) overrideRegister;
+    decltype(&camsim_clear_register_override) clearRegisterOverride;
+    decltype(&camsim_hold_command) holdCommand;
+    decltype(&camsim_register_write_count) registerWriteCount;
     decltype(&camsim_read_memory) readMemory;
     decltype(&camsim_write_memory) writeMemory;
     decltype(&camsim_set_stream_fault) setStreamFault;
