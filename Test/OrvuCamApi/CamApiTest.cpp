@@ -54,10 +54,15 @@ CAM_HANDLE CamApiTest::Open(uint32_t index)
     return hCam;
 }
 
-bool CamApiTest::StartApiLog()
+bool CamApiTest::DiskHasRoomForLogs() const
 {
     struct statvfs fs;
-    if (statvfs(sdk.Dir().c_str(), &fs) == 0 && fs.f_frsize / 1024 * fs.f_bavail < 204800)
+    return statvfs(sdk.Dir().c_str(), &fs) != 0 || fs.f_frsize / 1024 * fs.f_bavail >= 204800;
+}
+
+bool CamApiTest::StartApiLog()
+{
+    if (!DiskHasRoomForLogs())
         return false;
     m_logPath = sdk.Dir() + "/api-log.txt";
     return Log_InitializeFile(m_logPath.c_str(), false, 0) == 0;

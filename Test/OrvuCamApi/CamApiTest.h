@@ -33,6 +33,8 @@ protected:
         return reinterpret_cast<F>(dlsym(m_usb, name));
     }
 
+    // Whether the log module will write files here (it refuses below 200 MiB free).
+    bool DiskHasRoomForLogs() const;
     // Starts the API log as a file at DEBUG level; false (and the test should skip) when the
     // disk is too full for the log module to write.
     bool StartApiLog();

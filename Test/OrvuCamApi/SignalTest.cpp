@@ -1,0 +1,157 @@
+// Signal objects: set, reset and waits, handles that are no live signal, and a close while
+// another thread waits.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "CamApiTest.h"
+
+using namespace Orvu;
+
+namespace {
+
+class SignalTest : public CamApiTest {
+protected:
+    SignalTest() { terminateAtEnd = false; }
+};
+
+void ApplicationSegvHandler(int) {}
+
+}  // namespace
+
+TEST_F(SignalTest, SetResetAndZeroTimeWaits)
+{
+    EXPECT_EQ(Sys_CreateSignal(nullptr), CAM_API_STS_INVALID_PARAMETER);
+    CAM_SIGNAL_HANDLE h = 0;
+    ASSERT_EQ(Sys_CreateSignal(&h), 0u);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(Sys_WaitForSignal(h, 0), CAM_API_STS_TIMEOUT);
+    EXPECT_EQ(Sys_SetSignal(h), 0u);
+    EXPECT_EQ(Sys_SetSignal(h), 0u);
+    EXPECT_EQ(Sys_WaitForSignal(h, 0), 0u);
+    EXPECT_EQ(Sys_WaitForSignal(h, 0), CAM_API_STS_TIMEOUT);  // auto-reset, sets do not add up
+    EXPECT_EQ(Sys_SetSignal(h), 0u);
+    EXPECT_EQ(Sys_ResetSignal(h), 0u);
+    EXPECT_EQ(Sys_WaitForSignal(h, 20), CAM_API_STS_TIMEOUT);
+    EXPECT_EQ(Sys_CloseSignal(h), 0u);
+}
+
+TEST_F(SignalTest, WaitsWakeOnASetFromAnotherThread)
+{
+    CAM_SIGNAL_HANDLE h = 0;
+    ASSERT_EQ(Sys_CreateSignal(&h), 0u);
+    for (uint32_t timeout : {0xFFFFFFFFu, 60000u}) {
+        std::thread setter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Sys_SetSignal(h);
+        });
+        EXPECT_EQ(Sys_WaitForSignal(h, timeout), 0u);
+        setter.join();
+    }
+    EXPECT_EQ(Sys_CloseSignal(h), 0u);
+}
+
+TEST_F(SignalTest, HandlesThatAreNoLiveSignalAreRefusedUntouched)
+{
+    // The application's own SIGSEGV action stays in force throughout.
+    struct sigaction mine = {};
+    mine.sa_handler = ApplicationSegvHandler;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(sigaction(SIGSEGV, &mine, nullptr), 0);
+
+    EXPECT_EQ(Sys_CloseSignal(0), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Sys_WaitForSignal(0, 0), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Sys_SetSignal(0), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Sys_ResetSignal(0), CAM_API_STS_INVALID_PARAMETER);
+
+    // Memory that merely looks like a record, and an address that is no memory at all.
+    unsigned char buffer[256];
+    memset(buffer, 0x5A, sizeof buffer);
+    const CAM_SIGNAL_HANDLE fakes[] = {reinterpret_cast<uintptr_t>(buffer), 0x10, 0xFFFFFFFFFFFFF000ull};
+    for (CAM_SIGNAL_HANDLE fake : fakes) {
+        EXPECT_EQ(Sys_CloseSignal(fake), CAM_API_STS_UNSUCCESSFUL);
+        EXPECT_EQ(Sys_WaitForSignal(fake, 0xFFFFFFFF), CAM_API_STS_UNSUCCESSFUL);
+        EXPECT_EQ(Sys_SetSignal(fake), CAM_API_STS_UNSUCCESSFUL);
+        EXPECT_EQ(Sys_ResetSignal(fake), CAM_API_STS_UNSUCCESSFUL);
+    }
+    for (unsigned char byte : buffer)
+        ASSERT_EQ(byte, 0x5A);
+
+    // A closed handle is refused too.
+    CAM_SIGNAL_HANDLE h = 0;
+    ASSERT_EQ(Sys_CreateSignal(&h), 0u);
+    ASSERT_EQ(Sys_CloseSignal(h), 0u);
+    EXPECT_EQ(Sys_CloseSignal(h), CAM_API_STS_UNSUCCESSFUL);
+
+    struct sigaction now = {};
+    ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, ApplicationSegvHandler);
+}
+
+TEST_F(SignalTest, CloseWakesEveryWaiterAndFreesOnlyAfterThem)
+{
+    CAM_SIGNAL_HANDLE h = 0;
+    ASSERT_EQ(Sys_CreateSignal(&h), 0u);
+    std::atomic<int> done{0};
+    std::atomic<uint32_t> results[3];
+    std::thread waiters[3];
+    for (int i = 0; i < 3; ++i) {
+        waiters[i] = std::thread([&, i] {
+            results[i] = Sys_WaitForSignal(h, i == 0 ? 0xFFFFFFFF : 60000);
+            ++done;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Sys_CloseSignal(h), 0u);
+    ASSERT_TRUE(WaitFor([&] { return done == 3; }));
+    for (auto& waiter : waiters)
+        waiter.join();
+    for (auto& result : results) {
+        uint32_t status = result;
+        // A waiter that had not started waiting yet finds the handle closed; either way it
+        // is refused.
+        EXPECT_EQ(status, CAM_API_STS_UNSUCCESSFUL);
+    }
+    EXPECT_EQ(Sys_SetSignal(h), CAM_API_STS_UNSUCCESSFUL);
+}
+
+TEST_F(SignalTest, TraceLinesOfTheSignalFunctions)
+{
+    ASSERT_TRUE(StartApiLog()) << "too little free disk space for the log";
+    CAM_SIGNAL_HANDLE h = 0;
+    ASSERT_EQ(Sys_CreateSignal(&h), 0u);
+    char line[128];
+    snprintf(line, sizeof line, "EXIT: Sys_CreateSignal, *phHandle=0x%llx", static_cast<unsigned long long>(h));
+    EXPECT_TRUE(LogHasLine("INFO ,", line));
+    EXPECT_NE(ApiLog().find("ENTER: Sys_CreateSignal phHandle=0x"), std::string::npos);
+    EXPECT_EQ(Sys_WaitForSignal(h, 0), CAM_API_STS_TIMEOUT);
+    EXPECT_TRUE(LogHasLine("ERROR,", "EXIT: Sys_WaitForSignal(CAM_API_STS_TIMEOUT)"));
+    Sys_SetSignal(h);
+    Sys_ResetSignal(h);
+    EXPECT_EQ(Sys_CloseSignal(h), 0u);
+    EXPECT_TRUE(LogHasLine("INFO ,", "EXIT: Sys_CloseSignal"));
+    const std::string log = ApiLog();
+    EXPECT_EQ(log.find("ENTER: Sys_WaitForSignal"), std::string::npos);
+    EXPECT_EQ(log.find("ENTER: Sys_CloseSignal"), std::string::npos);
+    EXPECT_EQ(log.find("SetSignal"), std::string::npos);
+    EXPECT_EQ(Sys_CreateSignal(nullptr), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_TRUE(LogHasLine("ERROR,", "EXIT: Sys_CreateSignal(CAM_API_STS_INVALID_PARAMETER)"));
+}
+
+TEST_F(SignalTest, RemovalSignalIsSetWhenTheCameraIsUnplugged)
+{
+    terminateAtEnd = true;
+    Start();
+    CAM_SIGNAL_HANDLE removal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&removal), 0u);
+    CAM_HANDLE hCam = 0;
+    ASSERT_EQ(Cam_Open(0, &hCam, removal, true, nullptr, 0), 0u);
+    EXPECT_EQ(Sys_WaitForSignal(removal, 0), CAM_API_STS_TIMEOUT);
+    ASSERT_EQ(Sim<int (*)(int)>("camsim_unplug")(0), 0);
+    EXPECT_EQ(Sys_WaitForSignal(removal, 30000), 0u);
+    EXPECT_EQ(Cam_Close(hCam), 0u);
+    EXPECT_EQ(Sys_CloseSignal(removal), 0u);
+}
