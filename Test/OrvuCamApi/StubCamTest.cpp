@@ -1,5 +1,7 @@
 // The camera functions' own rules, on the stand-in camera library.
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "CamLibLoader.h"
 
@@ -227,4 +229,31 @@ TEST_F(StubCam, LowerLogsAreReachedOnlyForUsb3Vision)
     Hook<void (*)(const char*)>("stub_throw_in")("UC_LogOutMemToFile");
     EXPECT_EQ(Log_OutMemToFileEx(1, "/tmp/x"), 0u);
     Hook<void (*)(const char*)>("stub_throw_in")("");
+}
+
+TEST_F(StubCam, HandleLookupsRunWhileCamerasOpenAndClose)
+{
+    StartStub(2);
+    const CAM_HANDLE kept = Open(1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> lookups{0};
+    // As a callback thread of the camera library does while the application opens and closes.
+    std::thread reader([&] {
+        while (!stop) {
+            uint32_t index = 9;
+            CAM_TYPE type = 9;
+            EXPECT_EQ(GetCamIndexFromCamHandle(kept, &index), 0u);
+            EXPECT_EQ(index, 1u);
+            const CAM_API_STATUS status = GetCamTypeFromCamHandle(0x10100, &type);
+            EXPECT_TRUE(status == 0 ? type == CAM_TYPE_U3V : type == CAM_TYPE_NONE);
+            ++lookups;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        CAM_HANDLE hCam = Open(0);
+        EXPECT_EQ(Cam_Close(hCam), 0u);
+    }
+    ASSERT_TRUE(WaitFor([&] { return lookups > 100; }));
+    stop = true;
+    reader.join();
 }
