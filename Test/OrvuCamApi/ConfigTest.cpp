@@ -130,3 +130,29 @@ TEST_F(ConfigTest, CacheFolderThatCannotBeMadeIsNotedAndInitialisationGoesOn)
     EXPECT_NE(ApiLog().find("  genicam cache folder not exist."), std::string::npos);
     EXPECT_STREQ(getenv("GENICAM_CACHE_V3_0"), "/left/alone");
 }
+
+TEST_F(ConfigTest, ApiLogInMemoryIsWrittenOutWithItsHeader)
+{
+    if (!DiskHasRoomForLogs())
+        GTEST_SKIP() << "too little free disk space for the log module";
+    terminateAtEnd = false;
+    ASSERT_EQ(Log_InitializeMem(65536, 1), 0u);
+    EXPECT_EQ(Log_InitializeMem(65536, 1), 2u);
+    EXPECT_TRUE(g_bUniLogInit);
+    CAM_SIGNAL_HANDLE h = 0;
+    ASSERT_EQ(Sys_CreateSignal(&h), 0u);
+    EXPECT_EQ(Log_Write(2, "application line"), 0u);
+    EXPECT_EQ(Log_Write(0, "below the level"), 0u);
+    const std::string dump = sdk.Dir() + "/api-dump.txt";
+    ASSERT_EQ(Log_OutMemToFile(dump.c_str()), 0u);
+    const std::string text = ReadFile(dump);
+    EXPECT_EQ(text.rfind("OrvuCamApi Ver.: 1.1.0\n", 0), 0u);
+    EXPECT_NE(text.find(",APL WARN ,"), std::string::npos);
+    EXPECT_NE(text.find("application line"), std::string::npos);
+    EXPECT_EQ(text.find("below the level"), std::string::npos);
+    EXPECT_NE(text.find(",API INFO ,"), std::string::npos);
+    EXPECT_NE(text.find("ENTER: Sys_CreateSignal"), std::string::npos);
+    EXPECT_EQ(Log_Terminate(), 0u);
+    EXPECT_FALSE(g_bUniLogInit);
+    EXPECT_EQ(Sys_CloseSignal(h), 0u);
+}

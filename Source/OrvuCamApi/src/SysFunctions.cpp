@@ -1,4 +1,5 @@
 // Starting and stopping the API, system information and the camera enumeration.
+#include <atomic>
 #include <cstring>
 
 #include "CamApiFrame.h"
@@ -9,8 +10,9 @@ namespace Orvu {
 
 namespace {
 
-bool s_bInit = false;
-bool s_bUseU3v = false;  // the camera library is loaded and initialised
+// Read by every call on any thread (callback threads included).
+std::atomic<bool> s_bInit{false};
+std::atomic<bool> s_bUseU3v{false};  // the camera library is loaded and initialised
 
 const char kCameraApiVersion[] = "1.1.0";
 
