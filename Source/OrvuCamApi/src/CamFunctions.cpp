@@ -3,6 +3,7 @@
 
 #include "CamApiFrame.h"
 #include "CamTable.h"
+#include "NodeHandles.h"
 
 namespace Orvu {
 
@@ -218,8 +219,12 @@ CAM_API_STATUS Cam_Close(CAM_HANDLE hCam)
     ApiCall call("Cam_Close");
     call.Enter(", hCam=0x%llX", static_cast<unsigned long long>(hCam));
     return call.Run([&] {
+        if (!call.Initialised() || !call.Camera(hCam))
+            return;
         // The camera library closes the camera's streams and event channels with it.
-        if (call.Initialised() && call.Camera(hCam) && call.Lower(_Uc_Cam_Close(hCam)) == CAM_API_STS_SUCCESS)
+        const uint32_t closed = _Uc_Cam_Close(hCam);
+        NodeHandles::CameraEnded(hCam, closed);
+        if (call.Lower(closed) == CAM_API_STS_SUCCESS)
             EraseCamera(hCam);
     });
 }
@@ -231,7 +236,7 @@ CAM_API_STATUS Cam_ResetPort(CAM_HANDLE hCam)
     return call.Run([&] {
         if (!call.Initialised() || !call.Camera(hCam))
             return;
-        call.Lower(_Uc_Cam_Reset(hCam));
+        NodeHandles::CameraEnded(hCam, call.Lower(_Uc_Cam_Reset(hCam)));
         // The camera is closed whatever the reset answered, and its handles are dead.
         if (_Uc_Cam_Close(hCam) == 0)
             EraseCamera(hCam);

@@ -5,6 +5,8 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "NodeHandles.h"
+
 namespace Orvu {
 
 namespace {
@@ -88,6 +90,7 @@ void EraseCamera(CAM_HANDLE hCam)
 
 void ClearHandleLists()
 {
+    NodeHandles::ForgetAll();
     std::unique_lock<std::shared_mutex> lock(s_listLock);
     g_camHandleInfoVector.clear();
     g_strmHandleInfoVector.clear();

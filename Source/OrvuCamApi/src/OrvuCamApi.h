@@ -203,6 +203,158 @@ CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
 // Nodes
 // ===========================================================================================
 
+// A GenICam node of an open camera's node map. Valid from the call that answered it until its
+// camera is closed or reset or the system terminates; any other value, 0 included, gives
+// CAM_API_STS_INVALID_NODE_HANDLE.
+typedef uint64_t CAM_NODE_HANDLE;
+
+// Principal interface of a node (Nd_GetType).
+typedef uint32_t OC_NODE_TYPE;
+enum : uint32_t {
+    OC_NODE_TYPE_VALUE = 0,
+    OC_NODE_TYPE_BASE = 1,
+    OC_NODE_TYPE_INTEGER = 2,
+    OC_NODE_TYPE_BOOLEAN = 3,
+    OC_NODE_TYPE_COMMAND = 4,
+    OC_NODE_TYPE_FLOAT = 5,
+    OC_NODE_TYPE_STRING = 6,
+    OC_NODE_TYPE_REGISTER = 7,
+    OC_NODE_TYPE_CATEGORY = 8,
+    OC_NODE_TYPE_ENUMERATION = 9,
+    OC_NODE_TYPE_ENUM_ENTRY = 10,
+    OC_NODE_TYPE_PORT = 11,
+    OC_NODE_TYPE_OTHER = 12
+};
+
+typedef uint32_t OC_NODE_ACCESS_MODE;
+enum : uint32_t {
+    OC_NODE_ACCESS_MODE_NI = 0,
+    OC_NODE_ACCESS_MODE_NA = 1,
+    OC_NODE_ACCESS_MODE_WO = 2,
+    OC_NODE_ACCESS_MODE_RO = 3,
+    OC_NODE_ACCESS_MODE_RW = 4,
+    OC_NODE_ACCESS_MODE_UNDEFINED = 5,
+    OC_NODE_ACCESS_MODE_OTHER = 6
+};
+
+typedef uint32_t OC_NODE_VISIBILITY;
+enum : uint32_t {
+    OC_NODE_VISIBILITY_BEGINNER = 0,
+    OC_NODE_VISIBILITY_EXPERT = 1,
+    OC_NODE_VISIBILITY_GURU = 2,
+    OC_NODE_VISIBILITY_INVISIBLE = 3,
+    OC_NODE_VISIBILITY_UNDEFINED = 4,
+    OC_NODE_VISIBILITY_OTHER = 5
+};
+
+typedef uint32_t OC_NODE_CACHING_MODE;
+enum : uint32_t {
+    OC_NODE_CACHING_MODE_NO_CACHE = 0,
+    OC_NODE_CACHING_MODE_WRITE_THROUGH = 1,
+    OC_NODE_CACHING_MODE_WRITE_AROUND = 2,
+    OC_NODE_CACHING_MODE_UNDEFINED = 3,
+    OC_NODE_CACHING_MODE_OTHER = 4
+};
+
+// Integer and float nodes only.
+typedef uint32_t OC_NODE_REPRESENTATION;
+enum : uint32_t {
+    OC_NODE_REPRESENTATION_LINEAR = 0,
+    OC_NODE_REPRESENTATION_LOGARITHMIC = 1,
+    OC_NODE_REPRESENTATION_BOOLEAN = 2,
+    OC_NODE_REPRESENTATION_PURE_NUMBER = 3,
+    OC_NODE_REPRESENTATION_HEX_NUMBER = 4,
+    OC_NODE_REPRESENTATION_IPV4_ADDRESS = 5,
+    OC_NODE_REPRESENTATION_MAC_ADDRESS = 6,
+    OC_NODE_REPRESENTATION_UNDEFINED = 7,
+    OC_NODE_REPRESENTATION_OTHER = 8
+};
+
+// Float nodes only.
+typedef uint32_t OC_NODE_DISPLAY_NOTATION;
+enum : uint32_t {
+    OC_NODE_DISPLAY_NOTATION_AUTOMATIC = 0,
+    OC_NODE_DISPLAY_NOTATION_FIXED = 1,
+    OC_NODE_DISPLAY_NOTATION_SCIENTIFIC = 2,
+    OC_NODE_DISPLAY_NOTATION_UNDEFINED = 3,
+    OC_NODE_DISPLAY_NOTATION_OTHER = 4
+};
+
+// Texts: a null pszBuf asks for the size (length plus terminator) in *puiSize; a buffer
+// shorter than that gives CAM_API_STS_BUFFER_TOO_SMALL and writes nothing. Nd_GetName takes
+// a buffer of 64 bytes. Indices are 0-based. bVerify checks a value against the node's
+// range and access; bIgnoreCache reads it from the camera even when the node caches it.
+extern "C" {
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetNode(CAM_HANDLE hCam, const char* pszName, CAM_NODE_HANDLE* phNode);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetType(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, OC_NODE_TYPE* peType);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetNumOfFeatures(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t* puiNum);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFeatureByIndex(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t uiIndex,
+                                                  CAM_NODE_HANDLE* phFeature);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetName(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetAccessMode(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode,
+                                              OC_NODE_ACCESS_MODE* peAccessMode);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetVisibility(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode,
+                                              OC_NODE_VISIBILITY* peVisibility);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetCachingMode(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode,
+                                               OC_NODE_CACHING_MODE* peCachingMode);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetDescription(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf,
+                                               uint32_t* puiSize);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetToolTip(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf,
+                                           uint32_t* puiSize);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetRepresentation(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode,
+                                                  OC_NODE_REPRESENTATION* peRepresentation);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetUnit(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf, uint32_t* puiSize);
+
+CAMAPI_EXPORT CAM_API_STATUS Nd_SetBoolValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool bValue,
+                                             bool bVerify = true);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetBoolValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool* pbValue,
+                                             bool bVerify = false, bool bIgnoreCache = false);
+CAMAPI_EXPORT CAM_API_STATUS Nd_CmdExecute(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool bVerify = true);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetCmdIsDone(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool* pbIsDone,
+                                             bool bVerify = false);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetNumOfEnumEntries(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t* puiNum);
+CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t llValue,
+                                                bool bVerify = true);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue,
+                                                bool bVerify = false, bool bIgnoreCache = false);
+CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, const char* pszBuf,
+                                                bool bVerify = true);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf,
+                                                uint32_t* puiSize, bool bVerify = false, bool bIgnoreCache = false);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumEntryByIndex(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t uiIndex,
+                                                    CAM_NODE_HANDLE* phEntry);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumEntryIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumEntryStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf,
+                                                     uint32_t* puiSize);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatMin(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, double* pdValue);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatMax(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, double* pdValue);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatHasInc(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool* pbHasInc);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatInc(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, double* pdValue);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatDisplayNotation(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode,
+                                                        OC_NODE_DISPLAY_NOTATION* peNotation);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatDisplayPrecision(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode,
+                                                         int64_t* pllPrecision);
+CAMAPI_EXPORT CAM_API_STATUS Nd_SetFloatValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, double dValue,
+                                              bool bVerify = true);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, double* pdValue,
+                                              bool bVerify = false, bool bIgnoreCache = false);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntMin(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntMax(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntInc(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
+CAMAPI_EXPORT CAM_API_STATUS Nd_SetIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t llValue,
+                                            bool bVerify = true);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue,
+                                            bool bVerify = false, bool bIgnoreCache = false);
+CAMAPI_EXPORT CAM_API_STATUS Nd_SetStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, const char* pszBuf,
+                                            bool bVerify = true);
+CAMAPI_EXPORT CAM_API_STATUS Nd_GetStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf,
+                                            uint32_t* puiSize, bool bVerify = false, bool bIgnoreCache = false);
+}
+
+// Nd_SetEnumStrValue under a C++ name (its trace lines name it Nd_SetEnumStrValue2).
+CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumStrValue2(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, const char* pszBuf,
+                                                 bool bVerify = true);
+
 // ===========================================================================================
 // Streams
 // ===========================================================================================
