@@ -1,5 +1,6 @@
-#include "CamSignal.h"
-
+// Signal objects made by Sys_CreateSignal: the signal record shared by the three libraries,
+// kept in a registry of live records so that a handle is checked without touching its
+// memory, and a close waits until every waiter has left the record before freeing it.
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
@@ -10,10 +11,14 @@
 #include <unordered_map>
 
 #include "CamApiFrame.h"
+#include "SignalObject.h"
 
 namespace Orvu {
 
 namespace {
+
+// Tag word of a record that Sys_CreateSignal made and Sys_CloseSignal has not closed.
+constexpr uint32_t kSignalOpenTag = 0x4E474953u;  // "SIGN"
 
 // What the registry knows of one live record besides the record itself.
 struct SignalEntry {
@@ -72,13 +77,6 @@ WaitEnd WaitOn(_U3V_SIG_HANDLE* sig, const SignalEntry& entry, uint32_t millisec
 }
 
 }  // namespace
-
-_U3V_SIG_HANDLE* SignalRecord(CAM_SIGNAL_HANDLE hHandle)
-{
-    _U3V_SIG_HANDLE* sig = AsRecord(hHandle);
-    std::lock_guard<std::mutex> lock(s_registryLock);
-    return sig != nullptr && FindOpen(sig) != nullptr ? sig : nullptr;
-}
 
 CAM_API_STATUS Sys_CreateSignal(CAM_SIGNAL_HANDLE* phHandle)
 {
