@@ -32,7 +32,7 @@ namespace Orvu {
 class ApiCall {
 public:
     // `function` is the exported name as the trace lines show it; it must outlive the call.
-    explicit ApiCall(const char* function) : function_(function) {}
+    explicit ApiCall(const char* function) : function_(function) { outputs_[0] = '\0'; }
     ApiCall(const ApiCall&) = delete;
     ApiCall& operator=(const ApiCall&) = delete;
 
@@ -94,7 +94,7 @@ private:
     CAM_API_STATUS status_ = CAM_API_STS_SUCCESS;
     CAM_API_STATUS shown_ = CAM_API_STS_SUCCESS;
     bool showOther_ = false;
-    char outputs_[256] = {};
+    char outputs_[256];  // a C string; only its first byte is set up front, as every call pays for it
 };
 
 }  // namespace Orvu

@@ -1,6 +1,7 @@
 #include "HandleLists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -16,6 +17,25 @@ std::vector<_CAMERA_HANDLE_INFO> g_camHandleInfoVector;
 std::vector<_STREAM_HANDLE_INFO> g_strmHandleInfoVector;
 std::vector<_EVENT_HANDLE_INFO> g_evtHandleInfoVector;
 
+// Counts the changes of the lists. A thread's last camera lookup stands while the count is
+// unchanged, so the camera test of every call (node reads of feature functions in a loop)
+// takes no lock.
+std::atomic<uint64_t> s_changes{0};
+
+// The writers' lock; the count moves before the lock is released.
+struct ListWrite {
+    std::unique_lock<std::shared_mutex> lock{s_listLock};
+    ~ListWrite() { s_changes.fetch_add(1, std::memory_order_release); }
+};
+
+struct LastCamera {
+    CAM_HANDLE hCam = 0;
+    uint64_t changes = 0;
+    _CAMERA_HANDLE_INFO info;
+};
+// Static TLS: a lookup of the general model would cost a call on every read.
+thread_local LastCamera t_lastCamera __attribute__((tls_model("initial-exec")));
+
 CAM_HANDLE HandleOf(const _CAMERA_HANDLE_INFO& info) { return info.hCam; }
 CAM_STRM_HANDLE HandleOf(const _STREAM_HANDLE_INFO& info) { return info.hStrm; }
 CAM_EVENT_HANDLE HandleOf(const _EVENT_HANDLE_INFO& info) { return info.hEvt; }
@@ -23,7 +43,7 @@ CAM_EVENT_HANDLE HandleOf(const _EVENT_HANDLE_INFO& info) { return info.hEvt; }
 template <class Record>
 void Replace(std::vector<Record>& list, const Record& info)
 {
-    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    ListWrite write;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const Record& r) { return HandleOf(r) == HandleOf(info); }),
                list.end());
@@ -35,7 +55,7 @@ int EraseFirst(std::vector<Record>& list, uint64_t handle)
 {
     if (handle == 0)
         return 0;
-    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    ListWrite write;
     auto it = std::find_if(list.begin(), list.end(), [&](const Record& r) { return HandleOf(r) == handle; });
     if (it == list.end())
         return 0;
@@ -78,7 +98,7 @@ void EraseCamera(CAM_HANDLE hCam)
 {
     if (hCam == 0)
         return;
-    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    ListWrite write;
     auto ofCamera = [&](const auto& r) { return r.hCam == hCam; };
     auto& cams = g_camHandleInfoVector;
     cams.erase(std::remove_if(cams.begin(), cams.end(), ofCamera), cams.end());
@@ -91,7 +111,7 @@ void EraseCamera(CAM_HANDLE hCam)
 void ClearHandleLists()
 {
     NodeHandles::ForgetAll();
-    std::unique_lock<std::shared_mutex> lock(s_listLock);
+    ListWrite write;
     g_camHandleInfoVector.clear();
     g_strmHandleInfoVector.clear();
     g_evtHandleInfoVector.clear();
@@ -111,10 +131,16 @@ bool FindCamera(CAM_HANDLE hCam, _CAMERA_HANDLE_INFO* info)
 {
     if (hCam == 0)
         return false;
+    LastCamera& last = t_lastCamera;
+    if (last.hCam == hCam && last.changes == s_changes.load(std::memory_order_acquire)) {
+        *info = last.info;
+        return true;
+    }
     std::shared_lock<std::shared_mutex> lock(s_listLock);
     for (const _CAMERA_HANDLE_INFO& r : g_camHandleInfoVector) {
         if (r.hCam == hCam) {
             *info = r;
+            last = {hCam, s_changes.load(std::memory_order_relaxed), r};
             return true;
         }
     }
