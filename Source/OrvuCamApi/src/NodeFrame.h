@@ -25,7 +25,8 @@ template <class Forward, class Outputs = NoOutputs>
 CAM_API_STATUS RunNodeCall(ApiCall& call, CAM_HANDLE hCam, Forward forward, Outputs outputs = Outputs())
 {
     return call.Run([&] {
-        if (call.Initialised() && call.Camera(hCam) && call.Lower(forward(), true) == CAM_API_STS_SUCCESS)
+        if (call.Initialised() && call.Camera(hCam) && call.Lower(forward(), true) == CAM_API_STS_SUCCESS &&
+            g_bUniLogInit)
             outputs(call);
     });
 }
@@ -33,7 +34,8 @@ CAM_API_STATUS RunNodeCall(ApiCall& call, CAM_HANDLE hCam, Forward forward, Outp
 // Entry line of most node functions: both handles.
 inline void EnterNode(ApiCall& call, CAM_HANDLE hCam, CAM_NODE_HANDLE hNode)
 {
-    call.Enter(", hCam=0x%llX, hNode=0x%llX", Hex(hCam), Hex(hNode));
+    if (g_bUniLogInit)  // spares the variadic call on the reads of a feature loop
+        call.Enter(", hCam=0x%llX, hNode=0x%llX", Hex(hCam), Hex(hNode));
 }
 
 // The common shape: entry line with both handles, forward(checked node handle), exit line.
