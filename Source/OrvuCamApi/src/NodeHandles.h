@@ -26,12 +26,13 @@ public:
     // hNode when it names a node of an open camera, else 0; *phCam (when given) gets that camera.
     static uint64_t Checked(uint64_t hNode, uint64_t* phCam = nullptr);
 
-    // Runs lookup(), a camera library call that answers in *phNode a node of camera hCam,
-    // and keeps that node.
+    // Runs lookup(out), a camera library call that answers in *out a node of camera hCam,
+    // keeps that node and hands it to *phNode. `out` is the library's own variable (null when
+    // phNode is), so nothing the caller left in *phNode is ever kept.
     template <class Lookup>
     static uint32_t HandOut(uint64_t hCam, uint64_t* phNode, Lookup lookup);
-    // Runs lookup(parent) with the checked hParent, a camera library call that answers in
-    // *phNode a node of the same node map, and keeps that node with the parent's camera.
+    // Runs lookup(parent, out) with the checked hParent, a camera library call that answers
+    // a node of the same node map, and keeps that node with the parent's camera.
     template <class Lookup>
     static uint32_t HandOutChild(uint64_t hParent, uint64_t* phNode, Lookup lookup);
 
@@ -42,6 +43,9 @@ public:
     static void ForgetAll();
 
 private:
+    // Both: the owner is hCam, or with a parent the parent's camera.
+    template <class Lookup>
+    static uint32_t HandOutOf(uint64_t hCam, uint64_t hParent, uint64_t* phNode, Lookup lookup);
     // Keeps hNode with hCam unless a camera was forgotten since `epoch`.
     static bool Keep(uint64_t epoch, uint64_t hCam, uint64_t hNode);
 
@@ -53,23 +57,31 @@ private:
 template <class Lookup>
 uint32_t NodeHandles::HandOut(uint64_t hCam, uint64_t* phNode, Lookup lookup)
 {
-    for (;;) {
-        const uint64_t epoch = s_forgets.load(std::memory_order_acquire);
-        const uint32_t status = lookup();
-        if (status != 0 || Keep(epoch, hCam, *phNode))
-            return status;
-    }
+    return HandOutOf(hCam, 0, phNode, [&](uint64_t, uint64_t* out) { return lookup(out); });
 }
 
 template <class Lookup>
 uint32_t NodeHandles::HandOutChild(uint64_t hParent, uint64_t* phNode, Lookup lookup)
 {
+    return HandOutOf(0, hParent, phNode, lookup);
+}
+
+template <class Lookup>
+uint32_t NodeHandles::HandOutOf(uint64_t hCam, uint64_t hParent, uint64_t* phNode, Lookup lookup)
+{
     for (;;) {
         const uint64_t epoch = s_forgets.load(std::memory_order_acquire);
-        uint64_t hCam = 0;
-        const uint32_t status = lookup(Checked(hParent, &hCam));
-        if (status != 0 || Keep(epoch, hCam, *phNode))
+        uint64_t owner = hCam;
+        const uint64_t parent = hParent != 0 ? Checked(hParent, &owner) : 0;
+        uint64_t found = 0;
+        const uint32_t status = lookup(parent, phNode != nullptr ? &found : nullptr);
+        if (status != 0)
             return status;
+        // A camera forgotten meanwhile may have taken the node with it: look again.
+        if (found != 0 && !Keep(epoch, owner, found))
+            continue;
+        *phNode = found;
+        return status;
     }
 }
 

@@ -13,7 +13,10 @@ CAM_API_STATUS Nd_GetNode(CAM_HANDLE hCam, const char* pszName, CAM_NODE_HANDLE*
         call.Enter(", hCam=0x%llX, pszName=NULL", Hex(hCam));
     return RunNodeCall(
         call, hCam,
-        [&] { return NodeHandles::HandOut(hCam, phNode, [&] { return _Uc_Nd_GetNode(hCam, pszName, phNode); }); },
+        [&] {
+            return NodeHandles::HandOut(hCam, phNode,
+                                        [&](uint64_t* out) { return _Uc_Nd_GetNode(hCam, pszName, out); });
+        },
         [&](ApiCall& call) { call.Outputs(", *phNode=0x%llX", Hex(*phNode)); });
 }
 
@@ -38,8 +41,8 @@ CAM_API_STATUS Nd_GetFeatureByIndex(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint
     ApiCall call("Nd_GetFeatureByIndex");
     EnterNode(call, hCam, hNode);
     return RunNodeCall(call, hCam, [&] {
-        return NodeHandles::HandOutChild(hNode, phFeature, [&](uint64_t node) {
-            return _Uc_Nd_GetFeatureByIndex(node, static_cast<int32_t>(uiIndex + 1), phFeature);
+        return NodeHandles::HandOutChild(hNode, phFeature, [&](uint64_t node, uint64_t* out) {
+            return _Uc_Nd_GetFeatureByIndex(node, static_cast<int32_t>(uiIndex + 1), out);
         });
     });
 }

@@ -112,8 +112,9 @@ CAM_API_STATUS Nd_GetEnumEntryByIndex(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, ui
     ApiCall call("Nd_GetEnumEntryByIndex");
     EnterNode(call, hCam, hNode);
     return RunNodeCall(call, hCam, [&] {
-        return NodeHandles::HandOutChild(
-            hNode, phEntry, [&](uint64_t node) { return _Uc_Nd_GetEnumEntryByIndex(node, uiIndex + 1, phEntry); });
+        return NodeHandles::HandOutChild(hNode, phEntry, [&](uint64_t node, uint64_t* out) {
+            return _Uc_Nd_GetEnumEntryByIndex(node, uiIndex + 1, out);
+        });
     });
 }
 
