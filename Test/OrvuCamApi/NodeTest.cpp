@@ -378,6 +378,25 @@ TEST_F(NodeTest, ValuesOfEachKindRoundTrip)
     ASSERT_EQ(Nd_SetFloatValue(hCam, exposure, fmin + (fmax - fmin) / 4, true), 0u);
     ASSERT_EQ(Nd_GetFloatValue(hCam, exposure, &real, false, true), 0u);
     EXPECT_NEAR(real, fmin + (fmax - fmin) / 4, (fmax - fmin) / 100);
+    bool hasInc = true;
+    OC_NODE_DISPLAY_NOTATION notation = 99;
+    int64_t precision = -1;
+    EXPECT_EQ(Nd_GetFloatHasInc(hCam, exposure, &hasInc), 0u);
+    if (hasInc)
+        EXPECT_EQ(Nd_GetFloatInc(hCam, exposure, &real), 0u);
+    EXPECT_EQ(Nd_GetFloatDisplayNotation(hCam, exposure, &notation), 0u);
+    EXPECT_LE(notation, OC_NODE_DISPLAY_NOTATION_UNDEFINED);
+    EXPECT_EQ(Nd_GetFloatDisplayPrecision(hCam, exposure, &precision), 0u);
+    EXPECT_GE(precision, 0);
+
+    CAM_NODE_HANDLE start = Node(hCam, "AcquisitionStart");
+    OC_NODE_TYPE type = 0;
+    ASSERT_EQ(Nd_GetType(hCam, start, &type), 0u);
+    EXPECT_EQ(type, OC_NODE_TYPE_COMMAND);
+    ASSERT_EQ(Nd_CmdExecute(hCam, start, true), 0u);
+    bool done = false;
+    EXPECT_TRUE(WaitFor([&] { return Nd_GetCmdIsDone(hCam, start, &done, false) == 0 && done; }));
+    EXPECT_EQ(Nd_CmdExecute(hCam, Node(hCam, "AcquisitionStop"), true), 0u);
 
     CAM_NODE_HANDLE reverse = Node(hCam, "ReverseX");
     bool flag = false;
