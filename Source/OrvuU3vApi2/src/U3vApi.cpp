@@ -340,6 +340,10 @@ U3V_API_STATUS U3vDevOpen(uint32_t iIdx, _U3V_SIG_HANDLE* pRemovalSignal, U3V_HA
             std::lock_guard<std::mutex> controlLock(record->controlLock);
             if (record->device || record->control) {
                 result = U3V_API_STS_ALREADY_OPENED;  // another thread opened it meanwhile
+            } else if (record->IsDeviceRemoved()) {
+                // Gone meanwhile: a discovery may have dropped the record already, and an
+                // open attached now would be reachable by no handle.
+                result = U3V_API_STS_DEVICE_NOT_RESPONDING;
             } else {
                 record->device = device;
                 record->control = control;
@@ -366,6 +370,7 @@ U3V_API_STATUS U3vDevClose(U3V_HANDLE hDev) {
         RecordPtr record = Discovery()->IsDeviceHandleValid(hDev);
         if (!record) return U3V_API_STS_INVALID_DEVICE_HANDLE;
         record->CloseDevice();
+        Discovery()->ForgetRemoved(hDev);
         return U3V_API_STS_SUCCESS;
     });
     return U3vTraceExit(status, "U3vDevClose,hDev=0x%llX", static_cast<ull>(hDev));

@@ -1,4 +1,4 @@
-// The open USB device of a record; its address is the device handle. The libusb handle stays
+// The open USB device of a record; its identity is the device handle. The libusb handle stays
 // open while any channel still holds this object.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "U3vApi.h"
+#include "U3vHandle.h"
 
 class U3V_DeviceInfo;
 
@@ -24,9 +25,10 @@ public:
     void CancelOpen() { restoreInUse_ = true; }
 
     libusb_device_handle* Handle() const { return handle_; }
-    U3V_HANDLE Id() const { return reinterpret_cast<U3V_HANDLE>(this); }
+    U3V_HANDLE Id() const { return id_; }
 
 private:
+    const U3V_HANDLE id_ = U3vNewHandle();
     libusb_device_handle* handle_ = nullptr;
     std::shared_ptr<U3V_DeviceInfo> owner_;
     uint8_t previousInUse_ = 0;

@@ -34,6 +34,7 @@ U3V_Discovery::~U3V_Discovery() {
             DeleteRecord(records_.back());
             records_.pop_back();
         }
+        removed_.clear();
         if (deviceList_ != nullptr) libusb_free_device_list(deviceList_, 1);
         deviceList_ = nullptr;
         deviceCount_ = 0;
@@ -123,6 +124,9 @@ U3V_API_STATUS U3V_Discovery::Discovery() {
     }
     while (r < old.size()) gone.push_back(old[r++]);
     std::stable_sort(merged.begin(), merged.end(), ModelSerialLess);
+    // From here on an open of a vanished record fails, so the check below sees every open
+    // that succeeds.
+    for (const auto& record : gone) record->removed = 1;
 
     libusb_device** previous = nullptr;
     {
@@ -131,6 +135,9 @@ U3V_API_STATUS U3V_Discovery::Discovery() {
         deviceCount_ = static_cast<uint16_t>(records_.size());
         previous = deviceList_;
         deviceList_ = list;
+        // An application that still holds one of them open closes it later, with success.
+        for (const auto& record : gone)
+            if (auto device = record->Device()) removed_.push_back({device->Id(), record});
     }
     // Their handles no longer validate; now their channels close.
     for (const auto& record : gone) DeleteRecord(record);
@@ -152,7 +159,18 @@ std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::FindRecord(U3V_HANDLE handle,
 }
 
 std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsDeviceHandleValid(U3V_HANDLE handle) {
-    return FindRecord(handle, &U3V_DeviceInfo::Device);
+    if (auto record = FindRecord(handle, &U3V_DeviceInfo::Device)) return record;
+    std::lock_guard<std::mutex> lock(listLock_);
+    for (const Removed& kept : removed_)
+        if (handle != 0 && kept.handle == handle) return kept.record;
+    return nullptr;
+}
+
+void U3V_Discovery::ForgetRemoved(U3V_HANDLE handle) {
+    std::lock_guard<std::mutex> lock(listLock_);
+    removed_.erase(std::remove_if(removed_.begin(), removed_.end(),
+                                  [handle](const Removed& kept) { return kept.handle == handle; }),
+                   removed_.end());
 }
 
 std::shared_ptr<U3V_DeviceInfo> U3V_Discovery::IsStreamHandleValid(U3V_HANDLE handle) {

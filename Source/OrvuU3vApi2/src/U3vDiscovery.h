@@ -33,6 +33,8 @@ public:
     U3V_API_STATUS Discovery();
 
     // The record whose open device (stream, event) object has this identity; 0 never matches.
+    // A device handle also finds the record of a camera that left the bus while it was open,
+    // until ForgetRemoved: its channels are closed and it is marked removed.
     std::shared_ptr<U3V_DeviceInfo> IsDeviceHandleValid(U3V_HANDLE handle);
     std::shared_ptr<U3V_DeviceInfo> IsStreamHandleValid(U3V_HANDLE handle);
     std::shared_ptr<U3V_DeviceInfo> IsEventHandleValid(U3V_HANDLE handle);
@@ -41,6 +43,9 @@ public:
     std::shared_ptr<U3V_DeviceInfo> RecordAt(uint32_t iIdx);
     // Devices found by the last discovery (0 when the bus could not be listed).
     uint32_t Count();
+
+    // The application has closed this device handle: a record kept for it goes.
+    void ForgetRemoved(U3V_HANDLE handle);
 
 private:
     // The first record whose object attached through `attached` has this identity.
@@ -55,6 +60,13 @@ private:
     libusb_device** deviceList_ = nullptr;
     uint16_t deviceCount_ = 0;
     std::vector<std::shared_ptr<U3V_DeviceInfo>> records_;
+    // Records of cameras that left the bus while open, by the device handle that the
+    // application still holds. Only the record stays: no USB handle, channel or buffer.
+    struct Removed {
+        U3V_HANDLE handle;
+        std::shared_ptr<U3V_DeviceInfo> record;
+    };
+    std::vector<Removed> removed_;
     std::mutex listLock_;
     std::mutex discoveryLock_;  // serialises discoveries
     std::atomic<bool> stop_{false};

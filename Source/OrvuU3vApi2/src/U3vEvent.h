@@ -13,6 +13,7 @@
 #include "SignalObject.h"
 #include "U3vApi.h"
 #include "U3vChannelPipe.h"
+#include "U3vHandle.h"
 
 class U3V_Device;
 class U3V_DeviceInfo;
@@ -40,12 +41,13 @@ public:
     U3V_API_STATUS FlushRequest(uint32_t status = U3V_REQ_STS_FLUSH_REQUESTED, bool setSignal = false);
     void AbortReader();
 
-    U3V_HANDLE Id() const { return reinterpret_cast<U3V_HANDLE>(this); }
+    U3V_HANDLE Id() const { return id_; }
 
     // One received packet (exposed for tests).
     void OUVMakeEventData(const uint8_t* data, uint32_t length);
 
 private:
+    const U3V_HANDLE id_ = U3vNewHandle();
     struct U3V_EvtBuffer {
         _U3V_EVT_REQ* request;
         U3V_Timer* timer;

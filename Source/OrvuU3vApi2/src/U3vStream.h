@@ -14,6 +14,7 @@
 #include "SignalObject.h"
 #include "U3vApi.h"
 #include "U3vChannelPipe.h"
+#include "U3vHandle.h"
 
 class U3V_Device;
 class U3V_DeviceInfo;
@@ -42,12 +43,13 @@ public:
     uint64_t LostCount();
     void AbortReader();
 
-    U3V_HANDLE Id() const { return reinterpret_cast<U3V_HANDLE>(this); }
+    U3V_HANDLE Id() const { return id_; }
 
     // One transfer's bytes, as the event-pump thread hands them over (exposed for tests).
     void OnTransferData(const uint8_t* data, uint32_t length);
 
 private:
+    const U3V_HANDLE id_ = U3vNewHandle();
     struct U3V_Buffer {
         _U3V_STRM_REQ* request;
         uint32_t received;

@@ -114,8 +114,8 @@ TEST_F(Discovery, UnpluggedCameraLeavesTheListAndTheOthersKeepTheirChannels) {
 
     ASSERT_EQ(sim_.unplug(1), 0);  // OC-A S009
     ASSERT_EQ(DeviceCount(), 2u);
-    U3V_TIMEOUT_INFO timeouts{};
-    EXPECT_EQ(U3vDevGetTimeout(first, &timeouts), U3V_API_STS_INVALID_DEVICE_HANDLE);
+    // Its handle reaches no camera; it is still the application's to close.
+    EXPECT_EQ(U3vDevReset(first), U3V_API_STS_DEVICE_NOT_RESPONDING);
     EXPECT_EQ(ReadWord(second, kSiPayloadTransferSize), before);
     U3V_DEVICE_INFO info{};
     ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
@@ -124,6 +124,7 @@ TEST_F(Discovery, UnpluggedCameraLeavesTheListAndTheOthersKeepTheirChannels) {
     EXPECT_EQ(U3vDevClose(second), U3V_API_STS_SUCCESS);
     ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
     EXPECT_EQ(info.InUse, 0);
+    EXPECT_EQ(U3vDevClose(first), U3V_API_STS_SUCCESS);
 }
 
 TEST_F(Discovery, CameraHeldElsewhereIsListedInUseAndCannotBeOpened) {

@@ -111,24 +111,49 @@ TEST_F(Removal, UnplugInTheMiddleOfAFrameFlushesTheActiveRequest) {
     EXPECT_TRUE(partial) << "the frame cut by the unplug came back with its bytes so far";
 }
 
-TEST_F(Removal, ReplugGivesANewRecordThatOpensAndWorks) {
+TEST_F(Removal, ReplugGivesANewRecordAndTheOldHandlesCloseWithoutTouchingIt) {
     REQUIRE_SIMULATOR();
-    hDev_ = InitAndOpen(1, &removal_);
+    OpenAll(0);
     ASSERT_EQ(sim_.unplug(0), 0);
     ASSERT_EQ(U3vSysWaitForSignal(&removal_, 20000), U3V_API_STS_SUCCESS);
     EXPECT_EQ(DeviceCount(), 0u);
+    // The application still holds the device handle; the camera behind it is gone.
     uint32_t word = 0;
     EXPECT_EQ(U3vDevReadMem(hDev_, kSiControl, 1, true, nullptr, &word), U3V_API_STS_INVALID_DEVICE_HANDLE);
-    EXPECT_EQ(U3vDevClose(hDev_), U3V_API_STS_INVALID_DEVICE_HANDLE);
+    EXPECT_EQ(U3vDevReset(hDev_), U3V_API_STS_DEVICE_NOT_RESPONDING);
 
     ASSERT_EQ(sim_.plug(0), 0);
     ASSERT_EQ(DeviceCount(), 1u);
-    U3V_HANDLE again = 0;
-    ASSERT_EQ(U3vDevOpen(1, &removal_, &again), U3V_API_STS_SUCCESS);
+    _U3V_SIG_HANDLE frames;
+    U3vSysCreateSignal(&frames);
+    U3V_HANDLE hDev = 0, hStrm = 0;
+    ASSERT_EQ(U3vDevOpen(1, &removal_, &hDev), U3V_API_STS_SUCCESS);
+    _U3V_STRM_BUF_INFO info{1, static_cast<uint32_t>(payloadSize_), 0, 0, 0};
+    ASSERT_EQ(U3vStrmOpen(hDev, &frames, &info, &hStrm), U3V_API_STS_SUCCESS);
+    EXPECT_NE(hDev, hDev_);
+    EXPECT_NE(hStrm, hStrm_);
+
+    // Closing the old handles leaves the new open alone; the device handle closes once.
+    EXPECT_EQ(U3vStrmClose(hStrm_), U3V_API_STS_INVALID_STREAM_HANDLE);
+    EXPECT_EQ(U3vEvtClose(hEvt_), U3V_API_STS_INVALID_EVENT_HANDLE);
+    EXPECT_EQ(U3vDevClose(hDev_), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vDevClose(hDev_), U3V_API_STS_INVALID_DEVICE_HANDLE);
+
     char maker[65] = {};
-    EXPECT_EQ(U3vDevReadMem(again, kAbrmManufacturerName, 16, true, nullptr, maker), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vDevReadMem(hDev, kAbrmManufacturerName, 16, true, nullptr, maker), U3V_API_STS_SUCCESS);
     EXPECT_STRNE(maker, "");
+    std::vector<uint8_t> payload(payloadSize_);
+    _U3V_STRM_REQ request{0xFFFF, nullptr, payload.data(), nullptr, 0};
+    ASSERT_EQ(U3vStrmPutRequest(hStrm, &request), U3V_API_STS_SUCCESS);
+    ConfigureStream(hDev, payloadSize_);
+    StartAcquisition(hDev);
+    ASSERT_EQ(U3vSysWaitForSignal(&frames, 20000), U3V_API_STS_SUCCESS);
+    _U3V_STRM_REQ* done = nullptr;
+    ASSERT_EQ(U3vStrmGetRequest(hStrm, &done), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(done->Status, U3V_REQ_STS_SUCCESS);
     EXPECT_EQ(U3vSysWaitForSignal(&removal_, 0), U3V_API_STS_TIMEOUT);
+    EXPECT_EQ(U3vDevClose(hDev), U3V_API_STS_SUCCESS);
+    U3vSysCloseSignal(&frames);
 }
 
 TEST_F(Removal, DroppingARecordWhileAnotherThreadUsesItIsSafe) {

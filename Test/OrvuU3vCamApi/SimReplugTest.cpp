@@ -1,0 +1,94 @@
+// A camera unplugged and plugged in again while the application works with it.
+#include <vector>
+
+#include "SimCamera.h"
+
+namespace {
+
+using PlugFn = int (*)(int);
+
+class SimReplug : public SimCamera {
+protected:
+    void SetUp() override
+    {
+        Start("[camera]\nwidth = 320\nheight = 240\npixel_formats = Mono8\nmax_frame_rate = 200\n");
+        plug = Sim<PlugFn>("camsim_plug");
+        unplug = Sim<PlugFn>("camsim_unplug");
+        ASSERT_NE(plug, nullptr);
+        ASSERT_NE(unplug, nullptr);
+    }
+
+    int32_t Cameras()
+    {
+        int32_t count = -1;
+        EXPECT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
+        return count;
+    }
+
+    // Opens a request-model stream with one queued buffer per entry of `buffers`.
+    void OpenStream(uint64_t hCam, uint64_t* phStrm, _U3V_SIG_HANDLE* signal,
+                    std::vector<std::vector<uint8_t>>& buffers)
+    {
+        uint32_t payload = static_cast<uint32_t>(IntValue(hCam, "PayloadSize"));
+        ASSERT_EQ(UC_Strm_Open(hCam, signal, static_cast<int32_t>(payload), 0, phStrm), 0u);
+        for (auto& buffer : buffers) {
+            buffer.resize(payload);
+            uint64_t hBuf = 0;
+            ASSERT_EQ(UC_Strm_RegisterBuffer(*phStrm, buffer.data(), static_cast<int32_t>(payload), &hBuf), 0u);
+            ASSERT_EQ(UC_Strm_QueueBuffer(*phStrm, hBuf), 0u);
+        }
+    }
+
+    PlugFn plug = nullptr;
+    PlugFn unplug = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SimReplug, ClosingTheHandleOfAnUnpluggedCameraLeavesItsNewOpenWorking)
+{
+    uint64_t hOld = 0, hOldStrm = 0;
+    std::vector<std::vector<uint8_t>> oldBuffers(2);
+    ASSERT_EQ(OpenCamera(&hOld), 0u);
+    OpenStream(hOld, &hOldStrm, nullptr, oldBuffers);
+
+    ASSERT_EQ(unplug(0), 0);
+    EXPECT_EQ(Cameras(), 0);
+    ASSERT_EQ(plug(0), 0);
+    ASSERT_EQ(Cameras(), 1);
+
+    uint64_t hNew = 0, hNewStrm = 0;
+    _U3V_SIG_HANDLE* signal = nullptr;
+    ASSERT_EQ(UC_SysCreateSignal(&signal), 0u);
+    std::vector<std::vector<uint8_t>> newBuffers(4);
+    ASSERT_EQ(OpenCamera(&hNew), 0u);
+    EXPECT_NE(hNew, hOld);
+    OpenStream(hNew, &hNewStrm, signal, newBuffers);
+    EXPECT_NE(hNewStrm, hOldStrm);
+
+    // The application lets go of the camera that went away; the handle is spent afterwards.
+    EXPECT_EQ(UC_Cam_Close(hOld), 0u);
+    EXPECT_EQ(UC_Cam_Close(hOld), 7u);
+
+    // The new open is untouched: registers answer and frames arrive.
+    EXPECT_GT(IntValue(hNew, "Width"), 0);
+    ASSERT_EQ(UC_Strm_StartAcquisition(hNewStrm, 0), 0u);
+    int frames = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        UC_SysWaitForSignal(signal, 100);
+        uint64_t hBuf = 0;
+        void* data = nullptr;
+        void* leader = nullptr;
+        void* trailer = nullptr;
+        uint32_t size = 0;
+        while (UC_Strm_GetBuffer(hNewStrm, &hBuf, &data, &size, &leader, &trailer) == 0) {
+            ++frames;
+            EXPECT_EQ(UC_Strm_QueueBuffer(hNewStrm, hBuf), 0u);
+        }
+        return frames >= 5;
+    }));
+    EXPECT_EQ(UC_Strm_StopAcquisition(hNewStrm), 0u);
+    EXPECT_EQ(UC_Strm_Close(hNewStrm), 0u);
+    EXPECT_EQ(UC_Cam_Close(hNew), 0u);
+    EXPECT_EQ(UC_SysCloseSignal(signal), 0u);
+}
