@@ -1,4 +1,10 @@
-// A camera unplugged and plugged in again while the application works with it.
+// A camera unplugged and plugged in again while the application works with it: the handle
+// that the application still holds, and opens while the cable comes and goes.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "SimCamera.h"
@@ -91,4 +97,53 @@ TEST_F(SimReplug, ClosingTheHandleOfAnUnpluggedCameraLeavesItsNewOpenWorking)
     EXPECT_EQ(UC_Strm_Close(hNewStrm), 0u);
     EXPECT_EQ(UC_Cam_Close(hNew), 0u);
     EXPECT_EQ(UC_SysCloseSignal(signal), 0u);
+}
+
+TEST_F(SimReplug, OpensDuringAPlugStormNeverFindTheCameraAlreadyOpen)
+{
+    auto isPlugged = Sim<PlugFn>("camsim_is_plugged");
+    ASSERT_NE(isPlugged, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread cable([&] {
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % range;
+        };
+        while (!stop) {
+            unplug(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(next(200)));
+            plug(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(next(1500)));
+        }
+    });
+    // Nothing is held between the rounds, so no open may find the camera open.
+    std::map<uint32_t, int> answers;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        uint64_t hCam = 0;
+        uint32_t status = UC_Cam_Open(1, nullptr, &hCam, false, nullptr);
+        ++answers[status];
+        if (status == 0) {
+            EXPECT_EQ(UC_Cam_Close(hCam), 0u);
+        } else {
+            int32_t count = 0;
+            UC_Sys_GetNumOfCameras(&count);  // the camera may be a new device by now
+        }
+    }
+    stop = true;
+    cable.join();
+    std::ostringstream seen;
+    for (const auto& [status, times] : answers)
+        seen << " 0x" << std::hex << status << " x" << std::dec << times;
+    EXPECT_EQ(answers.count(4), 0u) << "answers:" << seen.str();
+
+    // A failed open left nothing open: once the cable stays in, the camera opens.
+    if (isPlugged(0) == 0) {
+        ASSERT_EQ(plug(0), 0);
+    }
+    ASSERT_EQ(Cameras(), 1);
+    uint64_t hCam = 0;
+    ASSERT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u) << "answers:" << seen.str();
+    EXPECT_EQ(UC_Cam_Close(hCam), 0u);
 }

@@ -5,7 +5,10 @@
 U3V_API_STATUS U3V_ChannelPipe::Open(libusb_device_handle* handle, uint8_t interfaceNumber, uint8_t endpoint,
                                      uint32_t size, uint32_t count, U3vRxHandler handler, void* owner) {
     std::lock_guard<std::mutex> lock(lock_);
-    if (libusb_claim_interface(handle, interfaceNumber) != LIBUSB_SUCCESS) return U3V_API_STS_ALREADY_OPENED;
+    const int claim = libusb_claim_interface(handle, interfaceNumber);
+    // A camera unplugged since the USB open is not one that someone else holds.
+    if (claim == LIBUSB_ERROR_NO_DEVICE) return U3V_API_STS_DEVICE_NOT_RESPONDING;
+    if (claim != LIBUSB_SUCCESS) return U3V_API_STS_ALREADY_OPENED;
     handle_ = handle;
     interface_ = interfaceNumber;
     endpoint_ = endpoint;

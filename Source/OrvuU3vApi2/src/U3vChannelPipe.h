@@ -18,9 +18,9 @@ public:
     U3V_ChannelPipe(const U3V_ChannelPipe&) = delete;
     U3V_ChannelPipe& operator=(const U3V_ChannelPipe&) = delete;
 
-    // Claims the interface (3 when someone else holds it) and starts `count` transfers of
-    // `size` bytes on the endpoint (10 or 0xFFFFFFFF when that fails; the claim is kept
-    // until Close).
+    // Claims the interface (3 when someone else holds it, 14 when the camera is gone) and
+    // starts `count` transfers of `size` bytes on the endpoint (10 or 0xFFFFFFFF when that
+    // fails; the claim is kept until Close).
     U3V_API_STATUS Open(libusb_device_handle* handle, uint8_t interfaceNumber, uint8_t endpoint, uint32_t size,
                         uint32_t count, U3vRxHandler handler, void* owner);
     // Replaces the reader by a fresh one with the same settings (after a pipe reset); 14

@@ -46,7 +46,8 @@ public:
     U3V_Control(const U3V_Control&) = delete;
     U3V_Control& operator=(const U3V_Control&) = delete;
 
-    // Claims the control interface (3 when someone else holds it) and starts the reader.
+    // Claims the control interface (3 when someone else holds it, 14 when the camera is
+    // gone) and starts the reader.
     U3V_API_STATUS OpenControl();
     // Completes every pending request, stops the reader and releases the interface. After
     // this the removal signal is never touched again.

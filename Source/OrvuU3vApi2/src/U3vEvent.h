@@ -30,8 +30,8 @@ public:
     U3V_Event(const U3V_Event&) = delete;
     U3V_Event& operator=(const U3V_Event&) = delete;
 
-    // Claims the event interface (3 when that fails; 0xFFFFFFFE without one) and starts 8
-    // transfers of the maximum event size.
+    // Claims the event interface (3 when someone else holds it, 14 when the camera is gone;
+    // 0xFFFFFFFE without one) and starts 8 transfers of the maximum event size.
     U3V_API_STATUS OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize);
     void SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize);
     void CloseEvent();

@@ -28,8 +28,8 @@ public:
     U3V_Stream(const U3V_Stream&) = delete;
     U3V_Stream& operator=(const U3V_Stream&) = delete;
 
-    // Claims the stream interface (3 when that fails; 0xFFFFFFFE without one) and starts 64
-    // transfers of MaxPacketSize bytes.
+    // Claims the stream interface (3 when someone else holds it, 14 when the camera is gone;
+    // 0xFFFFFFFE without one) and starts 64 transfers of MaxPacketSize bytes.
     U3V_API_STATUS OpenStream(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters);
     // Keeps the caller's signal and a copy of the parameters (OpenStream does this first).
     void SetParameters(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters);

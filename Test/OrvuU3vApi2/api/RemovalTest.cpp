@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -186,6 +188,47 @@ TEST_F(Removal, DroppingARecordWhileAnotherThreadUsesItIsSafe) {
     for (auto& u : users) u.join();
     EXPECT_EQ(finished.load(), 3);
     EXPECT_EQ(U3vStrmClose(hStrm_), U3V_API_STS_INVALID_STREAM_HANDLE);
+}
+
+// The cable comes and goes every few milliseconds while a loop opens and closes the camera.
+// An open may fail in many ways, but never as "already opened": the loop holds nothing
+// between its rounds, and an open that fails must leave nothing open behind it.
+TEST_F(Removal, OpensDuringAPlugStormNeverFindTheCameraAlreadyOpen) {
+    REQUIRE_SIMULATOR();
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    std::atomic<bool> stop{false};
+    std::thread cable([&] {
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % range;
+        };
+        while (!stop) {
+            sim_.unplug(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(next(200)));
+            sim_.plug(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(next(1500)));
+        }
+    });
+    std::map<U3V_API_STATUS, int> answers;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        U3V_HANDLE hDev = 0;
+        const U3V_API_STATUS status = U3vDevOpen(1, nullptr, &hDev);
+        ++answers[status];
+        if (status == U3V_API_STS_SUCCESS) {
+            EXPECT_EQ(U3vDevClose(hDev), U3V_API_STS_SUCCESS);
+        } else {
+            uint32_t count = 0;
+            U3vSysGetNumOfDevices(&count);  // the camera may be a new device by now
+        }
+    }
+    stop = true;
+    cable.join();
+    std::ostringstream seen;
+    for (const auto& [status, times] : answers) seen << " " << status << " x" << times;
+    EXPECT_EQ(answers.count(U3V_API_STS_ALREADY_OPENED), 0u) << "answers:" << seen.str();
+    EXPECT_GT(answers[U3V_API_STS_SUCCESS], 0) << "answers:" << seen.str();
 }
 
 }  // namespace
