@@ -1,0 +1,123 @@
+// Conversions between raw IIDC2 register values and interface values: pure, in 64 bits or
+// in double, so no camera value can make them wrap or trap.
+#include <cmath>
+#include <utility>
+
+#include "IidcBlock.h"
+
+namespace Orvu {
+
+namespace {
+
+constexpr uint32_t kPresent = 1u << 31;
+constexpr uint32_t kAccessible = 1u << 30;
+constexpr uint32_t kWritable = 1u << 25;
+constexpr uint32_t kReadable = 1u << 24;
+
+// N and D are read from the camera as signed quantities.
+int64_t Numerator(const IIDC_FEATURE_BLOCK& b)
+{
+    return static_cast<int32_t>(b.n);
+}
+int64_t Denominator(const IIDC_FEATURE_BLOCK& b)
+{
+    return static_cast<int32_t>(b.d);
+}
+
+bool HasStep(const IIDC_FEATURE_BLOCK& b)
+{
+    return b.n == b.d && b.n != 0;
+}
+
+bool OffStep(const IIDC_FEATURE_BLOCK& b, int64_t raw)
+{
+    return HasStep(b) && (raw - b.min) % Numerator(b) != 0;
+}
+
+double Unit(bool microseconds)
+{
+    return microseconds ? 1000000.0 : 1.0;
+}
+
+}  // namespace
+
+CAM_API_STATUS CheckInquiry(uint32_t inquiry, IidcAccess access)
+{
+    if ((inquiry & kPresent) == 0)
+        return CAM_API_STS_NOT_IMPLEMENTED;
+    if ((inquiry & kAccessible) == 0)
+        return CAM_API_STS_ACCESS_DENIED;
+    if (access == IidcAccess::Read && (inquiry & kReadable) == 0)
+        return CAM_API_STS_NOT_READABLE;
+    if (access == IidcAccess::Write && (inquiry & kWritable) == 0)
+        return CAM_API_STS_NOT_WRITABLE;
+    return CAM_API_STS_SUCCESS;
+}
+
+bool IidcScaled(const IIDC_FEATURE_BLOCK& b)
+{
+    return b.n != 0 && b.d != 0 && b.n != b.d;
+}
+
+CAM_API_STATUS IidcIntFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, int32_t& value)
+{
+    if (!IidcScaled(b)) {
+        value = raw;
+        return CAM_API_STS_SUCCESS;
+    }
+    const int64_t v = Numerator(b) * raw / Denominator(b);
+    if (v < INT32_MIN || v > INT32_MAX)
+        return CAM_API_STS_UNSUCCESSFUL;
+    value = static_cast<int32_t>(v);
+    return CAM_API_STS_SUCCESS;
+}
+
+CAM_API_STATUS IidcRawFromInt(const IIDC_FEATURE_BLOCK& b, int64_t value, bool stepCheck, int32_t& raw)
+{
+    // |D x value| stays below 2^63 for a 32-bit D and a value of at most 33 bits.
+    const int64_t r = IidcScaled(b) ? Denominator(b) * value / Numerator(b) : value;
+    if (r < b.min || r > b.max)
+        return CAM_API_STS_INVALID_PARAMETER;
+    if (stepCheck && OffStep(b, r))
+        return CAM_API_STS_INVALID_PARAMETER;
+    raw = static_cast<int32_t>(r);
+    return CAM_API_STS_SUCCESS;
+}
+
+double IidcFloatFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, bool microseconds)
+{
+    const double v = IidcScaled(b) ? static_cast<double>(Numerator(b)) * raw / static_cast<double>(Denominator(b))
+                                   : static_cast<double>(raw);
+    return v * Unit(microseconds);
+}
+
+CAM_API_STATUS IidcRawFromFloat(const IIDC_FEATURE_BLOCK& b, double value, bool microseconds, int32_t& raw)
+{
+    if (!std::isfinite(value))
+        return CAM_API_STS_INVALID_PARAMETER;
+    double lo = IidcFloatFromRaw(b, b.min, microseconds);
+    double hi = IidcFloatFromRaw(b, b.max, microseconds);
+    if (lo > hi)
+        std::swap(lo, hi);  // a negative N or D turns the range round
+    double r;
+    if (IidcScaled(b)) {
+        const double q = value * static_cast<double>(Denominator(b)) /
+                         (static_cast<double>(Numerator(b)) * Unit(microseconds));
+        r = value >= 0 ? std::trunc(q + 0.5) : std::trunc(q - 0.5);
+        if (r > b.max || r < b.min)
+            r = std::trunc(q);
+    } else {
+        r = std::trunc(value);
+        if (microseconds)
+            r = std::trunc(r / 1000000.0);
+    }
+    if (value < lo || value > hi || r > b.max || r < b.min)
+        return CAM_API_STS_INVALID_PARAMETER;
+    const int32_t candidate = static_cast<int32_t>(r);
+    if (OffStep(b, candidate))
+        return CAM_API_STS_INVALID_PARAMETER;
+    raw = candidate;
+    return CAM_API_STS_SUCCESS;
+}
+
+}  // namespace Orvu
