@@ -97,4 +97,10 @@ private:
     char outputs_[256];  // a C string; only its first byte is set up front, as every call pays for it
 };
 
+// A signal handle as the lower libraries take it: the address of the shared signal record.
+inline _U3V_SIG_HANDLE* LowerSignal(CAM_SIGNAL_HANDLE hSignal)
+{
+    return reinterpret_cast<_U3V_SIG_HANDLE*>(static_cast<uintptr_t>(hSignal));
+}
+
 }  // namespace Orvu

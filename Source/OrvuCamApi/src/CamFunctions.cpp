@@ -21,11 +21,6 @@ constexpr uint32_t kInfoDeviceAddress = 0x1013;
 constexpr uint32_t kInfoBusNumber = 0x1014;
 constexpr uint32_t kInfoUserDefinedName = 7;
 
-_U3V_SIG_HANDLE* LowerSignal(CAM_SIGNAL_HANDLE hSignal)
-{
-    return reinterpret_cast<_U3V_SIG_HANDLE*>(static_cast<uintptr_t>(hSignal));
-}
-
 // A camera that was left streaming by an earlier process: stop its stream and event channel.
 void ClearLeftStreaming(CAM_HANDLE hCam)
 {
