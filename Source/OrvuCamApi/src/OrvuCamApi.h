@@ -166,6 +166,44 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamIndexFromCamHandle(CAM_HANDLE hCam, uint32_t*
 // Events
 // ===========================================================================================
 
+typedef uint64_t CAM_EVENT_REQUEST_HANDLE;  // an event buffer registered with Evt_CreateRequest
+
+// A completed event, filled by Evt_DequeueRequest from the event packet.
+struct CAM_EVENT_INFO {
+    uint16_t usRequestId;
+    uint16_t usEventId;
+    uint64_t ullTimestamp;
+    void* pvEventData;  // the event's data inside the caller's buffer
+};
+static_assert(offsetof(CAM_EVENT_INFO, usEventId) == 2 &&
+                  offsetof(CAM_EVENT_INFO, ullTimestamp) == (sizeof(void*) == 8 ? 8 : 4) &&
+                  offsetof(CAM_EVENT_INFO, pvEventData) == (sizeof(void*) == 8 ? 16 : 12) &&
+                  sizeof(CAM_EVENT_INFO) == (sizeof(void*) == 8 ? 24 : 16),
+              "event information layout");
+
+extern "C" {
+// GenICam mode: the camera library's own buffers (uiApiBufferCount 0: 8, else 3 to 30); events
+// are switched on by name with Evt_Activate.
+CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t uiApiBufferCount);
+// Request model: *puiMaxPayloadSize 0 asks for the camera's transfer size and receives it. hSignal
+// (or 0) is set for each completed request.
+CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
+                                      CAM_SIGNAL_HANDLE hSignal);
+// Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").
+CAMAPI_EXPORT CAM_API_STATUS Evt_Activate(CAM_EVENT_HANDLE hEvt, const char* pszEventName, CAM_SIGNAL_HANDLE hSignal);
+CAMAPI_EXPORT CAM_API_STATUS Evt_Deactivate(CAM_EVENT_HANDLE hEvt, const char* pszEventName);
+// The buffer stays the caller's and must stay valid until Evt_ReleaseRequest or Evt_Close.
+CAMAPI_EXPORT CAM_API_STATUS Evt_CreateRequest(CAM_EVENT_HANDLE hEvt, void* pvBuffer, uint32_t uiSize,
+                                               CAM_EVENT_REQUEST_HANDLE* phRequest);
+CAMAPI_EXPORT CAM_API_STATUS Evt_ReleaseRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT_REQUEST_HANDLE hRequest);
+CAMAPI_EXPORT CAM_API_STATUS Evt_EnqueueRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT_REQUEST_HANDLE hRequest);
+// The oldest completed request; CAM_API_STS_EMPTY_COMPLETE_QUEUE when none has completed.
+CAMAPI_EXPORT CAM_API_STATUS Evt_DequeueRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT_REQUEST_HANDLE* phRequest,
+                                                CAM_EVENT_INFO* pInfo);
+CAMAPI_EXPORT CAM_API_STATUS Evt_FlushWaitQueue(CAM_EVENT_HANDLE hEvt);
+CAMAPI_EXPORT CAM_API_STATUS Evt_Close(CAM_EVENT_HANDLE hEvt);
+}
+
 // ===========================================================================================
 // Logs
 // ===========================================================================================
@@ -358,6 +396,106 @@ CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumStrValue2(CAM_HANDLE hCam, CAM_NODE_HANDL
 // ===========================================================================================
 // Streams
 // ===========================================================================================
+
+typedef uint64_t CAM_STRM_REQUEST_HANDLE;  // a payload buffer registered with Strm_CreateRequest
+
+// Buffers of a request, filled by Strm_GetStrmReqInfo; the rest of the record stays zero.
+struct CAM_STRM_REQUEST_INFO {
+    void* pvLeaderBuf;
+    void* pvPayloadBuf;
+    void* pvTrailerBuf;
+    uint32_t uiPayloadSize;  // bytes received
+    uint8_t reserved[sizeof(void*) == 8 ? 44 : 24];
+};
+static_assert(offsetof(CAM_STRM_REQUEST_INFO, uiPayloadSize) == 3 * sizeof(void*) &&
+                  sizeof(CAM_STRM_REQUEST_INFO) == (sizeof(void*) == 8 ? 72 : 40),
+              "request information layout");
+
+// One image of a simple-mode stream, from its leader and trailer.
+struct _CAM_IMAGE_INFO {
+    uint64_t ullTimestamp;
+    uint32_t uiPixelFormat;  // CAM_PIXEL_FORMAT
+    uint32_t uiSizeX;
+    uint32_t uiSizeY;
+    uint32_t uiOffsetX;
+    uint32_t uiOffsetY;
+    uint32_t uiPaddingX;
+    uint64_t ullBlockId;
+    void* pvBuf;  // the image inside its slot, valid while the slot is locked
+    uint32_t uiBufSize;
+    uint64_t ullImageId;
+    uint32_t uiStatus;  // 0, or the status of a failed image
+};
+static_assert(offsetof(_CAM_IMAGE_INFO, uiPaddingX) == 28 && offsetof(_CAM_IMAGE_INFO, ullBlockId) == 32 &&
+                  offsetof(_CAM_IMAGE_INFO, pvBuf) == 40 &&
+                  offsetof(_CAM_IMAGE_INFO, uiBufSize) == (sizeof(void*) == 8 ? 48 : 44) &&
+                  offsetof(_CAM_IMAGE_INFO, ullImageId) == (sizeof(void*) == 8 ? 56 : 48) &&
+                  offsetof(_CAM_IMAGE_INFO, uiStatus) == (sizeof(void*) == 8 ? 64 : 56) &&
+                  sizeof(_CAM_IMAGE_INFO) == (sizeof(void*) == 8 ? 72 : 60),
+              "image information layout");
+
+// Callbacks of a simple-mode stream, run on the stream's notification thread, one at a time.
+// The image-acquired callback gets the newest image with its slot locked; the record and the
+// image are valid only during the call. A callback must not close its stream.
+typedef void (*CAM_CALLBACK_IMAGE_ACQUIRED)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm, _CAM_IMAGE_INFO* pImageInfo,
+                                            uint32_t uiBufferIndex, void* pvContext);
+typedef void (*CAM_CALLBACK_IMAGE_ERROR)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm, uint32_t uiStatus,
+                                         uint32_t uiBufferIndex, void* pvContext);
+typedef void (*CAM_CALLBACK_BUFFER_BUSY)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex,
+                                         void* pvContext);
+
+extern "C" {
+// Request model. *puiMaxPayloadSize 0 asks for the camera's payload size and receives it;
+// uiMaxPacketSize 0 takes the camera's default. hSignal (or 0) is set for each completed request.
+CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
+                                       CAM_STRM_HANDLE* phStrm, uint32_t uiMaxPacketSize);
+// Both models.
+CAMAPI_EXPORT CAM_API_STATUS Strm_Close(CAM_STRM_HANDLE hStrm);
+CAMAPI_EXPORT CAM_API_STATUS Strm_Start(CAM_STRM_HANDLE hStrm, uint32_t eAcqMode);
+CAMAPI_EXPORT CAM_API_STATUS Strm_Stop(CAM_STRM_HANDLE hStrm);
+// Frames the transport found without a queued request.
+CAMAPI_EXPORT CAM_API_STATUS Strm_GetLostCount(CAM_STRM_HANDLE hStrm, uint64_t* pullCount);
+// The buffer stays the caller's, holds at least the maximum payload size, and must stay valid
+// until Strm_ReleaseRequest or Strm_Close.
+CAMAPI_EXPORT CAM_API_STATUS Strm_CreateRequest(CAM_STRM_HANDLE hStrm, void* pvPayloadBuf, uint32_t uiPayloadSize,
+                                                CAM_STRM_REQUEST_HANDLE* phStrmRequest);
+CAMAPI_EXPORT CAM_API_STATUS Strm_ReleaseRequest(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE hStrmRequest);
+CAMAPI_EXPORT CAM_API_STATUS Strm_EnqueueRequest(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE hStrmRequest);
+// The oldest completed request (also a failed one, with its status); CAM_API_STS_EMPTY_COMPLETE_QUEUE
+// when none has completed. It does not wait.
+CAMAPI_EXPORT CAM_API_STATUS Strm_DequeueRequest(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE* phStrmRequest,
+                                                 void** ppvPayloadBuf, uint32_t* puiPayloadSize);
+// Completes every queued request with CAM_API_STS_FLUSH_REQUESTED.
+CAMAPI_EXPORT CAM_API_STATUS Strm_FlushWaitQueue(CAM_STRM_HANDLE hStrm);
+CAMAPI_EXPORT CAM_API_STATUS Strm_GetStrmReqInfo(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE hStrmRequest,
+                                                 CAM_STRM_REQUEST_INFO* pReqInfo);
+
+// Simple mode. uiApiBufferCount image slots (0: 8, else 3 to 30); *puiMaxPayloadSize receives the
+// camera's payload size. hSignal (or 0) is set whenever new images are announced.
+CAMAPI_EXPORT CAM_API_STATUS Strm_OpenSimple(CAM_HANDLE hCam, CAM_STRM_HANDLE* phStrm, uint32_t* puiMaxPayloadSize,
+                                             CAM_SIGNAL_HANDLE hSignal, uint32_t uiApiBufferCount,
+                                             uint32_t uiMaxPacketSize);
+// Extra buffers (5 to 64, initially 10) that later simple-mode streams keep at the transport.
+CAMAPI_EXPORT CAM_API_STATUS SetApiInternalStrmRingBufferCountEx(uint32_t uiCount);
+// Copies the newest image; *puiSize must be at least the maximum payload size.
+CAMAPI_EXPORT CAM_API_STATUS Strm_ReadCurrentImage(CAM_STRM_HANDLE hStrm, void* pvBuf, uint32_t* puiSize,
+                                                   _CAM_IMAGE_INFO* pImageInfo);
+// Slot of the newest image; 0xFFFFFFFF before the first one.
+CAMAPI_EXPORT CAM_API_STATUS Strm_GetCurrentBufferIndex(CAM_STRM_HANDLE hStrm, uint32_t* puiBufferIndex);
+// Locks a slot for reading its image in place (CAM_API_STS_UNSUCCESSFUL when it stays busy for
+// about 50 ms). Unlock exactly the slots you locked, from the same thread, soon: images meant for
+// a locked slot are dropped and reported as busy.
+CAMAPI_EXPORT CAM_API_STATUS Strm_LockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex,
+                                             _CAM_IMAGE_INFO* pImageInfo);
+CAMAPI_EXPORT CAM_API_STATUS Strm_UnlockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex);
+// One registration of each callback per stream; a new one replaces it, a null function removes it.
+CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageAcquired(CAM_STRM_HANDLE hStrm, void* pvContext,
+                                                           CAM_CALLBACK_IMAGE_ACQUIRED pfnCallback);
+CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageError(CAM_STRM_HANDLE hStrm, void* pvContext,
+                                                        CAM_CALLBACK_IMAGE_ERROR pfnCallback);
+CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackBufferBusy(CAM_STRM_HANDLE hStrm, void* pvContext,
+                                                        CAM_CALLBACK_BUFFER_BUSY pfnCallback);
+}
 
 // ===========================================================================================
 // Miscellaneous

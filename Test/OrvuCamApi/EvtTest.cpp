@@ -1,0 +1,139 @@
+// Camera events on the simulated camera: named events to a signal (GenICam mode) and
+// completed event requests in the caller's buffers (request model).
+#include <cstring>
+#include <vector>
+
+#include "StreamCamera.h"
+
+using namespace Orvu;
+
+namespace {
+
+// Event id of ExposureEnd in the simulated camera's description.
+constexpr uint16_t kExposureEndId = 0x9004;
+
+}  // namespace
+
+class EvtTest : public StreamCamera {
+protected:
+    // The camera's notification switch of one event, "On" or "Off".
+    std::string NotificationOf(const char* name)
+    {
+        CAM_NODE_HANDLE hNode = 0;
+        EXPECT_EQ(Nd_GetNode(hCam, "EventSelector", &hNode), 0u);
+        EXPECT_EQ(Nd_SetEnumStrValue(hCam, hNode, name, true), 0u);
+        EXPECT_EQ(Nd_GetNode(hCam, "EventNotification", &hNode), 0u);
+        char value[16] = {};
+        uint32_t size = sizeof value;
+        EXPECT_EQ(Nd_GetEnumStrValue(hCam, hNode, value, &size, false, true), 0u);
+        return value;
+    }
+
+    CAM_EVENT_HANDLE hEvt = 0;
+};
+
+TEST_F(EvtTest, AnActivatedEventSetsItsSignalUntilDeactivated)
+{
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    EXPECT_EQ(Evt_Activate(hEvt, nullptr, signal), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Evt_Activate(hEvt, "NoSuchEvent", signal), CAM_API_STS_INVALID_PARAMETER);
+    ASSERT_EQ(Evt_Activate(hEvt, "ExposureEnd", signal), 0u);
+    EXPECT_EQ(NotificationOf("ExposureEnd"), "On");
+    InjectEvent(kExposureEndId);
+    EXPECT_EQ(Sys_WaitForSignal(signal, 20000), 0u);
+
+    ASSERT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), 0u);
+    EXPECT_EQ(NotificationOf("ExposureEnd"), "Off");
+    EXPECT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), CAM_API_STS_INVALID_PARAMETER);
+    // A GenICam-mode channel takes no caller buffers.
+    std::vector<uint8_t> buffer(1024);
+    CAM_EVENT_REQUEST_HANDLE hReq = 0;
+    EXPECT_EQ(Evt_CreateRequest(hEvt, buffer.data(), 1024, &hReq), CAM_API_STS_INVALID_EVENT_HANDLE);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), CAM_API_STS_INVALID_EVENT_HANDLE);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
+}
+
+TEST_F(EvtTest, OpenSimpleChecksTheBufferCount)
+{
+    EXPECT_EQ(Evt_OpenSimple(hCam, &hEvt, 2), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Evt_OpenSimple(hCam, &hEvt, 31), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Evt_OpenSimple(hCam, nullptr, 0), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Evt_OpenSimple(0x1234, &hEvt, 0), CAM_API_STS_INVALID_CAMERA_HANDLE);
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 30), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+}
+
+TEST_F(EvtTest, CompletedRequestsCarryThePacketsIdsTimestampAndData)
+{
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    EXPECT_EQ(Evt_Open(hCam, &hEvt, nullptr, signal), CAM_API_STS_INVALID_PARAMETER);
+    uint32_t size = 0;  // asks for the camera's transfer size
+    ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, signal), 0u);
+    EXPECT_EQ(size, 1024u);
+    std::vector<std::vector<uint8_t>> buffers(3, std::vector<uint8_t>(size));
+    std::vector<CAM_EVENT_REQUEST_HANDLE> requests(3);
+    EXPECT_EQ(Evt_CreateRequest(hEvt, buffers[0].data(), size - 1, &requests[0]), CAM_API_STS_BUFFER_TOO_SMALL);
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        ASSERT_EQ(Evt_CreateRequest(hEvt, buffers[i].data(), size, &requests[i]), 0u);
+        ASSERT_EQ(Evt_EnqueueRequest(hEvt, requests[i]), 0u);
+    }
+    CAM_EVENT_REQUEST_HANDLE hReq = 0;
+    CAM_EVENT_INFO info = {};
+    EXPECT_EQ(Evt_DequeueRequest(hEvt, &hReq, nullptr), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Evt_DequeueRequest(hEvt, &hReq, &info), CAM_API_STS_EMPTY_COMPLETE_QUEUE);
+    // GenICam mode's registrations need a GenICam-mode channel.
+    EXPECT_EQ(Evt_Activate(hEvt, "ExposureEnd", signal), CAM_API_STS_INVALID_EVENT_HANDLE);
+
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    InjectEvent(0x1234, data, sizeof data);
+    InjectEvent(0x1235, data, sizeof data);
+    std::vector<CAM_EVENT_INFO> events;
+    ASSERT_TRUE(WaitFor([&] {
+        Sys_WaitForSignal(signal, 100);
+        while (Evt_DequeueRequest(hEvt, &hReq, &info) == 0) {
+            events.push_back(info);
+            EXPECT_EQ(Evt_EnqueueRequest(hEvt, hReq), 0u);
+        }
+        return events.size() >= 2;
+    }));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].usEventId, 0x1234);
+    EXPECT_EQ(events[1].usEventId, 0x1235);
+    EXPECT_NE(events[0].usRequestId, events[1].usRequestId);
+    EXPECT_LE(events[0].ullTimestamp, events[1].ullTimestamp);
+    for (const CAM_EVENT_INFO& event : events) {
+        bool inACallerBuffer = false;
+        for (const auto& buffer : buffers)
+            inACallerBuffer |= event.pvEventData == buffer.data();
+        EXPECT_TRUE(inACallerBuffer);
+        EXPECT_EQ(memcmp(event.pvEventData, data, sizeof data), 0);
+    }
+
+    ASSERT_EQ(Evt_FlushWaitQueue(hEvt), 0u);
+    int flushed = 0;
+    while (Evt_DequeueRequest(hEvt, &hReq, &info) == CAM_API_STS_FLUSH_REQUESTED)
+        ++flushed;
+    EXPECT_EQ(flushed, 3);
+    for (CAM_EVENT_REQUEST_HANDLE h : requests)
+        EXPECT_EQ(Evt_ReleaseRequest(hEvt, h), 0u);
+    EXPECT_EQ(Evt_ReleaseRequest(hEvt, requests[0]), CAM_API_STS_INVALID_REQUEST_HANDLE);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
+}
+
+TEST_F(EvtTest, ACallersTransferSizeIsUsedAsItIs)
+{
+    uint32_t size = 2048;
+    ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, 0), 0u);
+    EXPECT_EQ(size, 2048u);
+    std::vector<uint8_t> buffer(2048);
+    CAM_EVENT_REQUEST_HANDLE hReq = 0;
+    EXPECT_EQ(Evt_CreateRequest(hEvt, buffer.data(), 1024, &hReq), CAM_API_STS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+    size = 0;
+    EXPECT_EQ(Evt_Open(0x1234, &hEvt, &size, 0), CAM_API_STS_INVALID_CAMERA_HANDLE);
+}
