@@ -5,13 +5,9 @@
 // API's own work shows most); Width reads the camera's lock register each time.
 #include <benchmark/benchmark.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <string>
 
+#include "BenchCamera.h"
 #include "CamLibLoader.h"
 #include "OrvuCamApi.h"
 
@@ -19,42 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace Orvu;
-
-// One temporary SDK folder for the run: lib/ links the built camera library and transport,
-// home/ is the HOME. The API is initialised and the simulator's default camera open.
-class BenchCamera {
-public:
-    BenchCamera()
-    {
-        char pattern[] = "/tmp/camapi-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        m_dir = pattern;
-        mkdir((m_dir + "/lib").c_str(), 0755);
-        mkdir((m_dir + "/home").c_str(), 0755);
-        if (symlink(CAMAPI_CAMLIB, (m_dir + "/lib/libOrvuU3vCamApi_64.so").c_str()) != 0 ||
-            symlink(CAMAPI_TRANSPORT, (m_dir + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0)
-            return;
-        setenv("ORVUCAMSDK", m_dir.c_str(), 1);
-        setenv("HOME", (m_dir + "/home").c_str(), 1);
-        unsetenv("ORVU_CAMSIM_CONFIG");
-        uint32_t count = 0;
-        if (Sys_Initialize(CAM_INIT_ALL) != 0 || Sys_GetNumOfCameras(&count) != 0 || count == 0 ||
-            Cam_Open(0, &m_hCam, 0, true, nullptr, 0) != 0)
-            m_hCam = 0;
-    }
-    ~BenchCamera()
-    {
-        Sys_Terminate();
-        if (!m_dir.empty() && system(("rm -rf '" + m_dir + "'").c_str()) != 0) {
-        }
-    }
-    CAM_HANDLE Camera() const { return m_hCam; }
-
-private:
-    std::string m_dir;
-    CAM_HANDLE m_hCam = 0;
-};
 
 BenchCamera& Camera()
 {
