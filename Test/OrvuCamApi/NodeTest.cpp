@@ -382,8 +382,9 @@ TEST_F(NodeTest, ValuesOfEachKindRoundTrip)
     OC_NODE_DISPLAY_NOTATION notation = 99;
     int64_t precision = -1;
     EXPECT_EQ(Nd_GetFloatHasInc(hCam, exposure, &hasInc), 0u);
-    if (hasInc)
+    if (hasInc) {
         EXPECT_EQ(Nd_GetFloatInc(hCam, exposure, &real), 0u);
+    }
     EXPECT_EQ(Nd_GetFloatDisplayNotation(hCam, exposure, &notation), 0u);
     EXPECT_LE(notation, OC_NODE_DISPLAY_NOTATION_UNDEFINED);
     EXPECT_EQ(Nd_GetFloatDisplayPrecision(hCam, exposure, &precision), 0u);
