@@ -5,9 +5,13 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
+
+#include <pugixml.hpp>
 
 #include "MemoryPort.h"
 
@@ -109,6 +113,68 @@ TEST_P(Corpus, LoadsAndReadsEveryFeature)
     gcstring_vector errors;
     again.LoadFromBag(map._Ptr(), false, &errors);
     for (const auto& e : errors) ADD_FAILURE() << GetParam() << ": " << e;
+}
+
+// Node elements as the description's key over node names lists them; EnumEntry and
+// StructEntry are nodes of their own kinds and tested elsewhere.
+const std::set<std::string> kNodeElements = {
+    "Node", "Category", "Integer", "IntReg", "MaskedIntReg", "IntSwissKnife", "IntConverter", "IntKey",
+    "Float", "FloatReg", "Converter", "SwissKnife", "String", "StringReg", "TextDesc", "Boolean",
+    "Command", "Enumeration", "Register", "Port", "AdvFeatureLock", "SmartFeature", "ConfRom"};
+
+std::string localName(const char* tag)
+{
+    const char* colon = std::strrchr(tag, ':');
+    return colon ? colon + 1 : tag;
+}
+
+// Named node elements written inside another node's element (below Group levels).
+void collectNestedNodes(pugi::xml_node e, bool inside, std::vector<std::string>& names)
+{
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        std::string tag = localName(c.name());
+        if (tag == "Group" && !inside) {
+            collectNestedNodes(c, false, names);
+            continue;
+        }
+        if (inside && kNodeElements.count(tag) && *c.attribute("Name").value()) names.push_back(c.attribute("Name").value());
+        collectNestedNodes(c, true, names);
+    }
+}
+
+// Every named element is a node under its own name, also where it is written inside a
+// register (an address formula): found by name, and readable over the register space.
+TEST_P(Corpus, NamedElementsInsideOtherElementsAreNodes)
+{
+    if (GetParam().empty()) GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
+    std::string text = readFile(corpusDir() + "/" + GetParam());
+    pugi::xml_document doc;
+    size_t start = text.find("<?xml");
+    ASSERT_TRUE(doc.load_buffer(text.data() + (start == std::string::npos ? 0 : start),
+                                text.size() - (start == std::string::npos ? 0 : start)));
+    std::vector<std::string> names;
+    collectNestedNodes(doc.document_element(), false, names);
+    // Counted independently of the engine when these files were examined.
+    const std::map<std::string, size_t> expected = {
+        {"Allied_Vision_1800_U-811m.xml", 613}, {"Baumer_HXG20.xml", 24},
+        {"TIS_dmk_33GX174.xml", 3},             {"synthetic-node-types.xml", 1}};
+    auto it = expected.find(GetParam());
+    EXPECT_EQ(names.size(), it == expected.end() ? 0u : it->second);
+
+    MemoryPort port;
+    CNodeMapRef map;
+    ASSERT_NO_THROW(map = LoadMap(text, &port)) << GetParam();
+    for (const std::string& name : names) {
+        INode* n = map._GetNode(name.c_str());
+        if (!n) {
+            ADD_FAILURE() << GetParam() << ": no node '" << name << "'";
+            continue;
+        }
+        EXPECT_EQ(std::string(n->GetName().c_str()), name);
+        std::string err = readFeature(n);
+        EXPECT_TRUE(err.empty()) << GetParam() << ": " << err;
+    }
 }
 
 // Cut anywhere, a real file must load or be refused with a GenericException: never crash.

@@ -61,6 +61,13 @@ TEST(Load, BadDescriptionsNameTheProblem)
         {"self reference", Describe("<Integer Name=\"A\"><pMax>A</pMax><Value>1</Value></Integer>"), "cycle"},
         {"bad number", Describe("<Integer Name=\"A\"><Value>12abc</Value></Integer>"), "'A'"},
         {"duplicate name", Describe("<Integer Name=\"A\"><Value>1</Value></Integer><Integer Name=\"A\"><Value>2</Value></Integer>"), "twice"},
+        {"address formula named like a node", Describe("<Integer Name=\"A\"><Value>1</Value></Integer><IntReg Name=\"R\">"
+                                                        "<IntSwissKnife Name=\"A\"><Formula>4</Formula></IntSwissKnife><Length>4</Length>"
+                                                        "<AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>"), "twice"},
+        {"one address formula name in two registers", Describe("<IntReg Name=\"R\"><IntSwissKnife Name=\"F\"><Formula>4</Formula></IntSwissKnife>"
+                                                               "<Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>"
+                                                               "<IntReg Name=\"S\"><IntSwissKnife Name=\"F\"><Formula>8</Formula></IntSwissKnife>"
+                                                               "<Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>"), "twice"},
         {"pPort not a port", Describe("<Integer Name=\"P\"><Value>1</Value></Integer><IntReg Name=\"R\"><Address>0</Address><Length>4</Length>"
                                       "<AccessMode>RO</AccessMode><pPort>P</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>"), "Port"},
         {"register too long", Describe("<IntReg Name=\"R\"><Address>0</Address><Length>9</Length><AccessMode>RO</AccessMode>"

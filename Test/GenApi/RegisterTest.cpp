@@ -121,6 +121,53 @@ TEST(Register, StructEntriesShareTheirRegister)
     EXPECT_EQ(port.Peek32LE(0x300), 0x11223355u);
 }
 
+// An address formula written inside a register is a node under its own name when it has one
+// (shared by every entry of a StructReg); an unnamed one gets a name no description can use.
+TEST(Register, NamedAddressFormulasAreNodes)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<Integer Name="Sel"><Value>1</Value></Integer>
+<StructReg Comment="S"><Address>0x300</Address>
+  <IntSwissKnife Name="SOffset"><pVariable Name="S">Sel</pVariable><Formula>S * 0x10</Formula></IntSwissKnife>
+  <Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Endianess>LittleEndian</Endianess>
+  <StructEntry Name="Low"><LSB>0</LSB><MSB>7</MSB></StructEntry>
+  <StructEntry Name="High"><LSB>24</LSB><MSB>31</MSB></StructEntry>
+</StructReg>
+<IntReg Name="Plain"><IntSwissKnife><Formula>0x400</Formula></IntSwissKnife><Length>4</Length>
+  <AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+)"),
+                              &port);
+    CIntegerPtr offset = map._GetNode("SOffset");
+    ASSERT_TRUE(offset.IsValid());
+    EXPECT_EQ(std::string(offset->GetNode()->GetName()), "SOffset");
+    EXPECT_EQ(offset->GetValue(), 0x10);
+    port.Poke32LE(0x310, 0x11000022);
+    port.Poke32LE(0x320, 0x33000044);
+    port.Poke32LE(0x400, 0x55);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Low"))->GetValue(), 0x22);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("High"))->GetValue(), 0x11);
+    CIntegerPtr(map._GetNode("Sel"))->SetValue(2);
+    EXPECT_EQ(offset->GetValue(), 0x20);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Low"))->GetValue(), 0x44) << "both entries follow the one formula";
+    EXPECT_EQ(CIntegerPtr(map._GetNode("High"))->GetValue(), 0x33);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Plain"))->GetValue(), 0x55);
+
+    // Every node is found under its own name; besides the declared ones only the unnamed
+    // formula exists, under a name that is not an element name.
+    NodeList_t nodes;
+    map._GetNodes(nodes);
+    std::vector<std::string> undeclared;
+    for (INode* n : nodes) {
+        std::string name = n->GetName().c_str();
+        EXPECT_EQ(map._GetNode(name.c_str()), n) << name;
+        if (name != "Device" && name != "Sel" && name != "SOffset" && name != "Low" && name != "High" && name != "Plain")
+            undeclared.push_back(name);
+    }
+    ASSERT_EQ(undeclared.size(), 1u);
+    EXPECT_NE(undeclared[0].find('#'), std::string::npos) << undeclared[0];
+}
+
 TEST(Register, FloatAndStringRegisters)
 {
     MemoryPort port;

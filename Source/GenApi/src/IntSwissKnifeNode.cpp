@@ -7,6 +7,8 @@ namespace GenApi {
 
 Node* IntSwissKnifeNode::CreateInline(NodeMapBuilder& b, Node& owner, pugi::xml_node e)
 {
+    // A named one is already a node of its own (shared by the entries of a StructReg).
+    if (const char* given = e.attribute("Name").value(); *given) return b.RefName(given, owner, "IntSwissKnife");
     std::string name = owner.Name() + "#Address" + std::to_string(owner.m_children.size());
     Node* n = owner.Map().Add(std::make_unique<IntSwissKnifeNode>(owner.Map(), e, name));
     n->Configure(b);

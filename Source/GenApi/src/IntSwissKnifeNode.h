@@ -9,7 +9,8 @@ namespace GenApi {
 class IntSwissKnifeNode : public IntegerBase {
 public:
     using IntegerBase::IntegerBase;
-    // An unnamed formula inside another node's element (register addresses).
+    // A formula inside another node's element (register addresses): the node of its name,
+    // or for an unnamed one a new node with an internal name.
     static Node* CreateInline(NodeMapBuilder& b, Node& owner, pugi::xml_node e);
 
     void Finish(NodeMapBuilder& b) override;

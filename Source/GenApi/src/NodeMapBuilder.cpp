@@ -122,6 +122,7 @@ void NodeMapBuilder::create(pugi::xml_node e, int groupDepth)
     const char* nameAttr = e.attribute("Name").value();
     std::string name = nameAttr;
     NodeMap& m = m_map;
+    createNamedAddressFormulas(e);
 
     if (!std::strcmp(tag, "StructReg")) {
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
@@ -208,6 +209,17 @@ void NodeMapBuilder::create(pugi::xml_node e, int groupDepth)
         break;
     }
     if (node) m.Add(std::move(node));
+}
+
+// An address formula written inside a register with a name of its own is a node under that
+// name, found like any other; unnamed ones are made by their register while configuring.
+void NodeMapBuilder::createNamedAddressFormulas(pugi::xml_node e)
+{
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || std::strcmp(LocalName(c.name()), "IntSwissKnife")) continue;
+        const char* name = c.attribute("Name").value();
+        if (*name) m_map.Add(std::make_unique<IntSwissKnifeNode>(m_map, c, name));
+    }
 }
 
 void NodeMapBuilder::Build(pugi::xml_node root)

@@ -1,6 +1,7 @@
 #pragma once
 // Turns a parsed description into the nodes of a node map: creates one node per named
-// element (through Group elements, StructReg entries and enumeration entries), then lets
+// element (through Group elements, StructReg entries, address formulas inside registers and
+// enumeration entries), then lets
 // every node read its elements with names resolved to nodes, then links the map.
 #include <cstdint>
 #include <string>
@@ -31,6 +32,7 @@ public:
 
 private:
     void create(pugi::xml_node e, int groupDepth);
+    void createNamedAddressFormulas(pugi::xml_node e);
     void link();
     void checkValueCycles();
     void markFeatures();
