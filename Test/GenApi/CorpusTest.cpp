@@ -177,6 +177,20 @@ TEST_P(Corpus, NamedElementsInsideOtherElementsAreNodes)
     }
 }
 
+// A real Integer without limits of its own, whose pValue is an indexed Integer that selects
+// an Integer with limits: the limits come through both.
+TEST(CorpusLimits, BaslerActionGroupMaskTakesTheLimitsOfItsValue)
+{
+    std::string text = readFile(corpusDir() + "/Basler-a2A2600-20gmBAS.xml");
+    if (text.empty()) GTEST_SKIP() << "corpus file absent";
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(text, &port);
+    CIntegerPtr mask = map._GetNode("ActionGroupMask");
+    ASSERT_TRUE(mask.IsValid());
+    EXPECT_EQ(mask->GetMin(), 0);
+    EXPECT_EQ(mask->GetMax(), 4294967295);
+}
+
 // Cut anywhere, a real file must load or be refused with a GenericException: never crash.
 TEST_P(Corpus, TruncatedTextIsRefusedCleanly)
 {

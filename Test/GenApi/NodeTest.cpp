@@ -68,6 +68,51 @@ TEST(Node, IntegerLimitsIncrementAndVerify)
     EXPECT_THROW(i->FromString("abc"), GenICam::InvalidArgumentException);
 }
 
+// A limit the node does not state comes from the node its value comes from: pValue, and
+// through an indexed node the node its index selects now.
+TEST(Node, MissingLimitsComeFromTheValueSource)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<IntReg Name="Reg16"><Address>0x10</Address><Length>2</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="Narrow"><pValue>Reg16</pValue><Min>8</Min><Max>1000</Max><Inc>4</Inc></Integer>
+<Integer Name="Sel"><Value>0</Value></Integer>
+<Integer Name="Indexed"><pIndex>Sel</pIndex><pValueIndexed Index="0">Narrow</pValueIndexed><pValueDefault>Reg16</pValueDefault></Integer>
+<Integer Name="Mask"><pValue>Indexed</pValue></Integer>
+<Integer Name="OwnMin"><pValue>Indexed</pValue><Min>100</Min></Integer>
+<Float Name="FNarrow"><Value>0</Value><Min>-5</Min><Max>5</Max><Inc>0.5</Inc></Float>
+<Float Name="FWide"><Value>0</Value><Min>-50</Min><Max>50</Max></Float>
+<Float Name="FIndexed"><pIndex>Sel</pIndex><pValueIndexed Index="0">FNarrow</pValueIndexed><pValueDefault>FWide</pValueDefault></Float>
+<Float Name="FMask"><pValue>FIndexed</pValue></Float>
+)"),
+                              &port);
+    CIntegerPtr mask = map._GetNode("Mask"), ownMin = map._GetNode("OwnMin");
+    CFloatPtr fmask = map._GetNode("FMask");
+    EXPECT_EQ(mask->GetMin(), 8);
+    EXPECT_EQ(mask->GetMax(), 1000);
+    EXPECT_EQ(mask->GetInc(), 4);
+    EXPECT_THROW(mask->SetValue(1004), GenICam::OutOfRangeException);
+    EXPECT_EQ(ownMin->GetMin(), 100) << "a stated limit stays";
+    EXPECT_EQ(ownMin->GetMax(), 1000);
+    EXPECT_DOUBLE_EQ(fmask->GetMin(), -5);
+    EXPECT_DOUBLE_EQ(fmask->GetMax(), 5);
+    ASSERT_TRUE(fmask->HasInc());
+    EXPECT_DOUBLE_EQ(fmask->GetInc(), 0.5);
+    EXPECT_THROW(fmask->SetValue(6), GenICam::OutOfRangeException);
+
+    CIntegerPtr(map._GetNode("Sel"))->SetValue(1);  // the default entries: the register, FWide
+    EXPECT_EQ(mask->GetMin(), 0);
+    EXPECT_EQ(mask->GetMax(), 65535);
+    EXPECT_EQ(mask->GetInc(), 1);
+    mask->SetValue(65535);
+    EXPECT_EQ(port.Peek(0x10, 2), (std::vector<uint8_t>{0xFF, 0xFF}));
+    EXPECT_THROW(mask->SetValue(65536), GenICam::OutOfRangeException);
+    EXPECT_DOUBLE_EQ(fmask->GetMin(), -50);
+    EXPECT_DOUBLE_EQ(fmask->GetMax(), 50);
+    EXPECT_FALSE(fmask->HasInc());
+}
+
 TEST(Node, FloatLimitsIncrementAndPresentation)
 {
     CNodeMapRef map = LoadMap(Describe(R"(

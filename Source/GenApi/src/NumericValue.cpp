@@ -96,34 +96,45 @@ EAccessMode NumericValue::AccessMode() const
     return target ? target->GetAccessMode() : RO;
 }
 
+Node* NumericValue::limitSource() const
+{
+    if (m_pValue) return m_pValue;
+    return m_index ? current().node : nullptr;
+}
+
 int64_t NumericValue::IntMin() const
 {
     if (m_min.set) return m_min.Int();
-    return m_pValue ? m_pValue->IntMin() : INT64_MIN;
+    Node* n = limitSource();
+    return n ? n->IntMin() : INT64_MIN;
 }
 
 int64_t NumericValue::IntMax() const
 {
     if (m_max.set) return m_max.Int();
-    return m_pValue ? m_pValue->IntMax() : INT64_MAX;
+    Node* n = limitSource();
+    return n ? n->IntMax() : INT64_MAX;
 }
 
 int64_t NumericValue::IntInc() const
 {
     if (m_inc.set) return m_inc.Int();
-    return m_pValue ? m_pValue->IntInc() : 1;
+    Node* n = limitSource();
+    return n ? n->IntInc() : 1;
 }
 
 double NumericValue::FloatMin(double fallback) const
 {
     if (m_min.set) return m_min.Float();
-    return m_pValue ? m_pValue->FloatMin() : fallback;
+    Node* n = limitSource();
+    return n ? n->FloatMin() : fallback;
 }
 
 double NumericValue::FloatMax(double fallback) const
 {
     if (m_max.set) return m_max.Float();
-    return m_pValue ? m_pValue->FloatMax() : fallback;
+    Node* n = limitSource();
+    return n ? n->FloatMax() : fallback;
 }
 
 bool NumericValue::FloatInc(double& inc) const
@@ -132,7 +143,7 @@ bool NumericValue::FloatInc(double& inc) const
         inc = m_inc.Float();
         return true;
     }
-    FloatBase* f = dynamic_cast<FloatBase*>(m_pValue);
+    FloatBase* f = dynamic_cast<FloatBase*>(limitSource());
     return f && f->FloatInc(inc);
 }
 

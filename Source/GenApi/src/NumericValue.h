@@ -2,8 +2,9 @@
 // Value and limits of an Integer or Float node. The value is held in the node, taken from
 // another node (pValue), or chosen from a table by an index node (pIndex with
 // ValueIndexed/pValueIndexed, and ValueDefault/pValueDefault for other indices); Min, Max and
-// Inc are constants or nodes, else those of the pValue node. Constants are read as floats
-// for a Float node and as integers otherwise.
+// Inc are constants or nodes, else those of the node the value comes from (pValue, or the
+// node the index selects now). Constants are read as floats for a Float node and as integers
+// otherwise.
 #include <vector>
 
 #include "Node.h"
@@ -26,7 +27,7 @@ public:
     int64_t IntMin() const;
     int64_t IntMax() const;
     int64_t IntInc() const;
-    // Without limits of their own or from pValue: the given defaults.
+    // Without limits of their own or from the source node: the given defaults.
     double FloatMin(double fallback) const;
     double FloatMax(double fallback) const;
     bool FloatInc(double& inc) const;
@@ -36,6 +37,9 @@ public:
 private:
     // The source a read takes: pValue, the table entry the index selects, or the held value.
     const ValueSource& current() const;
+    // The node that gives the limits this node does not state: pValue, or the node the index
+    // selects now (null when it selects a constant).
+    Node* limitSource() const;
     // The node a write goes to, or null when the value is held here. An index that selects
     // a constant makes the node not writable.
     Node* writeTarget() const;
