@@ -68,6 +68,34 @@ TEST(Node, IntegerLimitsIncrementAndVerify)
     EXPECT_THROW(i->FromString("abc"), GenICam::InvalidArgumentException);
 }
 
+// A step that is not Min plus a multiple of 2 is refused, relative to an even and an odd Min.
+TEST(Node, IncrementTwoRefusesOddSteps)
+{
+    CNodeMapRef map = LoadMap(Describe(R"(
+<Integer Name="FromEven"><Value>0</Value><Min>0</Min><Max>10</Max><Inc>2</Inc></Integer>
+<Integer Name="FromOdd"><Value>1</Value><Min>1</Min><Max>11</Max><Inc>2</Inc></Integer>
+)"),
+                              nullptr);
+    const struct {
+        const char* node;
+        int64_t value;
+        bool accepted;
+    } cases[] = {{"FromEven", 3, false}, {"FromEven", 4, true}, {"FromEven", 9, false}, {"FromEven", 10, true},
+                 {"FromOdd", 4, false},  {"FromOdd", 5, true},  {"FromOdd", 10, false}, {"FromOdd", 11, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " = " + std::to_string(c.value));
+        CIntegerPtr i = map._GetNode(c.node);
+        int64_t before = i->GetValue();
+        if (c.accepted) {
+            i->SetValue(c.value);
+            EXPECT_EQ(i->GetValue(), c.value);
+        } else {
+            EXPECT_THROW(i->SetValue(c.value), GenICam::OutOfRangeException);
+            EXPECT_EQ(i->GetValue(), before);
+        }
+    }
+}
+
 // A limit the node does not state comes from the node its value comes from: pValue, and
 // through an indexed node the node its index selects now.
 TEST(Node, MissingLimitsComeFromTheValueSource)
