@@ -119,6 +119,38 @@ TEST_F(DirectConverters, YuvWorkedValues)
     EXPECT_EQ(std::vector<uint8_t>(bgr, bgr + 3), (std::vector<uint8_t>{0, 0, 178}));
 }
 
+// Blue is clamp(trunc(Y + 1.772 U' + 0.5)) with U' = U - 128: worked by hand for each pixel
+// (V = 128, so red is Y and only blue depends on U's rounding).
+TEST_F(DirectConverters, YuvBlueRoundsHalfUp)
+{
+    const struct {
+        uint8_t u, y, blue;
+        const char* why;
+    } cases[] = {
+        {130, 100, 104, "100 + 3.544 + 0.5 = 104.044: rounded, not cut to 103"},
+        {127, 100, 98, "100 - 1.772 + 0.5 = 98.728: a negative offset rounds down to -2, not toward zero"},
+        {253, 1, 223, "1 + 221.5 + 0.5 = 223: a half rounds up, not to the even 222"},
+        {253, 0, 222, "0 + 221.5 + 0.5 = 222"},
+        {120, 10, 0, "10 - 14.176 + 0.5 = -3.676: clamped to 0"},
+        {255, 100, 255, "100 + 225.044 + 0.5 = 325.544: clamped to 255"},
+    };
+    // A row long enough for the vector loops and their tail.
+    constexpr uint32_t kWidth = 67;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> uyv;
+        for (uint32_t i = 0; i < kWidth; ++i) uyv.insert(uyv.end(), {c.u, c.y, 128});
+        std::vector<uint8_t> bgr(3 * kWidth), bgra(4 * kWidth);
+        ASSERT_EQ(ConvYUV444PToBGR(bgr.data(), uyv.data(), kWidth, 1), 0u);
+        ASSERT_EQ(ConvYUV444PToBGRA(bgra.data(), uyv.data(), kWidth, 1), 0u);
+        for (uint32_t i = 0; i < kWidth; ++i) {
+            ASSERT_EQ(bgr[3 * i], c.blue) << "pixel " << i;
+            ASSERT_EQ(bgra[4 * i], c.blue) << "pixel " << i;
+            ASSERT_EQ(bgr[3 * i + 2], c.y) << "pixel " << i;
+        }
+    }
+}
+
 // Groups run through the frame regardless of rows; an incomplete last group writes nothing.
 TEST_F(DirectConverters, YuvPartialGroupsLeaveTheirPixelsAlone)
 {
