@@ -29,7 +29,9 @@ std::vector<std::string> CorpusFiles()
 struct WalkResult {
     int nodes = 0;
     int reads = 0;
-    int refusedReads = 0;  // registers the simulated camera does not have
+    int refusedReads = 0;  // GenICam errors: registers the simulated camera does not have, and
+                           // what the formulas make of registers it does not fill
+    std::vector<std::string> registerFailures;  // of those, the port's own
     std::vector<std::string> failures;
 };
 
@@ -50,7 +52,7 @@ public:
         // The access mode may depend on registers the simulated camera does not have.
         uint32_t accessStatus = UC_Nd_GetAccessMode(hNode, &access);
         if (accessStatus == 258)
-            ++m_result.refusedReads;
+            Refused(name);
         else
             Check(accessStatus, "access mode", hNode);
         Check(UC_Nd_GetVisibility(hNode, &visibility), "visibility", hNode);
@@ -111,9 +113,18 @@ private:
         if (status == 0)
             ++m_result.reads;
         else if (status == 258)
-            ++m_result.refusedReads;
+            Refused(name);
         else
             m_result.failures.push_back(std::string(name) + ": status " + std::to_string(status));
+    }
+
+    void Refused(const char* name)
+    {
+        ++m_result.refusedReads;
+        _UC_GENICAM_ERROR_INFO info{};
+        if (UC_Misc_GetLastGenICamError(&info) == 0 && info.pszDescription != nullptr &&
+            std::string(info.pszDescription).find("register:") != std::string::npos)
+            m_result.registerFailures.push_back(std::string(name) + ": " + info.pszDescription);
     }
 
     bool Check(uint32_t status, const char* what, uint64_t hNode)
@@ -128,27 +139,44 @@ private:
     std::set<uint64_t> m_seen;
 };
 
-class SimCorpus : public SimCamera, public ::testing::WithParamInterface<std::string> {};
+class SimCorpus : public SimCamera, public ::testing::WithParamInterface<std::string> {
+protected:
+    // Serves the corpus file (after the extra configuration lines), opens the camera and
+    // walks its tree from Root.
+    void Walk(const std::string& extraConfig, WalkResult& result)
+    {
+        Start("[camera]\n" + extraConfig + "description_file = " ORVU_GENICAM_CORPUS "/" + GetParam() + "\n");
+        uint64_t hCam = 0;
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+        uint64_t root = 0;
+        ASSERT_EQ(UC_Nd_GetNode(hCam, "Root", &root), 0u);
+        CorpusWalker(result).Visit(root);
+        EXPECT_GT(result.reads, 0);
+        for (const std::string& failure : result.failures)
+            ADD_FAILURE() << failure;
+        EXPECT_EQ(UC_Cam_Close(hCam), 0u);
+    }
+};
 
 }  // namespace
 
 TEST_P(SimCorpus, DescriptionOpensAndItsTreeReads)
 {
-    Start("[camera]\ndescription_file = " ORVU_GENICAM_CORPUS "/" + GetParam() + "\n");
-    uint64_t hCam = 0;
-    ASSERT_EQ(OpenCamera(&hCam), 0u);
-    uint64_t root = 0;
-    ASSERT_EQ(UC_Nd_GetNode(hCam, "Root", &root), 0u);
     WalkResult result;
-    CorpusWalker(result).Visit(root);
+    Walk("", result);
     EXPECT_GT(result.nodes, 5);
-    EXPECT_GT(result.reads, 0);
-    for (const std::string& failure : result.failures)
-        ADD_FAILURE() << failure;
     RecordProperty("nodes", result.nodes);
     RecordProperty("reads", result.reads);
     RecordProperty("refusedReads", result.refusedReads);
-    EXPECT_EQ(UC_Cam_Close(hCam), 0u);
+}
+
+// With plain memory every register the description uses answers: no read fails at the port.
+TEST_P(SimCorpus, EveryRegisterAnswersOverPlainMemory)
+{
+    WalkResult result;
+    Walk("plain_memory = yes\n", result);
+    for (const std::string& failure : result.registerFailures)
+        ADD_FAILURE() << failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SimCorpus, ::testing::ValuesIn(CorpusFiles()),

@@ -531,6 +531,18 @@ uint16_t CameraCore::writeMem(uint64_t address, const uint8_t* src, uint32_t len
     return status;
 }
 
+uint32_t CameraCore::implementedRun(uint64_t address, uint32_t length, bool* implemented) const {
+    // The map is 32-bit: higher addresses are never implemented.
+    auto has = [this](uint64_t a) {
+        return a >= kCameraRegisterBase && a < 0x100000000ull && registers_.contains(uint32_t(a & ~uint64_t(3)));
+    };
+    const uint64_t end = address + length;
+    *implemented = has(address);
+    uint64_t a = (address | 3) + 1;  // the next quadlet
+    while (a < end && has(a) == *implemented) a += 4;
+    return uint32_t(std::min(a, end) - address);
+}
+
 uint32_t CameraCore::busyMillisecondsForWrite(uint64_t address, const uint8_t* src, uint32_t length) const {
     if (registers_.checkWrite(address, length) != kGenCpSuccess) return 0;
     uint32_t busy = 0;

@@ -34,6 +34,7 @@ public:
 
     uint16_t readMem(uint64_t address, uint8_t* dst, uint32_t length);
     uint16_t writeMem(uint64_t address, const uint8_t* src, uint32_t length);
+    uint32_t implementedRun(uint64_t address, uint32_t length, bool* implemented) const;
     uint32_t busyMillisecondsForWrite(uint64_t address, const uint8_t* src, uint32_t length) const;
 
     FrameLayout layout() const;

@@ -51,6 +51,11 @@ uint16_t CameraModel::writeMem(uint64_t address, const uint8_t* src, uint32_t le
     return impl_->core.writeMem(address, src, length);
 }
 
+uint32_t CameraModel::implementedRun(uint64_t address, uint32_t length, bool* implemented) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.implementedRun(address, length, implemented);
+}
+
 uint32_t CameraModel::busyMillisecondsForWrite(uint64_t address, const uint8_t* src, uint32_t length) const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->core.busyMillisecondsForWrite(address, src, length);

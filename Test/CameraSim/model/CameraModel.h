@@ -56,6 +56,7 @@ struct CameraConfig {
     std::vector<uint32_t> pixelFormats;
     bool zipDescription = false;           // serve the description file as a ZIP archive
     std::string descriptionFile;           // path of a description file to serve instead of our own
+    bool plainMemory = false;              // addresses the model does not implement act as memory
     double linkBytesPerSecond = 0;         // 0 = no link rate limit
     double maxFrameRate = 0;               // upper bound of AcquisitionFrameRate; 0 = model default
 };
@@ -107,6 +108,9 @@ public:
     // failure nothing is written to the register map (or to dst beyond what is valid).
     uint16_t readMem(uint64_t address, uint8_t* dst, uint32_t length);
     uint16_t writeMem(uint64_t address, const uint8_t* src, uint32_t length);
+    // The leading bytes of [address, address + length) whose quadlets the model all
+    // implements, or all does not (*implemented says which): at least one byte.
+    uint32_t implementedRun(uint64_t address, uint32_t length, bool* implemented) const;
 
     // Milliseconds a write of these bytes keeps the camera busy (user set save/load);
     // the device answers PENDING_ACK until they have passed. 0 for ordinary writes.

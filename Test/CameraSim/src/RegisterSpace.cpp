@@ -49,7 +49,10 @@ constexpr uint64_t kSbrmCurrentSpeed = 0x40;
 }  // namespace
 
 RegisterSpace::RegisterSpace(CameraModel& model, const CameraConfig& config, uint64_t startNs)
-    : model_(model), startNs_(startNs), plainSpace_(!config.descriptionFile.empty()) {
+    : model_(model),
+      startNs_(startNs),
+      plainSpace_(!config.descriptionFile.empty() || config.plainMemory),
+      plainModel_(config.plainMemory) {
     abrm_.assign(kAbrmSize, 0);
     put32(abrm_, 0x000, 0x00010000);  // GenCP 1.0
     putString(abrm_, 0x004, config.vendorName);
@@ -172,9 +175,32 @@ void RegisterSpace::refreshDynamic(uint64_t address, uint32_t length) {
 
 uint16_t RegisterSpace::read(uint64_t address, uint8_t* dst, uint32_t length) {
     if (length == 0) return kGenCpSuccess;
-    if (address >= kCameraRegisterBase) return model_.readMem(address, dst, length);
-    if (address + length > kCameraRegisterBase) return kGenCpInvalidAddress;
+    if (address >= kCameraRegisterBase)
+        return plainModel_ ? readModelOrPlain(address, dst, length) : model_.readMem(address, dst, length);
+    if (address + length > kCameraRegisterBase) {
+        if (!plainModel_) return kGenCpInvalidAddress;
+        const uint32_t below = uint32_t(kCameraRegisterBase - address);
+        const uint16_t status = readBootstrap(address, dst, below);
+        return status != kGenCpSuccess ? status : readModelOrPlain(kCameraRegisterBase, dst + below, length - below);
+    }
     return readBootstrap(address, dst, length);
+}
+
+uint16_t RegisterSpace::readModelOrPlain(uint64_t address, uint8_t* dst, uint32_t length) {
+    for (uint32_t done = 0; done < length;) {
+        bool implemented = false;
+        const uint32_t n = model_.implementedRun(address + done, length - done, &implemented);
+        uint16_t status;
+        if (implemented) {
+            status = model_.readMem(address + done, dst + done, n);
+        } else {
+            std::lock_guard<std::mutex> lock(m_);
+            status = plainRead(address + done, dst + done, n);
+        }
+        if (status != kGenCpSuccess) return status;
+        done += n;
+    }
+    return kGenCpSuccess;
 }
 
 uint16_t RegisterSpace::readBootstrap(uint64_t address, uint8_t* dst, uint32_t length) {
@@ -190,12 +216,48 @@ uint16_t RegisterSpace::readBootstrap(uint64_t address, uint8_t* dst, uint32_t l
 uint16_t RegisterSpace::write(uint64_t address, const uint8_t* src, uint32_t length) {
     if (length == 0) return kGenCpSuccess;
     if (address >= kCameraRegisterBase) {
+        if (plainModel_) return writeModelOrPlain(address, src, length);
         uint16_t status = model_.writeMem(address, src, length);
         if (hooks_.modelWritten) hooks_.modelWritten();
         return status;
     }
-    if (address + length > kCameraRegisterBase) return kGenCpInvalidAddress;
+    if (address + length > kCameraRegisterBase) {
+        if (!plainModel_) return kGenCpInvalidAddress;
+        const uint32_t below = uint32_t(kCameraRegisterBase - address);
+        const uint16_t status = writeBootstrap(address, src, below);
+        return status != kGenCpSuccess ? status : writeModelOrPlain(kCameraRegisterBase, src + below, length - below);
+    }
     return writeBootstrap(address, src, length);
+}
+
+uint16_t RegisterSpace::writeModelOrPlain(uint64_t address, const uint8_t* src, uint32_t length) {
+    struct Run {
+        uint32_t offset, length;
+        bool implemented;
+    };
+    std::vector<Run> runs;
+    for (uint32_t done = 0; done < length;) {
+        Run r{done, 0, false};
+        r.length = model_.implementedRun(address + done, length - done, &r.implemented);
+        runs.push_back(r);
+        done += r.length;
+    }
+    // The model's parts first: when it refuses one, plain memory stays as it was.
+    bool modelWritten = false;
+    uint16_t status = kGenCpSuccess;
+    for (const Run& r : runs) {
+        if (!r.implemented) continue;
+        modelWritten = true;
+        status = model_.writeMem(address + r.offset, src + r.offset, r.length);
+        if (status != kGenCpSuccess) break;
+    }
+    if (status == kGenCpSuccess) {
+        std::lock_guard<std::mutex> lock(m_);
+        for (const Run& r : runs)
+            if (!r.implemented) plainWrite(address + r.offset, src + r.offset, r.length);
+    }
+    if (modelWritten && hooks_.modelWritten) hooks_.modelWritten();
+    return status;
 }
 
 uint16_t RegisterSpace::writeBootstrap(uint64_t address, const uint8_t* src, uint32_t length) {

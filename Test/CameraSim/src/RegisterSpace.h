@@ -1,6 +1,8 @@
 // The camera's register space as the control channel sees it: the bootstrap blocks
 // (ABRM, SBRM, manifest, SIRM, EIRM) and the description file bytes below
-// kCameraRegisterBase, everything from there up handed to the camera model.
+// kCameraRegisterBase, everything from there up handed to the camera model. With plain
+// memory configured, every address none of them implements reads and writes as memory
+// that is zero at power-up.
 #pragma once
 
 #include <atomic>
@@ -103,11 +105,16 @@ private:
     bool writable(const Block& block, uint64_t offset, uint32_t length) const;
     uint16_t plainRead(uint64_t address, uint8_t* dst, uint32_t length);
     uint16_t plainWrite(uint64_t address, const uint8_t* src, uint32_t length);
+    // Model space with plain memory: the runs of quadlets the model implements go to it,
+    // the rest is plain memory.
+    uint16_t readModelOrPlain(uint64_t address, uint8_t* dst, uint32_t length);
+    uint16_t writeModelOrPlain(uint64_t address, const uint8_t* src, uint32_t length);
     void refreshDynamic(uint64_t address, uint32_t length);
 
     CameraModel& model_;
     uint64_t startNs_;
-    bool plainSpace_;  // a foreign description file: unknown addresses act as memory
+    bool plainSpace_;  // a foreign description file: unknown bootstrap addresses act as memory
+    bool plainModel_;  // plain memory configured: so do the addresses the model lacks
     Hooks hooks_;
 
     std::mutex m_;

@@ -170,6 +170,9 @@ std::vector<CameraConfig> parseSimConfig(const std::string& text, std::vector<st
             if (ok) c.zipDescription = value == "zip";
         } else if (key == "description_file") {
             c.descriptionFile = value;
+        } else if (key == "plain_memory") {
+            ok = value == "yes" || value == "no";
+            if (ok) c.plainMemory = value == "yes";
         } else if (key == "link_rate") {
             ok = parseDouble(value, &d);
             if (ok) c.linkBytesPerSecond = d;

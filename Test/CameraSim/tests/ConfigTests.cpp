@@ -162,6 +162,66 @@ TEST_F(CameraSimConfig, CorpusFileServedOverAPlainRegisterSpace) {
     EXPECT_EQ(h.read32(0x1F0000), 0xCAFEu);
 }
 
+// plain_memory: every address that neither the bootstrap blocks nor the model implement is
+// memory, zero at power-up, at any alignment; what they implement keeps its own rules.
+TEST_F(CameraSimConfig, PlainMemoryFillsEveryAddressTheCameraLacks) {
+    useConfig("[camera]\nserial = PLAIN\nplain_memory = yes\n[camera]\nserial = STRICT\nplain_memory = no\n");
+    constexpr uint64_t kBootstrapGap = 0x1F0000, kModelGap = 0x300000, kAbove32Bits = 0x100000010ull;
+    constexpr uint64_t kBeforeFirstBlock = 0x20201C;  // the quadlet before the first IIDC2 block
+    constexpr uint64_t kSensorWidth = 0x220024;       // a read-only model register
+    uint32_t v = 0;
+    {
+        Host strict(ctx_);
+        ASSERT_TRUE(strict.open(1));
+        for (uint64_t a : {kBootstrapGap, kModelGap, kAbove32Bits, kBeforeFirstBlock}) {
+            EXPECT_EQ(strict.read(a, &v, 4), 0x8003) << std::hex << a;
+            EXPECT_EQ(strict.write32(a, 1), 0x8003) << std::hex << a;
+        }
+        uint32_t pair[2];
+        EXPECT_EQ(strict.read(0x1FFFFC, pair, 8), 0x8003);
+        ASSERT_EQ(strict.read(kBeforeFirstBlock + 4, &v, 4), 0) << "the first block is implemented";
+    }
+    Host h(ctx_);
+    ASSERT_TRUE(h.open(0));
+    for (uint64_t a : {kBootstrapGap, kModelGap, kAbove32Bits, kBeforeFirstBlock}) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(h.read32(a), 0u);
+        ASSERT_EQ(h.write32(a, 0xA5A5A5A5u + uint32_t(a)), 0);
+        EXPECT_EQ(h.read32(a), 0xA5A5A5A5u + uint32_t(a));
+    }
+    const uint8_t odd[3] = {1, 2, 3};
+    ASSERT_EQ(h.write(kModelGap + 0x101, odd, 3), 0);
+    uint8_t back[5] = {};
+    ASSERT_EQ(h.read(kModelGap + 0x100, back, 5), 0);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 5), (std::vector<uint8_t>{0, 1, 2, 3, 0}));
+    // Across the start of the model's space.
+    const uint32_t pair[2] = {0x11111111, 0x22222222};
+    ASSERT_EQ(h.write(0x1FFFFC, pair, 8), 0);
+    EXPECT_EQ(h.read32(0x1FFFFC), pair[0]);
+    EXPECT_EQ(h.read32(0x200000), pair[1]);
+
+    const uint32_t width = h.read32(kSensorWidth);
+    EXPECT_GT(width, 0u);
+    EXPECT_EQ(h.write32(kSensorWidth, 7), 0x8004);
+    EXPECT_EQ(h.read32(kSensorWidth), width);
+    // One access over both: each part keeps its rules; a refused model part writes nothing.
+    uint32_t both[2] = {};
+    ASSERT_EQ(h.read(kBeforeFirstBlock, both, 8), 0);
+    EXPECT_EQ(both[0], 0xA5A5A5A5u + uint32_t(kBeforeFirstBlock));
+    EXPECT_EQ(h.read32(kBeforeFirstBlock + 4), both[1]);
+    const uint32_t refused[2] = {0x12345678, 0x9ABCDEF0};
+    EXPECT_EQ(h.write(kBeforeFirstBlock, refused, 8), 0x8004);
+    EXPECT_EQ(h.read32(kBeforeFirstBlock), 0xA5A5A5A5u + uint32_t(kBeforeFirstBlock));
+
+    // Power-up clears it.
+    h.close();
+    ASSERT_EQ(sim_->unplug(0), CAMSIM_OK);
+    ASSERT_EQ(sim_->plug(0), CAMSIM_OK);
+    Host again(ctx_);
+    ASSERT_TRUE(again.open(0));
+    for (uint64_t a : {kBootstrapGap, kModelGap, kAbove32Bits, kBeforeFirstBlock}) EXPECT_EQ(again.read32(a), 0u) << std::hex << a;
+}
+
 TEST_F(CameraSimConfig, RelativeDescriptionFileIsFoundNextToTheConfiguration) {
     const std::string name = "camsim_served_" + std::to_string(getpid()) + ".xml";
     const std::string text = "<?xml version=\"1.0\"?>\n<RegisterDescription/>\n";
