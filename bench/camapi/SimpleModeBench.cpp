@@ -1,8 +1,9 @@
 // Simple-mode images per second through the API (Strm_OpenSimple, the image-acquired callback
 // registered with Strm_SetCallbackImageAcquired, Strm_Start) beside the camera library's own
 // simple mode (the UC_ entry points the API bound), on the same free-running simulated camera,
-// in windows of equal length taken in turn so that both see the same machine. Each window
-// opens, starts, stops and closes its own stream; only the streaming in between is counted.
+// in many short windows of equal length taken in turn so that both see the same machine (a
+// busy machine moves the simulator's frame rate more than anything the paths differ in). Each
+// window opens, starts, stops and closes its own stream; only the streaming in between counts.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,7 +22,7 @@ using namespace Orvu;
 // Ring slots and extra pool buffers, as an application would ask.
 constexpr uint32_t kSlots = 8;
 constexpr uint32_t kExtraBuffers = 10;
-constexpr auto kWindow = std::chrono::milliseconds(1000);
+constexpr auto kWindow = std::chrono::milliseconds(100);
 
 BenchCamera& Camera()
 {
@@ -136,13 +137,14 @@ void BM_SimpleModeImages(benchmark::State& state)
     state.counters["camlib_images/s"] = camlibRate;
     state.counters["ratio"] = camlibRate > 0 ? apiRate / camlibRate : 0;
     // Images into the ring; several that arrive together reach the callback as the newest.
+    // Read from the image ids the callback saw, so a short window is only a rough figure.
     const double apiReceived = double(api.received) / api.seconds;
     const double camlibReceived = double(camlib.received) / camlib.seconds;
     state.counters["api_received/s"] = apiReceived;
     state.counters["camlib_received/s"] = camlibReceived;
     state.counters["received_ratio"] = camlibReceived > 0 ? apiReceived / camlibReceived : 0;
 }
-BENCHMARK(BM_SimpleModeImages)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpleModeImages)->UseManualTime()->Iterations(150)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
