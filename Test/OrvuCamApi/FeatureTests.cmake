@@ -8,4 +8,4 @@ target_include_directories(camapi_feature_unit_tests PRIVATE
 target_link_libraries(camapi_feature_unit_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(camapi_feature_unit_tests TEST_PREFIX "CamApi." DISCOVERY_TIMEOUT 60)
 
-camapi_test_program(camapi_feature_tests FeatureTest.cpp FeatureTransferSizeTest.cpp FeatureTableTest.cpp)
+camapi_test_program(camapi_feature_tests FeatureTest.cpp FeatureTransferSizeTest.cpp FeatureTableTest.cpp FeatureBlockTest.cpp FeatureImageTest.cpp FeatureNodeTest.cpp)

@@ -1,0 +1,219 @@
+// The IIDC2 register shapes on the simulated camera: what the camera holds after a write,
+// the worked values and faults through register overrides, and no write at all where a call
+// must be refused first.
+#include <cmath>
+#include <limits>
+
+#include "FeatureTest.h"
+
+using namespace Orvu;
+
+namespace {
+
+constexpr uint64_t kSharpness = 0x2040A0;   // integer block, N = D = 1, raw 0..15
+constexpr uint64_t kExposure = 0x204020;    // float, microseconds, N = 1, D = 10^6
+constexpr uint64_t kHue = 0x205020;         // float, N = 1, D = 10, raw -1800..1800
+constexpr uint64_t kTimerDuration = 0x20A060;
+constexpr uint64_t kGain = 0x204060;        // modes Manual, Auto, AutoOnce
+constexpr uint64_t kTriggerSource = 0x207060;
+constexpr uint64_t kTriggerSoftware = 0x2070C0;
+constexpr uint64_t kLineInverter = 0x209040;
+constexpr uint64_t kBinningH = 0x21F140;
+constexpr uint64_t kN = 0x0C, kD = 0x10, kMin = 0x14, kMax = 0x18, kValue = 0x1C, kMode = 0x08;
+
+}  // namespace
+
+class FeatureBlock : public FeatureTest {
+protected:
+    void SetUp() override { OpenCamera(); }
+};
+
+TEST_F(FeatureBlock, IntegerBlockScalesStepsAndRefusesBeforeWriting)
+{
+    uint32_t v = 0;
+    SetReg(kSharpness + kValue, 5);
+    Override(kSharpness + kN, 2);  // N = 2, D = 1
+    ASSERT_EQ(GetCamSharpness(hCam, &v), 0u);
+    EXPECT_EQ(v, 10u);
+    uint32_t lo = 0, hi = 0;
+    ASSERT_EQ(GetCamSharpnessMinMax(hCam, &lo, &hi), 0u);
+    EXPECT_EQ(hi, 30u);
+    SetReg(kSharpness + kValue, 0);
+    ASSERT_EQ(SetCamSharpness(hCam, 10), 0u);
+    EXPECT_EQ(Reg(kSharpness + kValue), 5u);
+
+    Override(kSharpness + kN, 4);  // N = D = 4: the step of the raw value
+    Override(kSharpness + kD, 4);
+    const uint64_t before = Writes(kSharpness + kValue);
+    EXPECT_EQ(SetCamSharpness(hCam, 6), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(SetCamSharpness(hCam, 16), CAM_API_STS_INVALID_PARAMETER);  // above the maximum
+    EXPECT_EQ(Writes(kSharpness + kValue), before);
+    ASSERT_EQ(SetCamSharpness(hCam, 8), 0u);
+    EXPECT_EQ(Reg(kSharpness + kValue), 8u);
+
+    // A product beyond 32 bits is refused, and the caller's variable stays as it was.
+    Override(kSharpness + kN, 0x7FFFFFFF);
+    Override(kSharpness + kD, 1);
+    v = 77;
+    EXPECT_EQ(GetCamSharpness(hCam, &v), CAM_API_STS_UNSUCCESSFUL);
+    EXPECT_EQ(v, 77u);
+}
+
+TEST_F(FeatureBlock, InquiryBitsRefuseReadsAndWritesWithoutWriting)
+{
+    struct Case {
+        uint32_t inquiry;
+        CAM_API_STATUS read, write;
+    } cases[] = {
+        {0x43000000, CAM_API_STS_NOT_IMPLEMENTED, CAM_API_STS_NOT_IMPLEMENTED},
+        {0x83000000, CAM_API_STS_ACCESS_DENIED, CAM_API_STS_ACCESS_DENIED},
+        {0xC2000000, CAM_API_STS_NOT_READABLE, CAM_API_STS_SUCCESS},
+        {0xC1000000, CAM_API_STS_SUCCESS, CAM_API_STS_NOT_WRITABLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inquiry);
+        Override(kSharpness, c.inquiry);
+        const uint64_t before = Writes(kSharpness + kValue);
+        uint32_t v = 0;
+        EXPECT_EQ(GetCamSharpness(hCam, &v), c.read);
+        EXPECT_EQ(SetCamSharpness(hCam, 3), c.write);
+        EXPECT_EQ(Writes(kSharpness + kValue), before + (c.write == 0 ? 1 : 0));
+    }
+}
+
+TEST_F(FeatureBlock, GeometrySettersRefuseWhileStreaming)
+{
+    Streaming(true);
+    EXPECT_EQ(SetCamBinningHorizontal(hCam, 2), CAM_API_STS_NOT_WRITABLE);
+    EXPECT_EQ(SetCamWidth(hCam, 640), CAM_API_STS_NOT_WRITABLE);
+    EXPECT_EQ(SetCamAcquisitionFrameCount(hCam, 2), CAM_API_STS_NOT_WRITABLE);
+    EXPECT_EQ(SetCamImageBufferMode(hCam, 1), CAM_API_STS_NOT_WRITABLE);
+    EXPECT_EQ(Writes(kBinningH + kValue), 0u);
+    EXPECT_EQ(Writes(0x202098), 0u);
+    Streaming(false);
+    ASSERT_EQ(SetCamBinningHorizontal(hCam, 2), 0u);
+    EXPECT_EQ(Reg(kBinningH + kValue), 2u);
+}
+
+TEST_F(FeatureBlock, FloatBlockRoundsInMicrosecondsAndRefusesWhatIsNotANumber)
+{
+    double v = 0;
+    SetReg(kExposure + kValue, 1500);
+    ASSERT_EQ(GetCamExposureTime(hCam, &v), 0u);
+    EXPECT_DOUBLE_EQ(v, 1500.0);
+    struct Case {
+        double value;
+        uint32_t raw;
+    } writes[] = {{1500.4, 1500}, {1500.5, 1501}, {20000.0, 20000}};
+    for (const Case& c : writes) {
+        ASSERT_EQ(SetCamExposureTime(hCam, c.value), 0u) << c.value;
+        EXPECT_EQ(Reg(kExposure + kValue), c.raw) << c.value;
+    }
+    ASSERT_EQ(SetCamHue(hCam, -0.05), 0u);  // half away from zero: raw -1
+    EXPECT_EQ(static_cast<int32_t>(Reg(kHue + kValue)), -1);
+
+    const uint64_t before = Writes(kExposure + kValue);
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       1e20, 5.0 /* below the minimum of 10 us */})
+        EXPECT_EQ(SetCamExposureTime(hCam, bad), CAM_API_STS_INVALID_PARAMETER) << bad;
+    EXPECT_EQ(Writes(kExposure + kValue), before);
+
+    // An unscaled microsecond block: raw in seconds.
+    Override(kTimerDuration + kD, 1);
+    Override(kTimerDuration + kMin, 1);
+    Override(kTimerDuration + kMax, 2);
+    double lo = 0, hi = 0;
+    ASSERT_EQ(GetCamTimerDurationMinMax(hCam, &lo, &hi), 0u);
+    EXPECT_DOUBLE_EQ(lo, 1000000.0);
+    EXPECT_DOUBLE_EQ(hi, 2000000.0);
+    ASSERT_EQ(SetCamTimerDuration(hCam, 1500000.0), 0u);
+    EXPECT_EQ(Reg(kTimerDuration + kValue), 1u);
+}
+
+TEST_F(FeatureBlock, ControlModesOnlyTheDefinedOnesTheInquiryAllows)
+{
+    uint32_t mode = 9;
+    ASSERT_EQ(GetCamGainAuto(hCam, &mode), 0u);
+    EXPECT_EQ(mode, CAM_CONTROL_MODE_MANUAL);
+    ASSERT_EQ(SetCamGainAuto(hCam, CAM_CONTROL_MODE_AUTO), 0u);
+    EXPECT_EQ(Reg(kGain + kMode), 2u);
+    const uint64_t before = Writes(kGain + kMode);
+    ASSERT_EQ(SetCamGainAuto(hCam, CAM_CONTROL_MODE_AUTOONCE), 0u);  // bit 3 set: written
+    EXPECT_EQ(Writes(kGain + kMode), before + 1);
+    // Bits 24, 25, 30 and 31 of the inquiry word are its own flags, never modes.
+    for (uint32_t bad : {0u, 24u, 25u, 30u, 31u, 32u, 56u, 0xFFFFFFFFu})
+        EXPECT_EQ(SetCamGainAuto(hCam, bad), CAM_API_STS_NOT_AVAILABLE) << bad;
+    EXPECT_EQ(Writes(kGain + kMode), before + 1);
+    // The frame rate block allows NoSpecify and Manual only.
+    EXPECT_EQ(SetCamAcquisitionFrameRateControl(hCam, CAM_CONTROL_MODE_AUTO), CAM_API_STS_NOT_AVAILABLE);
+    ASSERT_EQ(SetCamBalanceWhiteAuto(hCam, CAM_CONTROL_MODE_AUTOONCE), 0u);
+    EXPECT_EQ(SetCamBalanceWhiteAuto(hCam, CAM_CONTROL_MODE_AUTO), CAM_API_STS_INVALID_PARAMETER);
+}
+
+TEST_F(FeatureBlock, EnumerationBlocksAndCommands)
+{
+    ASSERT_EQ(SetCamTriggerSource(hCam, 2), 0u);  // any value the mask allows
+    EXPECT_EQ(Reg(kTriggerSource + kValue), 2u);
+    uint32_t source = 0;
+    ASSERT_EQ(GetCamTriggerSource(hCam, &source), 0u);
+    EXPECT_EQ(source, 2u);
+    const uint64_t before = Writes(kTriggerSource + kValue);
+    EXPECT_EQ(SetCamTriggerSource(hCam, 3), CAM_API_STS_NOT_AVAILABLE);
+    EXPECT_EQ(SetCamTriggerSource(hCam, 200), CAM_API_STS_UNSUCCESSFUL);
+    EXPECT_EQ(Writes(kTriggerSource + kValue), before);
+
+    ASSERT_EQ(ExecuteCamSoftwareTrigger(hCam), 0u);
+    EXPECT_EQ(Writes(kTriggerSoftware + kValue), 1u);
+    Override(kTriggerSoftware + kN, 0);  // value 8 no longer allowed
+    EXPECT_EQ(ExecuteCamSoftwareTrigger(hCam), CAM_API_STS_NOT_AVAILABLE);
+    EXPECT_EQ(Writes(kTriggerSoftware + kValue), 1u);
+
+    bool on = false;
+    Override(0x207020 + kValue, 3);  // the trigger mode getter takes bit 0
+    ASSERT_EQ(GetCamTriggerMode(hCam, &on), 0u);
+    EXPECT_TRUE(on);
+    Restore(0x207020 + kValue);
+    ASSERT_EQ(SetCamTriggerMode(hCam, true), 0u);
+    EXPECT_EQ(Reg(0x207020 + kValue), 1u);
+    ASSERT_EQ(SetCamTriggerSequence(hCam, 6), 0u);
+    uint32_t sequence = 0;
+    ASSERT_EQ(GetCamTriggerSequence(hCam, &sequence), 0u);
+    EXPECT_EQ(sequence, 6u);
+}
+
+TEST_F(FeatureBlock, LineBlocksDropLinesTheMaskDoesNotList)
+{
+    Override(kLineInverter + 0x0C, 0x3);
+    ASSERT_EQ(SetCamLineInverterAll(hCam, 0x7), 0u);
+    EXPECT_EQ(Reg(kLineInverter + 0x10), 0x3u);
+    uint32_t v = 0;
+    ASSERT_EQ(GetCamLineInverterAll(hCam, &v), 0u);
+    EXPECT_EQ(v, 0x3u);
+    ASSERT_EQ(GetCamLineModeAll(hCam, &v), 0u);
+    EXPECT_EQ(v, 0x2u);  // line 1 is the output
+    ASSERT_EQ(SetCamUserOutputValueAll(hCam, 0x2), 0u);
+    ASSERT_EQ(GetCamUserOutputValueAll(hCam, &v), 0u);
+    EXPECT_EQ(v, 0x2u);
+    ASSERT_EQ(SetCamLineSource(hCam, 1, CAM_LINE_SOURCE_USER_OUTPUT), 0u);
+    ASSERT_EQ(SetCamLineInverterAll(hCam, 0), 0u);
+    ASSERT_EQ(GetCamLineStatusAll(hCam, &v), 0u);
+    EXPECT_EQ(v & 0x2u, 0x2u);  // output line 1 follows user output 1
+    ASSERT_EQ(GetCamLineSource(hCam, 1, &v), 0u);
+    EXPECT_EQ(v, CAM_LINE_SOURCE_USER_OUTPUT);
+}
+
+TEST_F(FeatureBlock, AdditionalTriggerParameterFallsBackToTheFloatBlock)
+{
+    constexpr uint64_t kBlock = 0x207080;
+    uint32_t v = 0;
+    SetReg(kBlock + kValue, 3);
+    ASSERT_EQ(GetCamTriggerAdditionalParameter(hCam, &v), 0u);
+    EXPECT_EQ(v, 3u);
+    // A value the integer read cannot represent is read as a float, and refused when the
+    // float does not fit an unsigned count either.
+    Override(kBlock + kN, 0x7FFFFFFF);
+    Override(kBlock + kD, 0xFFFFFFFF);  // D = -1: the float value is negative
+    v = 77;
+    EXPECT_EQ(GetCamTriggerAdditionalParameter(hCam, &v), CAM_API_STS_UNSUCCESSFUL);
+    EXPECT_EQ(v, 77u);
+}

@@ -1,0 +1,186 @@
+// The features that reach the camera through GenICam nodes, on the simulated camera: node
+// enumerations and integers, selector-then-value pairs (also from two threads), Boolean
+// fallbacks, user sets with their completion, and the user-defined name.
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "FeatureTest.h"
+
+using namespace Orvu;
+
+class FeatureNode : public FeatureTest {
+protected:
+    void SetUp() override { OpenCamera(); }
+};
+
+TEST_F(FeatureNode, NodeEnumerationsAndIntegers)
+{
+    uint32_t v = 9;
+    ASSERT_EQ(SetCamTriggerActivation(hCam, CAM_TRIGGER_ACTIVATION_FALLING_EDGE), 0u);
+    EXPECT_EQ(Reg(0x22001C), 0u);
+    ASSERT_EQ(GetCamTriggerActivation(hCam, &v), 0u);
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(SetCamTriggerActivation(hCam, 2), CAM_API_STS_INVALID_PARAMETER);  // no entry for it
+    SetReg(0x22001C, 2);                                                          // "AnyEdge"
+    EXPECT_EQ(GetCamTriggerActivation(hCam, &v), CAM_API_STS_UNSUCCESSFUL);
+
+    ASSERT_EQ(SetCamFrameSynchronization(hCam, CAM_FRAME_SYNCHRONIZATION_BUS), 0u);
+    EXPECT_EQ(Reg(0x220030), 1u);
+    ASSERT_EQ(SetCamDpcNumber(hCam, 5), 0u);
+    ASSERT_EQ(GetCamDpcNumber(hCam, &v), 0u);
+    EXPECT_EQ(v, 5u);
+    EXPECT_EQ(SetCamDpcNumber(hCam, -1), CAM_API_STS_INVALID_PARAMETER);
+    uint32_t lo = 0, hi = 0;
+    ASSERT_EQ(GetCamSequentialShutterTerminateAtMinMax(hCam, &lo, &hi), 0u);
+    EXPECT_EQ(lo * 100 + hi, 1u * 100 + 16);
+    ASSERT_EQ(GetCamTLParamsLocked(hCam, &v), 0u);
+    EXPECT_EQ(v, 0u);
+}
+
+TEST_F(FeatureNode, EnableFeaturesFallBackToTheBooleanNode)
+{
+    // The simulated camera's enable nodes are Booleans, not Off/On enumerations.
+    bool on = false;
+    ASSERT_EQ(SetCamLutEnable(hCam, true), 0u);
+    EXPECT_EQ(Reg(0x220064), 1u);
+    ASSERT_EQ(GetCamLutEnable(hCam, &on), 0u);
+    EXPECT_TRUE(on);
+    ASSERT_EQ(SetCamDpcEnable(hCam, true), 0u);
+    ASSERT_EQ(GetCamDpcEnable(hCam, &on), 0u);
+    EXPECT_TRUE(on);
+    ASSERT_EQ(SetCamSequentialShutterEnable(hCam, true), 0u);
+    EXPECT_EQ(Reg(0x220090), 1u);
+}
+
+TEST_F(FeatureNode, SelectorThenValue)
+{
+    ASSERT_EQ(SetCamLutValue(hCam, 10, 100), 0u);
+    uint32_t v = 0;
+    ASSERT_EQ(GetCamLutValue(hCam, 10, &v), 0u);
+    EXPECT_EQ(v, 100u);
+    EXPECT_EQ(Reg(0x220068), 10u);  // the index stays selected
+    const uint64_t before = Writes(0x220068);
+    EXPECT_EQ(SetCamLutValue(hCam, -1, 10), CAM_API_STS_INVALID_PARAMETER);  // below the index minimum
+    EXPECT_EQ(Writes(0x220068), before);
+
+    ASSERT_EQ(SetCamDpcPosition(hCam, 3, 40, 50), 0u);
+    uint32_t x = 0, y = 0;
+    ASSERT_EQ(GetCamDpcPosition(hCam, 3, &x, &y), 0u);
+    EXPECT_EQ(x * 1000 + y, 40u * 1000 + 50);
+    ASSERT_EQ(SetCamSequentialShutterEntry(hCam, 2, 7), 0u);
+    ASSERT_EQ(GetCamSequentialShutterEntry(hCam, 2, &v), 0u);
+    EXPECT_EQ(v, 7u);
+
+    double ratio = 0;
+    ASSERT_EQ(SetCamBalanceRatio(hCam, CAM_BALANCE_RATIO_SELECTOR_BLUE, 1.5), 0u);
+    ASSERT_EQ(GetCamBalanceRatio(hCam, CAM_BALANCE_RATIO_SELECTOR_BLUE, &ratio), 0u);
+    EXPECT_DOUBLE_EQ(ratio, 1.5);
+    EXPECT_EQ(GetCamBalanceRatio(hCam, 3, &ratio), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(SetCamBalanceRatio(hCam, 0, 1.0), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(Writes(0x2200A0), 2u);  // only the two good calls selected a colour
+    EXPECT_EQ(SetCamBalanceRatio(hCam, CAM_BALANCE_RATIO_SELECTOR_RED, std::nan("")), CAM_API_STS_INVALID_PARAMETER);
+
+    ASSERT_EQ(SetCamColorCorrectionMatrix(hCam, CAM_COLOR_CORRECTION_MATRIX_GR, 0.25), 0u);
+    EXPECT_EQ(Reg(0x2200B0) * 10 + Reg(0x2200B4), 1u * 10 + 0);  // row G, column R
+    double m = 0;
+    ASSERT_EQ(GetCamColorCorrectionMatrix(hCam, CAM_COLOR_CORRECTION_MATRIX_GR, &m), 0u);
+    EXPECT_DOUBLE_EQ(m, 0.25);
+    EXPECT_EQ(SetCamColorCorrectionMatrix(hCam, 6, 1.0), CAM_API_STS_INVALID_PARAMETER);
+}
+
+TEST_F(FeatureNode, SelectorPairsOfTwoThreadsNeverMix)
+{
+    ASSERT_EQ(SetCamLutValue(hCam, 20, 200), 0u);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop)
+            SetCamLutValue(hCam, 10, 100);
+    });
+    int mixed = 0;
+    for (int i = 0; i < 300; ++i) {
+        uint32_t v = 0;
+        ASSERT_EQ(GetCamLutValue(hCam, 20, &v), 0u);
+        mixed += v != 200;
+    }
+    stop = true;
+    writer.join();
+    uint32_t v = 0;
+    ASSERT_EQ(GetCamLutValue(hCam, 20, &v), 0u);
+    EXPECT_EQ(v, 200u);
+    EXPECT_EQ(mixed, 0);
+}
+
+TEST_F(FeatureNode, UserSetsSelectCommandAndWaitForCompletion)
+{
+    ASSERT_EQ(ExecuteCamUserSetSave(hCam, 3), 0u);
+    EXPECT_EQ(Reg(0x220040), 3u);
+    EXPECT_EQ(Writes(0x220048), 1u);
+    ASSERT_EQ(ExecuteCamUserSetLoad(hCam, 3), 0u);
+    EXPECT_EQ(ExecuteCamUserSetLoad(hCam, 16), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(ExecuteCamUserSetLoad(hCam, static_cast<uint32_t>(-1)), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(ExecuteCamUserSetLoad(0, 1), CAM_API_STS_INVALID_CAMERA_HANDLE);
+    ASSERT_EQ(ExecuteCamUserSetSaveAndSetDefault(hCam, 2), 0u);
+    EXPECT_EQ(Reg(0x22004C), 2u);
+
+    // The factory set as power-up set: user set 1 loaded, "Default" saved as power-up set,
+    // the factory set selected and loaded.
+    ASSERT_EQ(ExecuteCamUserSetSaveAndSetDefault(hCam, 0), 0u);
+    EXPECT_EQ(Reg(0x22004C), 0u);
+    EXPECT_EQ(Reg(0x220040), 0u);
+    EXPECT_EQ(Writes(0x220044), 3u);  // loads: set 3, user set 1, the factory set
+}
+
+TEST_F(FeatureNode, AStuckSaveIsATimeOutNotASuccess)
+{
+    HoldCommand(0x220048, true);  // the save command never reports done
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ExecuteCamUserSetSave(hCam, 1), CAM_API_STS_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    HoldCommand(0x220048, false);
+    Override(0x220050, 0);  // the command is done but the set never is
+    EXPECT_EQ(ExecuteCamUserSetSave(hCam, 1), CAM_API_STS_TIMEOUT);
+}
+
+TEST_F(FeatureNode, UserDefinedName)
+{
+    const std::string name63(63, 'n');
+    ASSERT_EQ(SetCamUserDefinedName(hCam, name63.c_str()), 0u);
+    EXPECT_EQ(SetCamUserDefinedName(hCam, std::string(64, 'x').c_str()), CAM_API_STS_INVALID_PARAMETER);
+    uint32_t size = 0;
+    ASSERT_EQ(GetCamUserDefinedName(hCam, nullptr, &size), 0u);
+    EXPECT_EQ(size, 64u);
+    char buffer[64] = {};
+    size = sizeof buffer;
+    ASSERT_EQ(GetCamUserDefinedName(hCam, buffer, &size), 0u);
+    EXPECT_EQ(std::string(buffer), name63);
+    size = 10;
+    EXPECT_EQ(GetCamUserDefinedName(hCam, buffer, &size), CAM_API_STS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, 10u);
+}
+
+TEST_F(FeatureNode, NameTracesAreBoundedAndShowANullSize)
+{
+    if (!StartApiLog())
+        GTEST_SKIP() << "disk too full for the log";
+    const std::string longName(1000, 'q');
+    EXPECT_EQ(SetCamUserDefinedName(hCam, longName.c_str()), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(GetCamUserDefinedName(hCam, nullptr, nullptr), CAM_API_STS_INVALID_PARAMETER);
+    const std::string log = ApiLog();
+    EXPECT_NE(log.find(", *puiSize=NULL"), std::string::npos);
+    EXPECT_NE(log.find("pszName=qqqq"), std::string::npos);
+    EXPECT_EQ(log.find(std::string(256, 'q')), std::string::npos);
+}
+
+class FeatureNodeUninitialised : public CamApiTest {};
+
+TEST_F(FeatureNodeUninitialised, NameFunctionsTestTheInitialisation)
+{
+    terminateAtEnd = false;
+    uint32_t size = 64;
+    char buffer[64];
+    EXPECT_EQ(GetCamUserDefinedName(0x1234, buffer, &size), CAM_API_STS_NOT_INITIALIZED);
+    EXPECT_EQ(SetCamUserDefinedName(0x1234, "x"), CAM_API_STS_NOT_INITIALIZED);
+}
