@@ -196,26 +196,8 @@ CAM_API_STATUS AdditionalParameterSet(const FeatureCam& cam, uint32_t value)
 
 extern "C" {
 
-CAM_API_STATUS GetCamAcquisitionFrameCountMinMax(CAM_HANDLE hCam, uint32_t* puiAcqFrameCountMin,
-                                                 uint32_t* puiAcqFrameCountMax)
-{
-    return FeatureGetN<uint32_t, 2>(
-        "GetCamAcquisitionFrameCountMinMax", hCam, {},
-        {{{"puiAcqFrameCountMin", puiAcqFrameCountMin}, {"puiAcqFrameCountMax", puiAcqFrameCountMax}}},
-        [](const FeatureCam& cam, std::array<uint32_t, 2>& v) { return IntMinMax(cam, kAcquisitionFrameCount, v); });
-}
-
-CAM_API_STATUS GetCamAcquisitionFrameCount(CAM_HANDLE hCam, uint32_t* puiAcqFrameCount)
-{
-    return FeatureGet("GetCamAcquisitionFrameCount", hCam, {}, Out("puiAcqFrameCount", puiAcqFrameCount),
-                      [](const FeatureCam& cam, uint32_t& v) { return IntGet(cam, kAcquisitionFrameCount, v); });
-}
-
-CAM_API_STATUS SetCamAcquisitionFrameCount(CAM_HANDLE hCam, uint32_t uiAcqFrameCount)
-{
-    return FeatureSet("SetCamAcquisitionFrameCount", hCam, {{"uiAcqFrameCount", uiAcqFrameCount}},
-                      [&](const FeatureCam& cam) { return IntSet(cam, kAcquisitionFrameCount, uiAcqFrameCount); });
-}
+ORVU_INT_FEATURE_FUNCTIONS(AcquisitionFrameCount, kAcquisitionFrameCount,
+                             puiAcqFrameCountMin, puiAcqFrameCountMax, puiAcqFrameCount, uiAcqFrameCount)
 
 CAM_API_STATUS GetCamAcquisitionFrameRateControl(CAM_HANDLE hCam, CAM_CONTROL_MODE_TYPE* peFrameRateControl)
 {
@@ -243,25 +225,8 @@ CAM_API_STATUS SetCamAcquisitionFrameRateControl(CAM_HANDLE hCam, CAM_CONTROL_MO
                       });
 }
 
-CAM_API_STATUS GetCamAcquisitionFrameRateMinMax(CAM_HANDLE hCam, double* pdAcqFrameRateMin, double* pdAcqFrameRateMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamAcquisitionFrameRateMinMax", hCam, {},
-        {{{"pdAcqFrameRateMin", pdAcqFrameRateMin}, {"pdAcqFrameRateMax", pdAcqFrameRateMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kAcquisitionFrameRate, v); });
-}
-
-CAM_API_STATUS GetCamAcquisitionFrameRate(CAM_HANDLE hCam, double* pdAcqFrameRate)
-{
-    return FeatureGet("GetCamAcquisitionFrameRate", hCam, {}, Out("pdAcqFrameRate", pdAcqFrameRate),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kAcquisitionFrameRate, v); });
-}
-
-CAM_API_STATUS SetCamAcquisitionFrameRate(CAM_HANDLE hCam, double dAcqFrameRate)
-{
-    return FeatureSet("SetCamAcquisitionFrameRate", hCam, {{"dAcqFrameRate", dAcqFrameRate}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kAcquisitionFrameRate, dAcqFrameRate); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(AcquisitionFrameRate, kAcquisitionFrameRate,
+                             pdAcqFrameRateMin, pdAcqFrameRateMax, pdAcqFrameRate, dAcqFrameRate)
 
 CAM_API_STATUS GetCamImageBufferMode(CAM_HANDLE hCam, CAM_IMAGE_BUFFER_MODE_TYPE* peMode)
 {
@@ -358,24 +323,7 @@ CAM_API_STATUS SetCamTriggerAdditionalParameter(CAM_HANDLE hCam, uint32_t uiAddi
                       [&](const FeatureCam& cam) { return AdditionalParameterSet(cam, uiAdditionalParameter); });
 }
 
-CAM_API_STATUS GetCamTriggerDelayMinMax(CAM_HANDLE hCam, double* pdDealyUsMin, double* pdDealyUsMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamTriggerDelayMinMax", hCam, {}, {{{"pdDealyUsMin", pdDealyUsMin}, {"pdDealyUsMax", pdDealyUsMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kTriggerDelay, v); });
-}
-
-CAM_API_STATUS GetCamTriggerDelay(CAM_HANDLE hCam, double* pdDealyUs)
-{
-    return FeatureGet("GetCamTriggerDelay", hCam, {}, Out("pdDealyUs", pdDealyUs),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kTriggerDelay, v); });
-}
-
-CAM_API_STATUS SetCamTriggerDelay(CAM_HANDLE hCam, double dDealyUs)
-{
-    return FeatureSet("SetCamTriggerDelay", hCam, {{"dDealyUs", dDealyUs}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kTriggerDelay, dDealyUs); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(TriggerDelay, kTriggerDelay, pdDealyUsMin, pdDealyUsMax, pdDealyUs, dDealyUs)
 
 CAM_API_STATUS ExecuteCamSoftwareTrigger(CAM_HANDLE hCam)
 {

@@ -151,24 +151,7 @@ CAM_API_STATUS SetCamExposureTimeControl(CAM_HANDLE hCam, CAM_CONTROL_MODE_TYPE 
     });
 }
 
-CAM_API_STATUS GetCamExposureTimeMinMax(CAM_HANDLE hCam, double* pdExpTimeMin, double* pdExpTimeMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamExposureTimeMinMax", hCam, {}, {{{"pdExpTimeMin", pdExpTimeMin}, {"pdExpTimeMax", pdExpTimeMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kExposureTime, v); });
-}
-
-CAM_API_STATUS GetCamExposureTime(CAM_HANDLE hCam, double* pdExpTimeUs)
-{
-    return FeatureGet("GetCamExposureTime", hCam, {}, Out("pdExpTimeUs", pdExpTimeUs),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kExposureTime, v); });
-}
-
-CAM_API_STATUS SetCamExposureTime(CAM_HANDLE hCam, double dExpTimeUs)
-{
-    return FeatureSet("SetCamExposureTime", hCam, {{"dExpTimeUs", dExpTimeUs}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kExposureTime, dExpTimeUs); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(ExposureTime, kExposureTime, pdExpTimeMin, pdExpTimeMax, pdExpTimeUs, dExpTimeUs)
 
 CAM_API_STATUS GetCamLineModeAll(CAM_HANDLE hCam, uint32_t* puiValue)
 {
@@ -244,44 +227,10 @@ CAM_API_STATUS SetCamLineSource(CAM_HANDLE hCam, CAM_LINE_SELECTOR_TYPE eLineSel
                       });
 }
 
-CAM_API_STATUS GetCamTimerDurationMinMax(CAM_HANDLE hCam, double* pdTimerDurationMin, double* pdTimerDurationMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamTimerDurationMinMax", hCam, {},
-        {{{"pdTimerDurationMin", pdTimerDurationMin}, {"pdTimerDurationMax", pdTimerDurationMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kTimerDuration, v); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(TimerDuration, kTimerDuration,
+                             pdTimerDurationMin, pdTimerDurationMax, pdTimerDuration, dTimerDuration)
 
-CAM_API_STATUS GetCamTimerDuration(CAM_HANDLE hCam, double* pdTimerDuration)
-{
-    return FeatureGet("GetCamTimerDuration", hCam, {}, Out("pdTimerDuration", pdTimerDuration),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kTimerDuration, v); });
-}
-
-CAM_API_STATUS SetCamTimerDuration(CAM_HANDLE hCam, double dTimerDuration)
-{
-    return FeatureSet("SetCamTimerDuration", hCam, {{"dTimerDuration", dTimerDuration}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kTimerDuration, dTimerDuration); });
-}
-
-CAM_API_STATUS GetCamTimerDelayMinMax(CAM_HANDLE hCam, double* pdTimerDelayMin, double* pdTimerDelayMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamTimerDelayMinMax", hCam, {}, {{{"pdTimerDelayMin", pdTimerDelayMin}, {"pdTimerDelayMax", pdTimerDelayMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kTimerDelay, v); });
-}
-
-CAM_API_STATUS GetCamTimerDelay(CAM_HANDLE hCam, double* pdTimerDelay)
-{
-    return FeatureGet("GetCamTimerDelay", hCam, {}, Out("pdTimerDelay", pdTimerDelay),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kTimerDelay, v); });
-}
-
-CAM_API_STATUS SetCamTimerDelay(CAM_HANDLE hCam, double dTimerDelay)
-{
-    return FeatureSet("SetCamTimerDelay", hCam, {{"dTimerDelay", dTimerDelay}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kTimerDelay, dTimerDelay); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(TimerDelay, kTimerDelay, pdTimerDelayMin, pdTimerDelayMax, pdTimerDelay, dTimerDelay)
 
 CAM_API_STATUS GetCamTimerTriggerSource(CAM_HANDLE hCam, CAM_TIMER_TRIGGER_SOURCE_TYPE* peTimerTriggerSource)
 {

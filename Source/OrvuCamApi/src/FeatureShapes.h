@@ -93,6 +93,27 @@ CAM_API_STATUS NodeIntSet(const FeatureCam& cam, const char* node, int32_t value
 // cannot put its selector between this pair's selector and value.
 std::unique_lock<std::mutex> LockSelector(CAM_HANDLE hCam);
 
+// The three exported functions of an integer or float feature: GetCam<Name>MinMax,
+// GetCam<Name> and SetCam<Name>, with the names their trace lines show.
+#define ORVU_NUMERIC_FEATURE_FUNCTIONS(T, Shape, Name, feature, outMin, outMax, outValue, inValue)                    \
+    CAM_API_STATUS GetCam##Name##MinMax(CAM_HANDLE hCam, T* outMin, T* outMax)                                         \
+    {                                                                                                                  \
+        return FeatureGetN<T, 2>("GetCam" #Name "MinMax", hCam, {}, {{{#outMin, outMin}, {#outMax, outMax}}},          \
+                                 [](const FeatureCam& cam, std::array<T, 2>& v) { return Shape##MinMax(cam, feature, v); }); \
+    }                                                                                                                  \
+    CAM_API_STATUS GetCam##Name(CAM_HANDLE hCam, T* outValue)                                                          \
+    {                                                                                                                  \
+        return FeatureGet("GetCam" #Name, hCam, {}, Out(#outValue, outValue),                                          \
+                          [](const FeatureCam& cam, T& v) { return Shape##Get(cam, feature, v); });                   \
+    }                                                                                                                  \
+    CAM_API_STATUS SetCam##Name(CAM_HANDLE hCam, T inValue)                                                            \
+    {                                                                                                                  \
+        return FeatureSet("SetCam" #Name, hCam, {{#inValue, inValue}},                                                 \
+                          [&](const FeatureCam& cam) { return Shape##Set(cam, feature, inValue); });                  \
+    }
+#define ORVU_INT_FEATURE_FUNCTIONS(...) ORVU_NUMERIC_FEATURE_FUNCTIONS(uint32_t, Int, __VA_ARGS__)
+#define ORVU_FLOAT_FEATURE_FUNCTIONS(...) ORVU_NUMERIC_FEATURE_FUNCTIONS(double, Float, __VA_ARGS__)
+
 // Index-then-value: the index node written (range-checked), then `value` run, both under the
 // camera's selector lock.
 template <class Value>

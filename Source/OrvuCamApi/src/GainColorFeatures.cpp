@@ -90,23 +90,7 @@ CAM_API_STATUS LutValueSet(CAM_HANDLE hCam, uint32_t value)
 
 extern "C" {
 
-CAM_API_STATUS GetCamGainMinMax(CAM_HANDLE hCam, double* pdGainMin, double* pdGainMax)
-{
-    return FeatureGetN<double, 2>("GetCamGainMinMax", hCam, {}, {{{"pdGainMin", pdGainMin}, {"pdGainMax", pdGainMax}}},
-                                  [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kGain, v); });
-}
-
-CAM_API_STATUS GetCamGain(CAM_HANDLE hCam, double* pdGain)
-{
-    return FeatureGet("GetCamGain", hCam, {}, Out("pdGain", pdGain),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kGain, v); });
-}
-
-CAM_API_STATUS SetCamGain(CAM_HANDLE hCam, double dGain)
-{
-    return FeatureSet("SetCamGain", hCam, {{"dGain", dGain}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kGain, dGain); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(Gain, kGain, pdGainMin, pdGainMax, pdGain, dGain)
 
 CAM_API_STATUS GetCamGainAuto(CAM_HANDLE hCam, CAM_CONTROL_MODE_TYPE* peGainAuto)
 {
@@ -126,43 +110,9 @@ CAM_API_STATUS SetCamGainAuto(CAM_HANDLE hCam, CAM_CONTROL_MODE_TYPE eGainAuto)
     });
 }
 
-CAM_API_STATUS GetCamBlackLevelMinMax(CAM_HANDLE hCam, double* pdBlackLevelMin, double* pdBlackLevelMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamBlackLevelMinMax", hCam, {}, {{{"pdBlackLevelMin", pdBlackLevelMin}, {"pdBlackLevelMax", pdBlackLevelMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kBlackLevel, v); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(BlackLevel, kBlackLevel, pdBlackLevelMin, pdBlackLevelMax, pdBlackLevel, dBlackLevel)
 
-CAM_API_STATUS GetCamBlackLevel(CAM_HANDLE hCam, double* pdBlackLevel)
-{
-    return FeatureGet("GetCamBlackLevel", hCam, {}, Out("pdBlackLevel", pdBlackLevel),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kBlackLevel, v); });
-}
-
-CAM_API_STATUS SetCamBlackLevel(CAM_HANDLE hCam, double dBlackLevel)
-{
-    return FeatureSet("SetCamBlackLevel", hCam, {{"dBlackLevel", dBlackLevel}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kBlackLevel, dBlackLevel); });
-}
-
-CAM_API_STATUS GetCamGammaMinMax(CAM_HANDLE hCam, double* pdGammaMin, double* pdGammaMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamGammaMinMax", hCam, {}, {{{"pdGammaMin", pdGammaMin}, {"pdGammaMax", pdGammaMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kGamma, v); });
-}
-
-CAM_API_STATUS GetCamGamma(CAM_HANDLE hCam, double* pdGamma)
-{
-    return FeatureGet("GetCamGamma", hCam, {}, Out("pdGamma", pdGamma),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kGamma, v); });
-}
-
-CAM_API_STATUS SetCamGamma(CAM_HANDLE hCam, double dGamma)
-{
-    return FeatureSet("SetCamGamma", hCam, {{"dGamma", dGamma}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kGamma, dGamma); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(Gamma, kGamma, pdGammaMin, pdGammaMax, pdGamma, dGamma)
 
 CAM_API_STATUS GetCamBalanceRatioMinMax(CAM_HANDLE hCam, CAM_BALANCE_RATIO_SELECTOR_TYPE eSelector,
                                         double* pdBalanceRatioMin, double* pdBalanceRatioMax)
@@ -208,60 +158,11 @@ CAM_API_STATUS SetCamBalanceWhiteAuto(CAM_HANDLE hCam, CAM_CONTROL_MODE_TYPE eBa
                       [&](const FeatureCam& cam) { return BalanceWhiteAutoSet(cam, eBalanceWhiteAuto); });
 }
 
-CAM_API_STATUS GetCamHueMinMax(CAM_HANDLE hCam, double* pdHueMin, double* pdHueMax)
-{
-    return FeatureGetN<double, 2>("GetCamHueMinMax", hCam, {}, {{{"pdHueMin", pdHueMin}, {"pdHueMax", pdHueMax}}},
-                                  [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kHue, v); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(Hue, kHue, pdHueMin, pdHueMax, pdHue, dHue)
 
-CAM_API_STATUS GetCamHue(CAM_HANDLE hCam, double* pdHue)
-{
-    return FeatureGet("GetCamHue", hCam, {}, Out("pdHue", pdHue),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kHue, v); });
-}
+ORVU_FLOAT_FEATURE_FUNCTIONS(Saturation, kSaturation, pdSaturationMin, pdSaturationMax, pdSaturation, dSaturation)
 
-CAM_API_STATUS SetCamHue(CAM_HANDLE hCam, double dHue)
-{
-    return FeatureSet("SetCamHue", hCam, {{"dHue", dHue}}, [&](const FeatureCam& cam) { return FloatSet(cam, kHue, dHue); });
-}
-
-CAM_API_STATUS GetCamSaturationMinMax(CAM_HANDLE hCam, double* pdSaturationMin, double* pdSaturationMax)
-{
-    return FeatureGetN<double, 2>(
-        "GetCamSaturationMinMax", hCam, {}, {{{"pdSaturationMin", pdSaturationMin}, {"pdSaturationMax", pdSaturationMax}}},
-        [](const FeatureCam& cam, std::array<double, 2>& v) { return FloatMinMax(cam, kSaturation, v); });
-}
-
-CAM_API_STATUS GetCamSaturation(CAM_HANDLE hCam, double* pdSaturation)
-{
-    return FeatureGet("GetCamSaturation", hCam, {}, Out("pdSaturation", pdSaturation),
-                      [](const FeatureCam& cam, double& v) { return FloatGet(cam, kSaturation, v); });
-}
-
-CAM_API_STATUS SetCamSaturation(CAM_HANDLE hCam, double dSaturation)
-{
-    return FeatureSet("SetCamSaturation", hCam, {{"dSaturation", dSaturation}},
-                      [&](const FeatureCam& cam) { return FloatSet(cam, kSaturation, dSaturation); });
-}
-
-CAM_API_STATUS GetCamSharpnessMinMax(CAM_HANDLE hCam, uint32_t* puiSharpnessMin, uint32_t* puiSharpnessMax)
-{
-    return FeatureGetN<uint32_t, 2>(
-        "GetCamSharpnessMinMax", hCam, {}, {{{"puiSharpnessMin", puiSharpnessMin}, {"puiSharpnessMax", puiSharpnessMax}}},
-        [](const FeatureCam& cam, std::array<uint32_t, 2>& v) { return IntMinMax(cam, kSharpness, v); });
-}
-
-CAM_API_STATUS GetCamSharpness(CAM_HANDLE hCam, uint32_t* puiSharpness)
-{
-    return FeatureGet("GetCamSharpness", hCam, {}, Out("puiSharpness", puiSharpness),
-                      [](const FeatureCam& cam, uint32_t& v) { return IntGet(cam, kSharpness, v); });
-}
-
-CAM_API_STATUS SetCamSharpness(CAM_HANDLE hCam, uint32_t uiSharpness)
-{
-    return FeatureSet("SetCamSharpness", hCam, {{"uiSharpness", uiSharpness}},
-                      [&](const FeatureCam& cam) { return IntSet(cam, kSharpness, uiSharpness); });
-}
+ORVU_INT_FEATURE_FUNCTIONS(Sharpness, kSharpness, puiSharpnessMin, puiSharpnessMax, puiSharpness, uiSharpness)
 
 CAM_API_STATUS GetCamColorCorrectionMatrixMinMax(CAM_HANDLE hCam, CAM_COLOR_CORRECTION_MATRIX_TYPE eType,
                                                  double* pdMatrixMin, double* pdMatrixMax)

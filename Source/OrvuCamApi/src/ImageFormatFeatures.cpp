@@ -434,30 +434,10 @@ CAM_API_STATUS SetCamRoi(CAM_HANDLE hCam, uint32_t uiWidth, uint32_t uiHeight, u
                       });
 }
 
-#define ORVU_INT_FEATURE(Name, feature)                                                                          \
-    CAM_API_STATUS GetCam##Name##MinMax(CAM_HANDLE hCam, uint32_t* puiMin, uint32_t* puiMax)                     \
-    {                                                                                                            \
-        return FeatureGetN<uint32_t, 2>("GetCam" #Name "MinMax", hCam, {}, {{{"puiMin", puiMin}, {"puiMax", puiMax}}}, \
-                                        [](const FeatureCam& cam, std::array<uint32_t, 2>& v) {                 \
-                                            return IntMinMax(cam, feature, v);                                  \
-                                        });                                                                      \
-    }                                                                                                            \
-    CAM_API_STATUS GetCam##Name(CAM_HANDLE hCam, uint32_t* puiValue)                                             \
-    {                                                                                                            \
-        return FeatureGet("GetCam" #Name, hCam, {}, Out("puiValue", puiValue),                                   \
-                          [](const FeatureCam& cam, uint32_t& v) { return IntGet(cam, feature, v); });          \
-    }                                                                                                            \
-    CAM_API_STATUS SetCam##Name(CAM_HANDLE hCam, uint32_t uiValue)                                               \
-    {                                                                                                            \
-        return FeatureSet("SetCam" #Name, hCam, {{"uiValue", uiValue}},                                          \
-                          [&](const FeatureCam& cam) { return IntSet(cam, feature, uiValue); });                \
-    }
-
-ORVU_INT_FEATURE(BinningHorizontal, kBinningHorizontal)
-ORVU_INT_FEATURE(BinningVertical, kBinningVertical)
-ORVU_INT_FEATURE(DecimationHorizontal, kDecimationHorizontal)
-ORVU_INT_FEATURE(DecimationVertical, kDecimationVertical)
-#undef ORVU_INT_FEATURE
+ORVU_INT_FEATURE_FUNCTIONS(BinningHorizontal, kBinningHorizontal, puiMin, puiMax, puiValue, uiValue)
+ORVU_INT_FEATURE_FUNCTIONS(BinningVertical, kBinningVertical, puiMin, puiMax, puiValue, uiValue)
+ORVU_INT_FEATURE_FUNCTIONS(DecimationHorizontal, kDecimationHorizontal, puiMin, puiMax, puiValue, uiValue)
+ORVU_INT_FEATURE_FUNCTIONS(DecimationVertical, kDecimationVertical, puiMin, puiMax, puiValue, uiValue)
 
 CAM_API_STATUS GetCamReverseX(CAM_HANDLE hCam, bool* pbValue)
 {
