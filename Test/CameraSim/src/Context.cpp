@@ -36,6 +36,19 @@ void libusb_context::enqueueCompletion(Transfer* t) {
         timed_.erase(t);
         t->timed = false;
     }
+    if (t->completesInline) {
+        // Its callback only raises the waiter's flag (and the waiter may free the transfer
+        // right after), so it runs here instead of on whichever thread handles events.
+        libusb_transfer* pub = t->pub();
+        t->submitted = false;
+        if ((pub->flags & LIBUSB_TRANSFER_SHORT_NOT_OK) && pub->status == LIBUSB_TRANSFER_COMPLETED &&
+            pub->actual_length < pub->length) {
+            pub->status = LIBUSB_TRANSFER_ERROR;
+        }
+        pub->callback(pub);
+        if (handlerSleeping_ || waiters_) cv_.notify_all();
+        return;
+    }
     t->doneNext = nullptr;
     if (doneTail_) {
         doneTail_->doneNext = t;

@@ -46,9 +46,32 @@ void ControlChannel::stop() {
 }
 
 void ControlChannel::post(const uint8_t* data, size_t length) {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (stop_ || executing_ || !queue_.empty()) {
+            Job job;
+            job.command.assign(data, data + length);
+            queue_.push_back(std::move(job));
+            cv_.notify_all();
+            return;
+        }
+        executing_ = true;
+    }
+    Job job;
+    job.command.assign(data, data + length);
+    job.reply = execute(job.command);
+    job.executed = true;
+    bool done = !job.reply.send;
+    if (!done && job.reply.busyMs == 0 && slot_.ackDelayMs.load() == 0) {
+        job.plan = slot_.takePendingAcks();
+        job.planned = true;
+        done = job.plan.pending == 0 && acks_.tryWrite(job.reply.bytes.data(), job.reply.bytes.size());
+    }
     std::lock_guard<std::mutex> lock(m_);
-    queue_.emplace_back(data, data + length);
-    cv_.notify_all();
+    // Commands that came meanwhile wait behind this reply.
+    if (!done) queue_.push_front(std::move(job));
+    executing_ = false;
+    if (!queue_.empty()) cv_.notify_all();
 }
 
 bool ControlChannel::sleepFor(uint32_t ms) {
@@ -65,38 +88,46 @@ bool ControlChannel::sendPending(uint16_t requestId, uint16_t timeoutMs) {
 
 void ControlChannel::run() {
     for (;;) {
-        std::vector<uint8_t> command;
+        Job job;
         {
             std::unique_lock<std::mutex> lock(m_);
-            cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            cv_.wait(lock, [&] { return stop_ || (!executing_ && !queue_.empty()); });
             if (stop_) return;
-            command = std::move(queue_.front());
+            job = std::move(queue_.front());
             queue_.pop_front();
+            executing_ = true;
         }
-        Reply reply = execute(command);
-        if (!reply.send) continue;
-        const uint16_t requestId = reinterpret_cast<const GenCpHeader*>(reply.bytes.data())->requestId;
-
-        if (uint32_t delay = slot_.ackDelayMs.load()) {
-            if (!sleepFor(delay)) return;
+        bool go = true;
+        if (!job.executed) job.reply = execute(job.command);
+        if (job.reply.send && !job.planned) {
+            if (uint32_t delay = slot_.ackDelayMs.load()) go = sleepFor(delay);
+            job.plan = slot_.takePendingAcks();
         }
-        PendingAckPlan plan = slot_.takePendingAcks();
-        for (uint32_t i = 0; i < plan.pending; ++i) {
-            if (!sendPending(requestId, plan.timeoutMs)) break;
-            if (!sleepFor(plan.intervalMs)) return;
-        }
-        // A slow write (user set save/load): PENDING_ACK until it is done; commands
-        // that arrive meanwhile are answered BUSY.
-        auto busyEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.busyMs);
-        while (reply.busyMs && std::chrono::steady_clock::now() < busyEnd) {
-            if (!sendPending(requestId, kPendingTimeoutMs)) break;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                busyEnd - std::chrono::steady_clock::now());
-            answerBusyWhileWaiting(uint32_t(std::clamp<long long>(left.count(), 0, kPendingIntervalMs)));
-            if (stop_) return;
-        }
-        acks_.write(reply.bytes.data(), reply.bytes.size(), stop_);
+        if (go && job.reply.send) go = answer(job.reply, job.plan);
+        std::lock_guard<std::mutex> lock(m_);
+        executing_ = false;
+        if (!go) return;
     }
+}
+
+bool ControlChannel::answer(const Reply& reply, const PendingAckPlan& plan) {
+    const uint16_t requestId = reinterpret_cast<const GenCpHeader*>(reply.bytes.data())->requestId;
+    for (uint32_t i = 0; i < plan.pending; ++i) {
+        if (!sendPending(requestId, plan.timeoutMs)) break;
+        if (!sleepFor(plan.intervalMs)) return false;
+    }
+    // A slow write (user set save/load): PENDING_ACK until it is done; commands
+    // that arrive meanwhile are answered BUSY.
+    auto busyEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.busyMs);
+    while (reply.busyMs && std::chrono::steady_clock::now() < busyEnd) {
+        if (!sendPending(requestId, kPendingTimeoutMs)) break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            busyEnd - std::chrono::steady_clock::now());
+        answerBusyWhileWaiting(uint32_t(std::clamp<long long>(left.count(), 0, kPendingIntervalMs)));
+        if (stop_) return false;
+    }
+    acks_.write(reply.bytes.data(), reply.bytes.size(), stop_);
+    return true;
 }
 
 void ControlChannel::answerBusyWhileWaiting(uint32_t ms) {
@@ -107,7 +138,7 @@ void ControlChannel::answerBusyWhileWaiting(uint32_t ms) {
             std::unique_lock<std::mutex> lock(m_);
             cv_.wait_until(lock, end, [&] { return stop_ || !queue_.empty(); });
             if (stop_ || queue_.empty()) return;
-            command = std::move(queue_.front());
+            command = std::move(queue_.front().command);
             queue_.pop_front();
         }
         if (command.size() < sizeof(GenCpHeader)) continue;

@@ -10,6 +10,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "CameraSlot.h"
 #include <vector>
 
 namespace camsim {
@@ -28,7 +30,9 @@ public:
 
     void start();
     void stop();
-    // A command transfer arrived (the bytes are copied).
+    // A command transfer arrived (the bytes are copied). An idle channel answers it on
+    // the sender's thread when the acknowledge can go out at once; a real device answers
+    // in microseconds, and a thread hand-off here would be what benchmarks measure.
     void post(const uint8_t* data, size_t length);
 
 private:
@@ -37,7 +41,16 @@ private:
         std::vector<uint8_t> bytes;
         uint32_t busyMs = 0;
     };
+    // A command, or (executed on the sender's thread) the reply still to be sent.
+    struct Job {
+        std::vector<uint8_t> command;
+        bool executed = false;
+        Reply reply;
+        bool planned = false;  // the acknowledge delay is over and `plan` taken
+        PendingAckPlan plan;
+    };
     void run();
+    bool answer(const Reply& reply, const PendingAckPlan& plan);  // false when stopping
     Reply execute(const std::vector<uint8_t>& command);
     void answerBusyWhileWaiting(uint32_t ms);
     bool sendPending(uint16_t requestId, uint16_t timeoutMs);
@@ -50,7 +63,8 @@ private:
 
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<std::vector<uint8_t>> queue_;
+    std::deque<Job> queue_;
+    bool executing_ = false;  // a command runs (on the thread or a sender's)
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -158,6 +158,20 @@ void InEndpoint::wake() {
     cv_.notify_all();
 }
 
+bool InEndpoint::tryWrite(const uint8_t* data, size_t length) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (gone_ || halted_ || !head_ || head_->busy || head_->abortStatus != -1) return false;
+    Transfer* t = head_;
+    libusb_transfer* pub = t->pub();
+    const size_t room = size_t(pub->length) - t->filled;
+    if (length == 0 || length > room || (length % kBulkPacketSize == 0 && length != room)) return false;
+    std::memcpy(pub->buffer + t->filled, data, length);
+    t->filled += length;
+    unlink(t);
+    finish(t, LIBUSB_TRANSFER_COMPLETED);
+    return true;
+}
+
 bool InEndpoint::write(const uint8_t* data, size_t length, const std::atomic<bool>& stop) {
     std::unique_lock<std::mutex> lock(m_);
     const uint64_t generation = generation_;

@@ -40,6 +40,9 @@ public:
     // Returns false when the write was abandoned: `stop` became true, the device was
     // unplugged, or the endpoint was halted or reset meanwhile (the rest is discarded).
     bool write(const uint8_t* data, size_t length, const std::atomic<bool>& stop);
+    // Sends a short device write only if the first queued transfer takes all of it and
+    // ends with it (a short packet or a full buffer); false, nothing sent, otherwise.
+    bool tryWrite(const uint8_t* data, size_t length);
     // Wakes a blocked write so that it re-checks its stop flag.
     void wake();
 

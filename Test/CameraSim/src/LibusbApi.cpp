@@ -54,6 +54,7 @@ int syncTransfer(libusb_device_handle* h, unsigned char endpoint, unsigned char*
     int completed = 0;
     libusb_fill_bulk_transfer(t, h, endpoint, data, length, markCompleted, &completed, timeout);
     t->type = type;
+    Transfer::of(t)->completesInline = true;
     int r = libusb_submit_transfer(t);
     if (r < 0) {
         libusb_free_transfer(t);

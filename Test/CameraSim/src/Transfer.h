@@ -26,6 +26,7 @@ struct Transfer {
     bool busy = false;                // the device is copying into it right now
     int abortStatus = -1;             // status to finish with once the copy is done
     bool timed = false;               // registered with the context's time-outs
+    bool completesInline = false;     // a synchronous transfer: its waiter needs no event round
     std::chrono::steady_clock::time_point deadline;
     int isoPackets = 0;
 
