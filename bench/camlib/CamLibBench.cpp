@@ -1,20 +1,29 @@
 // Simple-mode throughput to the image-acquired callback at two image sizes, beside the
 // plain libusb client of bench/transport receiving the same camera in the same run, and
-// the time of a camera open with its description file, on the simulated camera.
+// the time of a camera open with its description file (beside aravis's arv_camera_new on
+// the same camera, where aravis is installed), on the simulated camera.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#ifdef HAVE_ARAVIS
+#include <arv.h>
+#endif
 
 #include "OrvuU3vCamApi.h"
 #include "PlainStreamClient.h"
@@ -99,7 +108,10 @@ uint64_t OpenFreeRunning(uint64_t* phCam)
     return payload > 0 ? uint64_t(payload) : 0;
 }
 
-// Payload bytes per second that the plain client receives over about two seconds.
+// Each side streams in windows of this length, taken in turn.
+constexpr auto kWindow = std::chrono::milliseconds(1000);
+
+// Payload bytes per second that the plain client receives over one window.
 double PlainClientBytesPerSecond(uint64_t payload)
 {
     PlainStreamClient client(kRingSlots + kExtraBuffers);
@@ -109,7 +121,7 @@ double PlainClientBytesPerSecond(uint64_t payload)
         client.WaitFrame();
     uint64_t frames = 0;
     const Clock::time_point start = Clock::now();
-    while (Clock::now() - start < std::chrono::seconds(2) && client.WaitFrame())
+    while (Clock::now() - start < kWindow && client.WaitFrame())
         ++frames;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     client.Stop();
@@ -136,38 +148,30 @@ void OnBusy(uint64_t, uint64_t, uint32_t, void* context)
     ++static_cast<Delivered*>(context)->busyReports;
 }
 
-// Bytes per second that reach the image-acquired callback over 3 seconds of streaming (the
-// measuring thread sleeps, so it takes no processor from the stream), and the same
-// camera read by the plain libusb client just before, in the same run.
-void BM_SimpleModeCallback(benchmark::State& state)
-{
-    if (!Sdk().UseCamera(state.range(0), state.range(1))) {
-        state.SkipWithError("simulated camera not available");
-        return;
-    }
-    uint64_t hCam = 0, hStrm = 0;
-    const uint64_t payload = UC_Sys_Initialize() == 0 ? OpenFreeRunning(&hCam) : 0;
-    UC_Cam_Close(hCam);
-    // The plain client has the camera to itself.
-    UC_Sys_Terminate();
-    if (payload == 0) {
-        state.SkipWithError("camera open failed");
-        return;
-    }
-    const double plain = PlainClientBytesPerSecond(payload);
+// One window of the library's simple mode: what reached the image-acquired callback while
+// the measuring thread slept (so it takes no processor from the stream). The library is
+// initialised and terminated around it, so that the plain client has the camera to itself.
+struct LibraryWindow {
+    bool ok = false;
+    double seconds = 0;
+    uint64_t frames = 0, bytes = 0, received = 0, lost = 0, busy = 0;
+};
 
-    UC_Sys_Initialize();
-    OpenFreeRunning(&hCam);
+LibraryWindow StreamLibraryWindow()
+{
+    LibraryWindow window;
+    uint64_t hCam = 0, hStrm = 0;
     Delivered delivered;
+    const uint64_t payload = UC_Sys_Initialize() == 0 ? OpenFreeRunning(&hCam) : 0;
     if (payload == 0 ||
         UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, kRingSlots, kExtraBuffers, &hStrm) != 0 ||
         UC_Strm_SetCallbackImageAcquired(hStrm, &delivered, OnAcquired) != 0 ||
         UC_Strm_SetCallbackLostImage(hStrm, &delivered, OnBusy) != 0 || UC_Strm_StartAcquisition(hStrm, 0) != 0) {
-        state.SkipWithError("stream start failed");
         UC_Sys_Terminate();
-        return;
+        return window;
     }
-    while (delivered.frames < 3)
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (delivered.frames < 3 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     uint64_t lostBefore = 0, lostAfter = 0;
     UC_Strm_GetLostCount(hStrm, &lostBefore);
@@ -175,34 +179,85 @@ void BM_SimpleModeCallback(benchmark::State& state)
     const uint64_t startBytes = delivered.bytes;
     const uint64_t startImageId = delivered.lastImageId;
     const uint64_t startBusy = delivered.busyReports;
-    for (auto _ : state)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t frames = delivered.frames - startFrames;
-    const uint64_t bytes = delivered.bytes - startBytes;
-    const uint64_t received = delivered.lastImageId - startImageId;
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(kWindow);
+    window.frames = delivered.frames - startFrames;
+    window.bytes = delivered.bytes - startBytes;
+    window.received = delivered.lastImageId - startImageId;
+    window.busy = delivered.busyReports - startBusy;
+    window.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     UC_Strm_GetLostCount(hStrm, &lostAfter);
+    window.lost = lostAfter - lostBefore;
+    window.ok = startFrames >= 3;
     UC_Strm_StopAcquisition(hStrm);
     UC_Strm_Close(hStrm);
     UC_Cam_Close(hCam);
     UC_Sys_Terminate();
+    return window;
+}
 
-    state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+// Bytes per second that reach the library's image-acquired callback beside the plain libusb
+// client on the same camera: each iteration streams one window of each, in turn (the side
+// that goes first alternates), so that both see the same machine.
+void BM_SimpleModeCallback(benchmark::State& state)
+{
+    if (!Sdk().UseCamera(state.range(0), state.range(1))) {
+        state.SkipWithError("simulated camera not available");
+        return;
+    }
+    uint64_t hCam = 0;
+    const uint64_t payload = UC_Sys_Initialize() == 0 ? OpenFreeRunning(&hCam) : 0;
+    UC_Cam_Close(hCam);
+    UC_Sys_Terminate();
+    if (payload == 0) {
+        state.SkipWithError("camera open failed");
+        return;
+    }
+    LibraryWindow library;
+    double plainBytes = 0, plainSeconds = 0;
+    bool libraryFirst = true;
+    for (auto _ : state) {
+        LibraryWindow w;
+        double plain = 0;
+        if (libraryFirst) {
+            w = StreamLibraryWindow();
+            plain = PlainClientBytesPerSecond(payload);
+        } else {
+            plain = PlainClientBytesPerSecond(payload);
+            w = StreamLibraryWindow();
+        }
+        libraryFirst = !libraryFirst;
+        if (!w.ok || plain <= 0) {
+            state.SkipWithError("stream failed");
+            return;
+        }
+        library.seconds += w.seconds;
+        library.frames += w.frames;
+        library.bytes += w.bytes;
+        library.received += w.received;
+        library.lost += w.lost;
+        library.busy += w.busy;
+        plainBytes += plain * w.seconds;
+        plainSeconds += w.seconds;
+        state.SetIterationTime(w.seconds);
+    }
+    const double plain = plainSeconds > 0 ? plainBytes / plainSeconds : 0;
+    const double bytesPerSecond = library.seconds > 0 ? double(library.bytes) / library.seconds : 0;
+    state.counters["frames/s"] = library.seconds > 0 ? double(library.frames) / library.seconds : 0;
     // Frames into the ring; several that arrive together reach the callback as the newest.
-    state.counters["received"] = benchmark::Counter(double(received), benchmark::Counter::kIsRate);
-    state.counters["MB"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["received/s"] = library.seconds > 0 ? double(library.received) / library.seconds : 0;
+    state.counters["MB/s"] = bytesPerSecond / 1e6;
     state.counters["plain_MB/s"] = plain / 1e6;
     // Library figure over the plain client's, both in bytes per second.
-    const double seconds = double(state.iterations()) * 0.1;
-    state.counters["ratio"] = plain > 0 ? double(bytes) / seconds / plain : 0;
+    state.counters["ratio"] = plain > 0 ? bytesPerSecond / plain : 0;
     // The transport's lost frames (no request queued) and the lost-image reports.
-    state.counters["lost"] = double(lostAfter - lostBefore);
-    state.counters["busy"] = double(delivered.busyReports - startBusy);
+    state.counters["lost"] = double(library.lost);
+    state.counters["busy"] = double(library.busy);
 }
 // Repeated, since each pair of figures depends on what else the machine runs meanwhile.
 BENCHMARK(BM_SimpleModeCallback)->Args({1920, 1200})->Args({4096, 3000})->ArgNames({"width", "height"})
-    ->UseRealTime()->Iterations(30)->Repetitions(3)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Iterations(4)->Repetitions(3)->DisplayAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-// Open with the description file fetched and the node map built, then close.
 // Open with the description file fetched and the node map built, then close: with the
 // camera's own description, and with the largest real camera description we test with.
 void CameraOpen(benchmark::State& state, const char* descriptionFile)
@@ -236,6 +291,115 @@ void BM_CameraOpenLargestCorpusFile(benchmark::State& state)
     CameraOpen(state, CAMLIB_LARGEST_CORPUS_FILE);
 }
 BENCHMARK(BM_CameraOpenLargestCorpusFile)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Register reads of an open camera (UC_Cam_ReadReg of one 4-byte register), with what
+// each read costs the process whatever the machine's load: processor time of all its
+// threads and context switches (a thread hand-off or a sleep shows as one).
+void BM_RegisterRead(benchmark::State& state)
+{
+    uint64_t hCam = 0;
+    if (!Sdk().UseCamera(640, 480) || UC_Sys_Initialize() != 0 || UC_Cam_Open(1, nullptr, &hCam, true, nullptr) != 0) {
+        state.SkipWithError("simulated camera not available");
+        UC_Sys_Terminate();
+        return;
+    }
+    const auto processSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const auto switches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_nvcsw + usage.ru_nivcsw);
+    };
+    uint32_t value = 0, failures = 0;
+    const double cpuBefore = processSeconds(), switchesBefore = switches();
+    for (auto _ : state) {
+        uint32_t size = 1;  // in 4-byte words
+        failures += UC_Cam_ReadReg(hCam, 0x0, &value, &size) != 0;  // the GenCP version register
+    }
+    const double reads = double(state.iterations());
+    state.counters["reads/s"] = benchmark::Counter(reads, benchmark::Counter::kIsRate);
+    state.counters["cpu_us/read"] = (processSeconds() - cpuBefore) * 1e6 / reads;
+    state.counters["switches/read"] = (switches() - switchesBefore) / reads;
+    UC_Cam_Close(hCam);
+    UC_Sys_Terminate();
+    if (failures != 0)
+        state.SkipWithError("a read failed");
+}
+BENCHMARK(BM_RegisterRead)->UseRealTime()->MinTime(2.0);
+
+#ifdef HAVE_ARAVIS
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Camera open to node map ready: ours (UC_Cam_Open, description file fetched and node map
+// built) and aravis's arv_camera_new (the same, for its own engine) on the same simulated
+// camera, taken in turn in each iteration with the side that goes first alternating. The
+// iteration time is ours; the counters give the medians of both and their ratio.
+void CameraOpenPair(benchmark::State& state, const char* descriptionFile)
+{
+    if (!Sdk().UseCamera(1920, 1200, descriptionFile) || UC_Sys_Initialize() != 0) {
+        state.SkipWithError("simulated camera not available");
+        return;
+    }
+    std::vector<double> ours, theirs;
+    bool oursFirst = true;
+    const auto openOurs = [&] {
+        uint64_t hCam = 0;
+        const Clock::time_point start = Clock::now();
+        if (UC_Cam_Open(1, nullptr, &hCam, true, nullptr) != 0)
+            return false;
+        ours.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        UC_Cam_Close(hCam);
+        return true;
+    };
+    const auto openAravis = [&] {
+        const Clock::time_point start = Clock::now();
+        ArvCamera* camera = arv_camera_new(nullptr, nullptr);
+        if (camera == nullptr)
+            return false;
+        theirs.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        g_object_unref(camera);
+        return true;
+    };
+    for (auto _ : state) {
+        const bool ok = oursFirst ? openOurs() && openAravis() : openAravis() && openOurs();
+        oursFirst = !oursFirst;
+        if (!ok) {
+            state.SkipWithError("camera open failed");
+            break;
+        }
+        state.SetIterationTime(ours.back());
+    }
+    UC_Sys_Terminate();
+    const double oursMs = Median(ours) * 1e3, theirsMs = Median(theirs) * 1e3;
+    state.counters["ours_ms"] = oursMs;
+    state.counters["aravis_ms"] = theirsMs;
+    // Aim: at most 1.
+    state.counters["ratio"] = theirsMs > 0 ? oursMs / theirsMs : 0;
+}
+
+void BM_CameraOpenVsAravis(benchmark::State& state) { CameraOpenPair(state, nullptr); }
+BENCHMARK(BM_CameraOpenVsAravis)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_CameraOpenVsAravisLargestCorpusFile(benchmark::State& state)
+{
+    if (access(CAMLIB_LARGEST_CORPUS_FILE, R_OK) != 0) {
+        state.SkipWithError("corpus file absent: " CAMLIB_LARGEST_CORPUS_FILE);
+        return;
+    }
+    CameraOpenPair(state, CAMLIB_LARGEST_CORPUS_FILE);
+}
+BENCHMARK(BM_CameraOpenVsAravisLargestCorpusFile)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

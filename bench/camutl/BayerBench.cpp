@@ -1,6 +1,8 @@
-// Bayer demosaicing next to OpenCV's cvtColor for the same job: 8-bit and 16-bit mosaics to
+// Bayer demosaicing next to OpenCV's cvtColor for the same job: 8-bit and 12-bit mosaics to
 // BGR and BGRA bilinear, and our adaptive interpolation next to OpenCV's edge-aware one.
-// The outputs differ in detail (and OpenCV keeps 16 bits where we keep 8); only speed counts.
+// 12-bit mosaics to our 8-bit output are compared with OpenCV's route to the same output
+// (scale to 8 bits, then demosaic); the pairs labelled "16-bit output" keep OpenCV's direct
+// demosaicing, which writes 16 bits. The outputs differ in detail; only speed counts.
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -66,10 +68,34 @@ camutl_bench::PairBody opencv(int code, int bits, int thenCode = -1)
     };
 }
 
+// OpenCV's route from a 12-bit mosaic to 8-bit colour: scale the samples to 8 bits, then
+// demosaic the 8-bit mosaic.
+camutl_bench::PairBody opencvFrom12(int code)
+{
+    return [code](benchmark::State& state, uint32_t w, uint32_t h) {
+        const cv::Mat src = randomMosaic(w, h, 12);
+        cv::Mat scaled, dst;
+        const auto convert = [&] {
+            src.convertTo(scaled, CV_8U, 1.0 / 16);
+            cv::cvtColor(scaled, dst, code);
+        };
+        convert(); // allocate once, outside the timing
+        for (auto _ : state) {
+            convert();
+            benchmark::DoNotOptimize(dst.data);
+            benchmark::ClobberMemory();
+        }
+    };
+}
+
 ORVU_BENCH_PAIR("Bayer8 to BGR bilinear", ours(ConvByrRG8ToBGR, 8, 3), opencv(cv::COLOR_BayerRG2BGR, 8));
 ORVU_BENCH_PAIR("Bayer8 to BGRA bilinear", ours(ConvByrRG8ToBGRA, 8, 4), opencv(cv::COLOR_BayerRG2BGRA, 8));
-ORVU_BENCH_PAIR("Bayer12 to BGR bilinear", ours(ConvByrRG12ToBGR, 12, 3), opencv(cv::COLOR_BayerRG2BGR, 12));
-ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear", ours(ConvByrRG12ToBGRA, 12, 4), opencv(cv::COLOR_BayerRG2BGRA, 12));
+ORVU_BENCH_PAIR("Bayer12 to BGR bilinear", ours(ConvByrRG12ToBGR, 12, 3), opencvFrom12(cv::COLOR_BayerRG2BGR));
+ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear", ours(ConvByrRG12ToBGRA, 12, 4), opencvFrom12(cv::COLOR_BayerRG2BGRA));
+ORVU_BENCH_PAIR("Bayer12 to BGR bilinear, OpenCV 16-bit output", ours(ConvByrRG12ToBGR, 12, 3),
+                opencv(cv::COLOR_BayerRG2BGR, 12));
+ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear, OpenCV 16-bit output", ours(ConvByrRG12ToBGRA, 12, 4),
+                opencv(cv::COLOR_BayerRG2BGRA, 12));
 ORVU_BENCH_PAIR("Bayer8 to BGR adaptive vs EA", ours(ConvByrRG8ToBGRACPI, 8, 3), opencv(cv::COLOR_BayerRG2BGR_EA, 8));
 // The edge-aware demosaicing writes only BGR: BGRA takes OpenCV a second pass.
 ORVU_BENCH_PAIR("Bayer8 to BGRA adaptive vs EA", ours(ConvByrRG8ToBGRAACPI, 8, 4),

@@ -1,12 +1,15 @@
 // Node-map build time for each corpus file, a full read of all features over an in-memory
 // port, and aravis's arv_gc_new on the same text as the reference; prints our build time
-// over aravis's for each file.
+// over aravis's for each file. Build and teardown are timed apart (the teardown is large for
+// aravis): the benchmark time is the build only, the counter teardown_ms the teardown.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -37,13 +40,39 @@ std::string readFile(const std::string& path)
     return ss.str();
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Runs build() and then teardown() on its result each iteration: the build is the
+// iteration's time, the mean teardown goes to the teardown_ms counter.
+template <typename Build, typename Teardown>
+void buildAndTeardown(benchmark::State& state, Build build, Teardown teardown)
+{
+    double teardownSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto built = build();
+        state.SetIterationTime(secondsSince(start));
+        start = Clock::now();
+        teardown(built);
+        teardownSeconds += secondsSince(start);
+    }
+    state.counters["teardown_ms"] =
+        benchmark::Counter(teardownSeconds * 1e3 / double(std::max<int64_t>(1, state.iterations())));
+}
+
 void buildMap(benchmark::State& state, const std::string& text)
 {
-    for (auto _ : state) {
-        CNodeMapFactory f(ContentType_Xml, text.data(), text.size());
-        CNodeMapRef map(f.CreateNodeMap("Device"));
-        benchmark::DoNotOptimize(map._Ptr());
-    }
+    buildAndTeardown(
+        state,
+        [&] {
+            CNodeMapFactory f(ContentType_Xml, text.data(), text.size());
+            auto map = std::make_unique<CNodeMapRef>(f.CreateNodeMap("Device"));
+            benchmark::DoNotOptimize(map->_Ptr());
+            return map;
+        },
+        [](std::unique_ptr<CNodeMapRef>& map) { map.reset(); });
 }
 
 void readAll(benchmark::State& state, const std::string& text)
@@ -73,11 +102,16 @@ void readAll(benchmark::State& state, const std::string& text)
 #ifdef HAVE_ARAVIS
 void aravisBuild(benchmark::State& state, const std::string& text)
 {
-    for (auto _ : state) {
-        ArvGc* gc = arv_gc_new(nullptr, text.data(), text.size());
-        benchmark::DoNotOptimize(gc);
-        if (gc) g_object_unref(gc);
-    }
+    buildAndTeardown(
+        state,
+        [&] {
+            ArvGc* gc = arv_gc_new(nullptr, text.data(), text.size());
+            benchmark::DoNotOptimize(gc);
+            return gc;
+        },
+        [](ArvGc* gc) {
+            if (gc) g_object_unref(gc);
+        });
 }
 #endif
 
@@ -87,7 +121,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -114,9 +149,9 @@ int main(int argc, char** argv)
     for (const std::string& f : files) {
         texts.push_back(readFile(dir + "/" + f));
         const std::string& t = texts.back();
-        benchmark::RegisterBenchmark(("build/" + f).c_str(), buildMap, t)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("build/" + f).c_str(), buildMap, t)->UseManualTime()->Unit(benchmark::kMillisecond);
 #ifdef HAVE_ARAVIS
-        benchmark::RegisterBenchmark(("aravis_gc_new/" + f).c_str(), aravisBuild, t)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("aravis_gc_new/" + f).c_str(), aravisBuild, t)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
         benchmark::RegisterBenchmark(("read_all/" + f).c_str(), readAll, t)->Unit(benchmark::kMillisecond);
     }
@@ -124,7 +159,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 #ifdef HAVE_ARAVIS
-    std::printf("\nbuild time over aravis arv_gc_new time (aim: at most 0.5)\n");
+    std::printf("\nbuild time (teardown excluded) over aravis arv_gc_new time (aim: at most 0.5)\n");
     for (const std::string& f : files) {
         auto ours = reporter.times.find("build/" + f);
         auto theirs = reporter.times.find("aravis_gc_new/" + f);
