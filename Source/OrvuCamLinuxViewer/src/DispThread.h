@@ -1,0 +1,42 @@
+// The display thread of an open stream: polls the image ring for the newest image, converts it
+// into the main window's BGRA display buffer and hands a copy to the GUI thread; reports the
+// frame rates every 2 s and notices the camera's removal.
+#pragma once
+
+#include <QImage>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+#include "OrvuCamApi.h"
+
+class MainWindow;
+
+class DispThread : public QThread {
+    Q_OBJECT
+public:
+    explicit DispThread(QObject* parent);
+
+    void setStop(bool stop) { m_stop.store(stop, std::memory_order_release); }
+
+    // One display step on a locked image: a picture that owns the converted frame (tagged with its
+    // block id as the text "BlockId"), or a null picture when the frame does not match the
+    // stream's geometry or cannot be converted.
+    static QImage ConvertFrame(const Orvu::_CAM_IMAGE_INFO& info, uint32_t width, uint32_t height,
+                               uint32_t pixelFormat, uint8_t* dispBuffer);
+
+signals:
+    void dispFps(double capFps, double dispFps);
+    void dispImage(QImage image);
+    void removedCamera();
+
+protected:
+    void run() override;
+
+private:
+    bool stopped() const { return m_stop.load(std::memory_order_acquire); }
+
+    std::atomic<bool> m_stop{false};
+    MainWindow* m_owner;
+};
