@@ -1,0 +1,108 @@
+#include "ViewerSession.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <fstream>
+
+ViewerSession::ViewerSession(const std::string& simConfig) : m_sdk(VIEWER_TRANSPORT)
+{
+    m_sdk.Link(VIEWER_CAMLIB, "libOrvuU3vCamApi_64.so");
+    const std::string path = m_sdk.Dir() + "/camsim.cfg";
+    std::ofstream(path) << simConfig;
+    setenv("ORVU_CAMSIM_CONFIG", path.c_str(), 1);
+    m_usb = dlopen("libusb-1.0.so.0", RTLD_NOW);
+    if (m_usb == nullptr || sim<int (*)()>("camsim_reset") == nullptr)
+        qFatal("the simulator is not first in LD_LIBRARY_PATH");
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+}
+
+ViewerSession::~ViewerSession()
+{
+    m_window.reset();
+    if (m_usb != nullptr)
+        dlclose(m_usb);
+}
+
+QAction* ViewerSession::action(const char* name) const
+{
+    QAction* a = m_window->findChild<QAction*>(name);
+    if (a == nullptr)
+        qFatal("no entry %s", name);
+    return a;
+}
+
+QString ViewerSession::logText() const
+{
+    return m_window->findChild<QTextEdit*>("messageLogEdit")->toPlainText();
+}
+
+bool ViewerSession::triggerWithModal(const char* actionName, const std::function<bool(QWidget*)>& drive)
+{
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!done && modal != nullptr && drive(modal))
+            done = true;
+    });
+    poll.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    deadline.start(30000);
+    action(actionName)->trigger();
+    (void)QTest::qWaitFor([&] { return done && QApplication::activeModalWidget() == nullptr; }, 30000);
+    return done;
+}
+
+bool ViewerSession::openCamera(int row)
+{
+    const bool driven = triggerWithModal("actionOpen", [row](QWidget* modal) {
+        auto* list = modal->findChild<QTreeWidget*>("discoveryWidget");
+        auto* open = modal->findChild<QPushButton*>("openButton");
+        if (list == nullptr || open == nullptr || list->topLevelItemCount() <= row || !open->isEnabled())
+            return false;
+        list->setCurrentItem(list->topLevelItem(row));
+        open->click();
+        return true;
+    });
+    return driven && m_window->mainState() == MAIN_STATE_OPENED;
+}
+
+long long ViewerSession::waitForPicture(long long after, double seconds)
+{
+    long long id = -1;
+    (void)QTest::qWaitFor(
+        [&] {
+            id = BlockIdOf(m_window->capturedImage());
+            return id > after;
+        },
+        static_cast<int>(seconds * 1000));
+    return id > after ? id : -1;
+}
+
+bool AllEnabled(const ViewerSession& s, const std::vector<const char*>& names, bool enabled)
+{
+    for (const char* name : names)
+        if (s.action(name)->isEnabled() != enabled)
+            return false;
+    return true;
+}
+
+long long BlockIdOf(const QImage& picture)
+{
+    bool ok = false;
+    const long long id = picture.text("BlockId").toLongLong(&ok);
+    return ok && !picture.isNull() ? id : -1;
+}
