@@ -1,5 +1,5 @@
-// The display thread's work per frame (geometry check, conversion into the display buffer, the
-// picture's own copy) over ConvImage alone, in the same run. The slot lock and unlock around it
+// The display thread's work per frame (geometry check, choice of a free picture, conversion into
+// it) over ConvImage alone, in the same run. The slot lock and unlock around it
 // are two calls into the camera API and are not part of this measurement.
 #include <benchmark/benchmark.h>
 
@@ -47,6 +47,7 @@ std::map<std::string, double>& Times()
 void ConvOnly(benchmark::State& state, uint32_t width, uint32_t height, uint32_t format)
 {
     Frame f = MakeFrame(width, height, format);
+    ConvImage(CONV_DST_BGRA, static_cast<CAM_PIXEL_FORMAT>(format), true, f.display.data(), f.raw.data(), width, height);
     for (auto _ : state) {
         ConvImage(CONV_DST_BGRA, static_cast<CAM_PIXEL_FORMAT>(format), true, f.display.data(), f.raw.data(), width,
                   height);
@@ -57,8 +58,13 @@ void ConvOnly(benchmark::State& state, uint32_t width, uint32_t height, uint32_t
 void DisplayStep(benchmark::State& state, uint32_t width, uint32_t height, uint32_t format)
 {
     Frame f = MakeFrame(width, height, format);
+    std::vector<QImage> pictures;
+    QImage shown;  // the GUI thread holds the last picture meanwhile
+    for (int i = 0; i < 3; ++i)  // the pictures' first allocation is not a per-frame cost
+        shown = DispThread::ConvertFrame(f.info, width, height, format, pictures);
     for (auto _ : state) {
-        QImage picture = DispThread::ConvertFrame(f.info, width, height, format, f.display.data());
+        QImage picture = DispThread::ConvertFrame(f.info, width, height, format, pictures);
+        shown = picture;
         benchmark::DoNotOptimize(picture.constBits());
     }
 }

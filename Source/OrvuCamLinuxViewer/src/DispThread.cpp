@@ -24,18 +24,29 @@ bool FrameFits(const Orvu::_CAM_IMAGE_INFO& info, uint32_t width, uint32_t heigh
 }  // namespace
 
 QImage DispThread::ConvertFrame(const Orvu::_CAM_IMAGE_INFO& info, uint32_t width, uint32_t height,
-                                uint32_t pixelFormat, uint8_t* dispBuffer)
+                                uint32_t pixelFormat, std::vector<QImage>& pictures)
 {
-    if (dispBuffer == nullptr || !FrameFits(info, width, height, pixelFormat) ||
-        ConvImage(CONV_DST_BGRA, static_cast<CAM_PIXEL_FORMAT>(pixelFormat), true, dispBuffer, info.pvBuf, width,
-                  height) != CAM_API_STS_SUCCESS)
+    if (!FrameFits(info, width, height, pixelFormat))
         return QImage();
-    // The picture owns a copy: the next conversion must not change a picture still queued.
-    QImage picture = QImage(dispBuffer, static_cast<int>(width), static_cast<int>(height),
-                            static_cast<int>(width) * 4, QImage::Format_ARGB32)
-                         .copy();
-    picture.setText("BlockId", QString::number(info.ullBlockId));
-    return picture;
+    // Converted straight into a picture that nobody else holds: the picture owns its pixels, so
+    // the next conversion cannot change a picture still queued or shown, and no copy is needed.
+    QImage* picture = nullptr;
+    for (QImage& p : pictures)
+        if (p.isDetached() && p.width() == int(width) && p.height() == int(height))
+            picture = &p;
+    if (picture == nullptr) {
+        if (pictures.size() >= kPictures)
+            pictures.erase(pictures.begin());  // still alive where it is held
+        pictures.emplace_back(int(width), int(height), QImage::Format_ARGB32);
+        picture = &pictures.back();
+        if (picture->isNull())
+            return QImage();
+    }
+    if (ConvImage(CONV_DST_BGRA, static_cast<CAM_PIXEL_FORMAT>(pixelFormat), true, picture->bits(), info.pvBuf,
+                  width, height) != CAM_API_STS_SUCCESS)
+        return QImage();
+    picture->setText("BlockId", QString::number(info.ullBlockId));
+    return *picture;
 }
 
 void DispThread::run()
@@ -72,7 +83,7 @@ void DispThread::run()
                     if (info.uiStatus == 0 && info.ullBlockId != lastShownBlockId) {
                         lastShownBlockId = info.ullBlockId;
                         picture = ConvertFrame(info, w.image_width, w.image_height, w.pixel_format,
-                                               w.disp_buffer.get());
+                                               w.disp_buffer);
                     }
                     Orvu::Strm_UnlockBuffer(w.stream_handle, index);
                     if (stopped())

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "OrvuCamApi.h"
 
@@ -20,11 +21,14 @@ public:
 
     void setStop(bool stop) { m_stop.store(stop, std::memory_order_release); }
 
-    // One display step on a locked image: a picture that owns the converted frame (tagged with its
-    // block id as the text "BlockId"), or a null picture when the frame does not match the
-    // stream's geometry or cannot be converted.
+    // One display step on a locked image: converts it into a BGRA picture of `pictures` that no
+    // one else holds (a new one when all are held) and returns it, tagged with its block id as the
+    // text "BlockId"; a null picture when the frame does not match the stream's geometry or
+    // cannot be converted.
     static QImage ConvertFrame(const Orvu::_CAM_IMAGE_INFO& info, uint32_t width, uint32_t height,
-                               uint32_t pixelFormat, uint8_t* dispBuffer);
+                               uint32_t pixelFormat, std::vector<QImage>& pictures);
+    // Pictures kept for reuse: one being filled, one on its way to the GUI thread, one shown.
+    static constexpr size_t kPictures = 3;
 
 signals:
     void dispFps(double capFps, double dispFps);

@@ -14,7 +14,6 @@
 #include <QTextCursor>
 
 #include <climits>
-#include <new>
 
 #include "DiscoveryDlg.h"
 #include "DispThread.h"
@@ -304,13 +303,14 @@ bool MainWindow::open_stream()
     if (get_camera_parameter(&changed) && changed)
         initialize_image_view(static_cast<int>(image_width), static_cast<int>(image_height));
 
-    const uint64_t bytes = DisplayBufferSize(image_width, image_height);
-    // Zeroed, so nothing undefined is ever shown.
-    disp_buffer.reset(bytes != 0 ? new (std::nothrow) uint8_t[bytes]() : nullptr);
-    if (!disp_buffer) {
+    disp_buffer.clear();
+    if (DisplayBufferSize(image_width, image_height) != 0)
+        disp_buffer.emplace_back(static_cast<int>(image_width), static_cast<int>(image_height), QImage::Format_ARGB32);
+    if (disp_buffer.empty() || disp_buffer.front().isNull()) {
         set_error(CAM_API_STS_UNSUCCESSFUL, "malloc error!");
         return false;
     }
+    disp_buffer.front().fill(0);  // nothing undefined is ever shown
     picture_in_flight.store(false);
     status = Strm_SetCallbackImageAcquired(stream_handle, this, &MainWindow::CallBackImageAcquired);
     if (status != CAM_API_STS_SUCCESS) {
@@ -342,7 +342,7 @@ void MainWindow::close_stream()
         Strm_Close(stream_handle);
         stream_handle = 0;
     }
-    disp_buffer.reset();
+    disp_buffer.clear();
     frame_count = 0;
 }
 
@@ -467,15 +467,16 @@ void MainWindow::disp_image(QImage image)
     picture_in_flight.store(false, std::memory_order_release);
     if (!acquiring.load(std::memory_order_acquire))
         return;
-    captured_image = image.copy();
-    captured_image.setText("BlockId", image.text("BlockId"));
+    // The picture already owns its pixels; the display thread reuses them only after this
+    // window lets go of them.
+    captured_image = image;
     update_capture_image();
 }
 
 void MainWindow::update_capture_image()
 {
     QMutexLocker lock(&image_mutex);
-    emit Update_Image(captured_image.copy());
+    emit Update_Image(captured_image);
 }
 
 void MainWindow::disp_fps(double capFps, double dispFps)

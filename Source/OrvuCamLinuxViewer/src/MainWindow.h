@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "OrvuCamApi.h"
 
@@ -120,7 +121,9 @@ private:
     std::atomic<bool> image_received{false};
     Orvu::CAM_STRM_HANDLE stream_handle = 0;
     uint32_t pixel_format = 0;
-    std::unique_ptr<uint8_t[]> disp_buffer;
+    // Display buffers: BGRA pictures of the stream's size that the display thread converts into;
+    // the first is made at stream open, more (up to three) while pictures are still held.
+    std::vector<QImage> disp_buffer;
     uint32_t image_width = 0;
     uint32_t image_height = 0;
     std::atomic<uint32_t> frame_count{0};
