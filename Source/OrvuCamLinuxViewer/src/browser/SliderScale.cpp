@@ -1,0 +1,153 @@
+#include "SliderScale.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kLogSteps = 10000;
+
+// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
+int64_t Trunc64(long double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 9223372036854775807.0L)
+        return INT64_MAX;
+    if (x <= -9223372036854775808.0L)
+        return INT64_MIN;
+    return static_cast<int64_t>(x);
+}
+
+bool FitsInt(int64_t v) { return v >= INT_MIN && v <= INT_MAX; }
+
+int ClampInt(int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+
+}  // namespace
+
+void SliderScale::setUp()
+{
+    scale = 1.0;
+    logOffset = 0;
+    logRange = 0;
+    usable = true;
+    const long double lo = isFloat ? static_cast<long double>(minFloat) : static_cast<long double>(minInt);
+    const long double hi = isFloat ? static_cast<long double>(maxFloat) : static_cast<long double>(maxInt);
+    fixed = isFloat ? !(maxFloat > minFloat) : minInt >= maxInt;
+    if (fixed) {
+        const int64_t at = logarithmic ? 0 : Trunc64(lo);
+        usable = FitsInt(at);
+        sliderMin = sliderMax = ClampInt(at);
+        return;
+    }
+    const long double span = hi - lo;
+    if (!std::isfinite(span)) {
+        usable = false;
+        sliderMin = sliderMax = 0;
+        return;
+    }
+    if (!logarithmic) {
+        if (!isFloat) {
+            if (span > 16777216.0L)
+                for (int i = 0; i < 9 && Trunc64(span * scale) > 16777216; ++i)
+                    scale /= 10;
+        } else if (Trunc64(span) > 255) {
+            for (int i = 0; i < 9 && Trunc64(span * scale) > 16777216; ++i)
+                scale /= 10;
+        } else {
+            for (int i = 0; i < 7; ++i) {
+                scale *= 10;
+                if (Trunc64(span * scale) > 255)
+                    break;
+            }
+        }
+        const int64_t a = Trunc64(lo * scale);
+        const int64_t b = Trunc64(hi * scale);
+        usable = FitsInt(a) && FitsInt(b);
+        sliderMin = ClampInt(a);
+        sliderMax = ClampInt(b);
+        return;
+    }
+    if (isFloat && Trunc64(span) <= 255)
+        for (int i = 0; i < 7 && Trunc64(span * scale) <= 16777215; ++i)
+            scale *= 10;
+    const long double offset = 1.0L - lo * scale;
+    const long double range = std::log(hi * scale + offset);
+    logOffset = static_cast<double>(offset);
+    logRange = static_cast<double>(range);
+    usable = std::isfinite(logOffset) && std::isfinite(logRange) && logRange > 0;
+    sliderMin = 0;
+    sliderMax = kLogSteps;
+}
+
+int SliderScale::position(double v) const
+{
+    if (!usable)
+        return sliderMin;
+    if (fixed)
+        return logarithmic ? 0 : ClampInt(Trunc64(static_cast<long double>(minFloat) * scale));
+    long double x = v;
+    const long double lo = isFloat ? static_cast<long double>(minFloat) : static_cast<long double>(minInt);
+    const long double hi = isFloat ? static_cast<long double>(maxFloat) : static_cast<long double>(maxInt);
+    if (!(x >= lo))
+        x = lo;
+    if (x > hi)
+        x = hi;
+    if (logarithmic)
+        return ClampInt(Trunc64(std::log(x * scale + logOffset) / logRange * kLogSteps));
+    return ClampInt(Trunc64(x * scale));
+}
+
+int SliderScale::position(int64_t v) const
+{
+    if (!usable)
+        return sliderMin;
+    if (fixed)
+        return logarithmic ? 0 : ClampInt(Trunc64(static_cast<long double>(minInt) * scale));
+    const int64_t x = v < minInt ? minInt : v > maxInt ? maxInt : v;
+    if (logarithmic)
+        return ClampInt(Trunc64(std::log(static_cast<long double>(x) * scale + logOffset) / logRange * kLogSteps));
+    return ClampInt(Trunc64(static_cast<long double>(x) * scale));
+}
+
+int64_t SliderScale::toInt(int p) const
+{
+    long double raw = 0;
+    if (scale != 0)
+        raw = logarithmic ? (std::exp(static_cast<long double>(p) * logRange / kLogSteps) - logOffset) / scale
+                          : p / static_cast<long double>(scale);
+    return ValidInt(Trunc64(raw), minInt, maxInt, incInt);
+}
+
+double SliderScale::toFloat(int p) const
+{
+    double raw = 0;
+    if (scale != 0)
+        raw = logarithmic ? (std::exp(p * logRange / kLogSteps) - logOffset) / scale : p / scale;
+    return ValidFloat(raw, minFloat, maxFloat, hasIncFloat, incFloat);
+}
+
+int64_t SliderScale::ValidInt(int64_t v, int64_t min, int64_t max, int64_t inc)
+{
+    if (v < min)
+        v = min;
+    if (inc > 0) {
+        const __int128 k = ((static_cast<__int128>(v) - min) * 2 + inc) / inc / 2;
+        const __int128 snapped = min + static_cast<__int128>(inc) * k;
+        v = snapped > max ? max : static_cast<int64_t>(snapped);
+    }
+    return v > max ? max : v;
+}
+
+double SliderScale::ValidFloat(double v, double min, double max, bool hasInc, double inc)
+{
+    if (!(v >= min))
+        v = min;
+    if (hasInc && std::isfinite(inc) && inc > 0) {
+        // Where the grid is finer than a double can tell apart, the value is already on it.
+        const double steps = (v - min) / inc;
+        if (std::isfinite(steps) && steps < 9007199254740992.0)
+            v = min + inc * std::trunc(steps + 0.5);
+    }
+    return v > max ? max : v;
+}
