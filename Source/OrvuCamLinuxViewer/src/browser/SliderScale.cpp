@@ -23,6 +23,13 @@ bool FitsInt(int64_t v) { return v >= INT_MIN && v <= INT_MAX; }
 
 int ClampInt(int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
+// A fraction of the logarithmic span as a position; rounding at the ends stays inside 0..10000.
+int LogPosition(double fraction)
+{
+    const int64_t p = Trunc64(fraction * kLogSteps);
+    return p < 0 ? 0 : p > kLogSteps ? kLogSteps : static_cast<int>(p);
+}
+
 }  // namespace
 
 void SliderScale::setUp()
@@ -40,7 +47,8 @@ void SliderScale::setUp()
         sliderMin = sliderMax = ClampInt(at);
         return;
     }
-    const long double span = hi - lo;
+    // Products in double, as the positions are turned back into values in double.
+    const double span = static_cast<double>(hi - lo);
     if (!std::isfinite(span)) {
         usable = false;
         sliderMin = sliderMax = 0;
@@ -61,8 +69,8 @@ void SliderScale::setUp()
                     break;
             }
         }
-        const int64_t a = Trunc64(lo * scale);
-        const int64_t b = Trunc64(hi * scale);
+        const int64_t a = Trunc64(static_cast<double>(lo) * scale);
+        const int64_t b = Trunc64(static_cast<double>(hi) * scale);
         usable = FitsInt(a) && FitsInt(b);
         sliderMin = ClampInt(a);
         sliderMax = ClampInt(b);
@@ -71,11 +79,11 @@ void SliderScale::setUp()
     if (isFloat && Trunc64(span) <= 255)
         for (int i = 0; i < 7 && Trunc64(span * scale) <= 16777215; ++i)
             scale *= 10;
-    const long double offset = 1.0L - lo * scale;
-    const long double range = std::log(hi * scale + offset);
-    logOffset = static_cast<double>(offset);
-    logRange = static_cast<double>(range);
-    usable = std::isfinite(logOffset) && std::isfinite(logRange) && logRange > 0;
+    logOffset = static_cast<double>(1.0L - lo * scale);
+    // The top of the map must be a double, else positions cannot be turned back into values.
+    const double top = static_cast<double>(hi) * scale + logOffset;
+    logRange = std::log(top);
+    usable = std::isfinite(logOffset) && std::isfinite(top) && std::isfinite(logRange) && logRange > 0;
     sliderMin = 0;
     sliderMax = kLogSteps;
 }
@@ -86,15 +94,15 @@ int SliderScale::position(double v) const
         return sliderMin;
     if (fixed)
         return logarithmic ? 0 : ClampInt(Trunc64(static_cast<long double>(minFloat) * scale));
-    long double x = v;
-    const long double lo = isFloat ? static_cast<long double>(minFloat) : static_cast<long double>(minInt);
-    const long double hi = isFloat ? static_cast<long double>(maxFloat) : static_cast<long double>(maxInt);
+    double x = v;
+    const double lo = isFloat ? minFloat : static_cast<double>(minInt);
+    const double hi = isFloat ? maxFloat : static_cast<double>(maxInt);
     if (!(x >= lo))
         x = lo;
     if (x > hi)
         x = hi;
     if (logarithmic)
-        return ClampInt(Trunc64(std::log(x * scale + logOffset) / logRange * kLogSteps));
+        return LogPosition(std::log(x * scale + logOffset) / logRange);
     return ClampInt(Trunc64(x * scale));
 }
 
@@ -106,16 +114,15 @@ int SliderScale::position(int64_t v) const
         return logarithmic ? 0 : ClampInt(Trunc64(static_cast<long double>(minInt) * scale));
     const int64_t x = v < minInt ? minInt : v > maxInt ? maxInt : v;
     if (logarithmic)
-        return ClampInt(Trunc64(std::log(static_cast<long double>(x) * scale + logOffset) / logRange * kLogSteps));
-    return ClampInt(Trunc64(static_cast<long double>(x) * scale));
+        return LogPosition(std::log(static_cast<double>(x) * scale + logOffset) / logRange);
+    return ClampInt(Trunc64(static_cast<double>(x) * scale));
 }
 
 int64_t SliderScale::toInt(int p) const
 {
-    long double raw = 0;
+    double raw = 0;
     if (scale != 0)
-        raw = logarithmic ? (std::exp(static_cast<long double>(p) * logRange / kLogSteps) - logOffset) / scale
-                          : p / static_cast<long double>(scale);
+        raw = logarithmic ? (std::exp(p * logRange / kLogSteps) - logOffset) / scale : p / scale;
     return ValidInt(Trunc64(raw), minInt, maxInt, incInt);
 }
 
