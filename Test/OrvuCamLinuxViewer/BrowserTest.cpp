@@ -690,7 +690,10 @@ void BrowserTest::reReadPass()
     QCOMPARE(Nd_SetIntValue(s.cam, h, 13), 0u);
     s.view->findChild<QAction*>("actRefresh")->trigger();
     QCOMPARE(s.item("Width")->data(Qt::EditRole).toString(), QString("13"));
+    // Closing the editor at the start of acquisition keeps the fold and filter state.
+    const QStringList shown = s.shownNames();
     s.view->closeEditOperation();
+    QCOMPARE(s.shownNames(), shown);
 }
 
 void BrowserTest::corpus_data()
