@@ -11,7 +11,7 @@ using namespace Orvu;
 CamApiTest::CamApiTest(const std::string& cameraLibrary)
 {
     if (!cameraLibrary.empty())
-        sdk.Link(cameraLibrary, "libOrvuU3vCamApi_64.so");
+        sdk.Link(cameraLibrary, TEST_SDK_LIBRARY_FILE("libOrvuU3vCamApi"));
 }
 
 void CamApiTest::TearDown()

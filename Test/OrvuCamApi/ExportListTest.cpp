@@ -12,8 +12,16 @@ TEST(Exports, DynamicSymbolTableMatchesTheList)
     std::set<std::string> expected;
     std::ifstream list(CAMAPI_EXPORTS_FILE);
     for (std::string name; std::getline(list, name);) {
-        if (!name.empty() && name[0] != '#')
-            expected.insert(name);
+        if (name.empty() || name[0] == '#')
+            continue;
+#if !defined(__LP64__)
+        // The list is written for the 64-bit build; the 32-bit build's 64-bit handles are
+        // `unsigned long long` in the decorated names.
+        for (size_t at = name.find("unsigned long"); at != std::string::npos;
+             at = name.find("unsigned long", at + 18))
+            name.replace(at, 13, "unsigned long long");
+#endif
+        expected.insert(name);
     }
     ASSERT_FALSE(expected.empty());
 

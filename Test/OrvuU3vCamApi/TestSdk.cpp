@@ -17,7 +17,7 @@ TestSdk::TestSdk(const std::string& transportLibrary) : m_transport(transportLib
     mkdir((m_dir + "/lib").c_str(), 0755);
     mkdir((m_dir + "/home").c_str(), 0755);
     if (!transportLibrary.empty())
-        Link(transportLibrary, "libOrvuU3vApi2_64.so");
+        Link(transportLibrary, TEST_SDK_LIBRARY_FILE("libOrvuU3vApi2"));
     // For a look inside a failing test: CAMLIB_TEST_LOG names a folder for the logs of the
     // camera and transport libraries.
     if (const char* logs = getenv("CAMLIB_TEST_LOG"))

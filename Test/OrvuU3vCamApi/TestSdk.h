@@ -10,6 +10,14 @@
 #include <string>
 #include <thread>
 
+// A product library's file name in this build: "libOrvuU3vApi2_64.so", or "libOrvuU3vApi2.so" in
+// the 32-bit build.
+#if defined(__LP64__)
+#define TEST_SDK_LIBRARY_FILE(name) name "_64.so"
+#else
+#define TEST_SDK_LIBRARY_FILE(name) name ".so"
+#endif
+
 class TestSdk {
 public:
     // transportLibrary: path of the library to link as lib/libOrvuU3vApi2_64.so ("" for none).

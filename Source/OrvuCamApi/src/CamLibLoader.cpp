@@ -10,7 +10,11 @@ namespace {
 
 void* s_hDLL = nullptr;
 
+#if defined(__LP64__)
 const char kLibraryName[] = "libOrvuU3vCamApi_64.so";
+#else
+const char kLibraryName[] = "libOrvuU3vCamApi.so"; // the 32-bit build's name
+#endif
 
 void ClearPointers()
 {

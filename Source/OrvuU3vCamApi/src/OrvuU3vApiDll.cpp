@@ -18,7 +18,11 @@ void* s_hDLL = nullptr;
 UC_TRANSPORT_ENTRY_POINTS(UC_DECLARE_POINTER)
 #undef UC_DECLARE_POINTER
 
+#if defined(__LP64__)
 const char kLibraryName[] = "libOrvuU3vApi2_64.so";
+#else
+const char kLibraryName[] = "libOrvuU3vApi2.so"; // the 32-bit build's name
+#endif
 
 void ClearPointers()
 {

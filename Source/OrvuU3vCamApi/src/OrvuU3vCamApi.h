@@ -17,8 +17,8 @@ struct _UC_BUF_INFO {
     void* pTrailer;
     uint32_t uiPayloadSize;
 };
-static_assert(sizeof(_UC_BUF_INFO) == 32, "buffer information layout");
-static_assert(offsetof(_UC_BUF_INFO, uiPayloadSize) == 24, "buffer information layout");
+static_assert(sizeof(_UC_BUF_INFO) == (sizeof(void*) == 8 ? 32 : 16), "buffer information layout");
+static_assert(offsetof(_UC_BUF_INFO, uiPayloadSize) == 3 * sizeof(void*), "buffer information layout");
 
 // Image information handed to the image-acquired callback and the slot lock.
 struct _UC_IMAGE_INFO {
@@ -35,9 +35,12 @@ struct _UC_IMAGE_INFO {
     uint64_t ullImageId;
     uint32_t uiStatus;
 };
+// In the 32-bit build a u64 field aligns to 4 bytes only.
 static_assert(offsetof(_UC_IMAGE_INFO, ullBlockId) == 32 && offsetof(_UC_IMAGE_INFO, pvBuf) == 40 &&
-                  offsetof(_UC_IMAGE_INFO, uiBufSize) == 48 && offsetof(_UC_IMAGE_INFO, ullImageId) == 56 &&
-                  offsetof(_UC_IMAGE_INFO, uiStatus) == 64 && sizeof(_UC_IMAGE_INFO) == 72,
+                  offsetof(_UC_IMAGE_INFO, uiBufSize) == (sizeof(void*) == 8 ? 48 : 44) &&
+                  offsetof(_UC_IMAGE_INFO, ullImageId) == (sizeof(void*) == 8 ? 56 : 48) &&
+                  offsetof(_UC_IMAGE_INFO, uiStatus) == (sizeof(void*) == 8 ? 64 : 56) &&
+                  sizeof(_UC_IMAGE_INFO) == (sizeof(void*) == 8 ? 72 : 60),
               "image information layout");
 
 // The last GenICam error as UC_Misc_GetLastGenICamError hands it out.
@@ -46,7 +49,7 @@ struct _UC_GENICAM_ERROR_INFO {
     const char* pszFileName;
     uint32_t uiSourceLine;
 };
-static_assert(sizeof(_UC_GENICAM_ERROR_INFO) == 24, "GenICam error record layout");
+static_assert(sizeof(_UC_GENICAM_ERROR_INFO) == (sizeof(void*) == 8 ? 24 : 12), "GenICam error record layout");
 
 typedef void (*UC_CALLBACK_IMAGE_ACQUIRED)(uint64_t hCam, uint64_t hStrm, _UC_IMAGE_INFO* pInfo, uint32_t uiIndex,
                                            void* pContext);

@@ -18,9 +18,10 @@ INode* NodeOf(uint64_t hNode)
     return reinterpret_cast<INode*>(static_cast<uintptr_t>(hNode));
 }
 
+// The address sign-extended: in the 32-bit build a handle's high half copies bit 31.
 uint64_t HandleOf(INode* node)
 {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
+    return static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(node)));
 }
 
 // Runs op on the node seen through interface I: 8 for a null handle or a node of another
