@@ -13,8 +13,8 @@
 
 namespace {
 
-// Builds a ZIP archive in memory holding the given files in order.
-std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::string>>& files)
+// Builds a ZIP archive in memory holding the given files in order, deflated or stored.
+std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::string>>& files, bool stored = false)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -23,7 +23,9 @@ std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::strin
     zip_source_keep(target);
     for (const auto& file : files) {
         zip_source_t* data = zip_source_buffer(archive, file.second.data(), file.second.size(), 0);
-        zip_file_add(archive, file.first.c_str(), data, ZIP_FL_ENC_UTF_8);
+        zip_int64_t index = zip_file_add(archive, file.first.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (stored)
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     }
     zip_close(archive);
     zip_source_open(target);
@@ -42,6 +44,13 @@ std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::strin
     zip_source_free(target);
     zip_error_fini(&error);
     return bytes;
+}
+
+// Offset of the first central directory header.
+size_t CentralDirectory(const std::vector<uint8_t>& zip)
+{
+    const uint8_t signature[] = {'P', 'K', 1, 2};
+    return static_cast<size_t>(std::search(zip.begin(), zip.end(), signature, signature + 4) - zip.begin());
 }
 
 }  // namespace
@@ -79,13 +88,56 @@ TEST(XmlUnzip, ClaimedSizeAboveTheLimitIsRefusedBeforeAllocating)
 {
     std::vector<uint8_t> zip = MakeZip({{"camera.xml", "<x/>"}});
     // Patch the uncompressed size in the central directory to 4 GiB - 1.
-    const uint8_t signature[] = {'P', 'K', 1, 2};
-    auto it = std::search(zip.begin(), zip.end(), signature, signature + 4);
-    ASSERT_NE(it, zip.end());
-    size_t central = static_cast<size_t>(it - zip.begin());
+    size_t central = CentralDirectory(zip);
+    ASSERT_LT(central, zip.size());
     const uint32_t huge = 0xFFFFFFF0u;
     memcpy(&zip[central + 24], &huge, 4);
     char* text = nullptr;
     uint32_t size = 0;
     EXPECT_FALSE(UnzipFirstFile(zip.data(), zip.size(), &text, &size));
+}
+
+TEST(XmlUnzip, EntryThatDisagreesWithItsHeaderIsRefused)
+{
+    const std::string content = "<RegisterDescription>" + std::string(3000, 'y') + "</RegisterDescription>";
+    struct Case {
+        const char* what;
+        bool stored;
+        void (*damage)(std::vector<uint8_t>& zip, size_t dataAt);
+    } cases[] = {
+        // Stored data with one byte changed: only the checksum can tell.
+        {"changed data byte", true, [](std::vector<uint8_t>& zip, size_t dataAt) { zip[dataAt + 1000] ^= 0x01; }},
+        // The directory claims fewer bytes than the entry holds.
+        {"smaller size in the directory, deflated", false,
+         [](std::vector<uint8_t>& zip, size_t) {
+             const uint32_t smaller = 100;
+             memcpy(&zip[CentralDirectory(zip) + 24], &smaller, 4);
+         }},
+        {"smaller size in the directory, stored", true,
+         [](std::vector<uint8_t>& zip, size_t) {
+             const uint32_t smaller = 100;
+             memcpy(&zip[CentralDirectory(zip) + 24], &smaller, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> zip = MakeZip({{"camera.xml", content}}, c.stored);
+        ASSERT_LT(CentralDirectory(zip), zip.size()) << c.what;
+        // Local header: 30 bytes, then the name and the extra field.
+        uint16_t nameLength, extraLength;
+        memcpy(&nameLength, &zip[26], 2);
+        memcpy(&extraLength, &zip[28], 2);
+        size_t dataAt = 30u + nameLength + extraLength;
+
+        char* text = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(UnzipFirstFile(zip.data(), zip.size(), &text, &size)) << c.what;  // the undamaged archive
+        EXPECT_EQ(std::string(text, size), content);
+        free(text);
+        text = nullptr;
+
+        c.damage(zip, dataAt);
+        EXPECT_FALSE(UnzipFirstFile(zip.data(), zip.size(), &text, &size)) << c.what;
+        EXPECT_EQ(text, nullptr) << c.what;
+        free(text);
+    }
 }

@@ -28,15 +28,27 @@ bool UnzipFirstFile(const void* pData, size_t size, char** ppText, uint32_t* pui
         text = static_cast<char*>(calloc(st.size + 32, 1));
         zip_file_t* file = text != nullptr ? zip_fopen_index(archive, 0, 0) : nullptr;
         if (file != nullptr) {
+            // Read on to the end of the entry: only there does libzip check the checksum,
+            // and only there does an entry longer than its directory size show.
             zip_uint64_t done = 0;
-            while (done < st.size) {
-                zip_int64_t n = zip_fread(file, text + done, st.size - done);
-                if (n <= 0)
+            bool failed = false;
+            char beyond;
+            for (;;) {
+                bool inside = done < st.size;
+                zip_int64_t n = zip_fread(file, inside ? text + done : &beyond, inside ? st.size - done : 1);
+                if (n <= 0) {
+                    failed = n < 0;
                     break;
+                }
                 done += static_cast<zip_uint64_t>(n);
+                if (done > st.size) {
+                    failed = true;
+                    break;
+                }
             }
-            // A stream that ends early or fails its checksum is as bad as a missing one.
-            ok = zip_fclose(file) == 0 && done == st.size;
+            // A stream that ends early, runs long or fails its checksum is as bad as a
+            // missing one.
+            ok = zip_fclose(file) == 0 && !failed && done == st.size;
         }
     }
     zip_discard(archive);

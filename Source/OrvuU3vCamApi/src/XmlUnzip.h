@@ -10,5 +10,6 @@ constexpr uint64_t kMaxDescriptionBytes = 64ull * 1024 * 1024;
 
 // On success *ppText is a malloc'ed buffer of *puiSize bytes plus 32 zero bytes behind
 // them, and the answer is true. Archives whose first file is larger than
-// kMaxDescriptionBytes, or that cannot be read, answer false and allocate nothing.
+// kMaxDescriptionBytes, fails its checksum, holds more or fewer bytes than its directory
+// says, or cannot be read, answer false and allocate nothing.
 bool UnzipFirstFile(const void* pData, size_t size, char** ppText, uint32_t* puiSize);
