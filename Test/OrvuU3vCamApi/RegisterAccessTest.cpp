@@ -192,6 +192,48 @@ TEST_F(RegisterAccess, DeviceIoErrorResetsTheControlPipe)
     EXPECT_EQ(pipeResets(0), 1);
 }
 
+// Description sizes that the open refuses before it fetches anything.
+TEST_F(RegisterAccess, DescriptionSizesBeyondTheLimitAreRefusedBeforeTheFetch)
+{
+    constexpr uint64_t kTable = 0x18000;
+    constexpr uint64_t kFile = 0x40000;
+    constexpr uint64_t kLimit = 64ull << 20;
+    // Manifest: one entry of an uncompressed file at kFile of the given size.
+    auto manifest = [&](uint64_t fileSize) {
+        setWord(0x1D0, static_cast<uint32_t>(kTable));
+        setWord(0x1D4, 0);
+        setWord(kTable, 1);
+        setWord(kTable + 4, 0);
+        setWord(kTable + 8 + 0x04, 0);  // file type 0: plain text
+        setWord(kTable + 8 + 0x08, static_cast<uint32_t>(kFile));
+        setWord(kTable + 8 + 0x0C, 0);
+        setWord(kTable + 8 + 0x10, static_cast<uint32_t>(fileSize));
+        setWord(kTable + 8 + 0x14, static_cast<uint32_t>(fileSize >> 32));
+    };
+    auto fetched = [&] {
+        for (const FakeRegCall& call : Calls())
+            if (call.address >= kFile && call.address < kFile + kLimit)
+                return true;
+        return false;
+    };
+    const struct {
+        uint64_t fileSize;
+        uint32_t status;
+        bool fetch;
+    } cases[] = {
+        {(1ull << 32) + 100, 257, false},  // would read as 100 when cut to 32 bits
+        {kLimit + 1, 257, false},
+        {100, 258, true},  // fetched: the fake's words are no description
+    };
+    for (const auto& c : cases) {
+        manifest(c.fileSize);
+        Calls();
+        EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, true, nullptr), c.status) << c.fileSize;
+        EXPECT_EQ(hCam, 0u);
+        EXPECT_EQ(fetched(), c.fetch) << c.fileSize;
+    }
+}
+
 TEST_F(RegisterAccess, ArgumentChecks)
 {
     Open();

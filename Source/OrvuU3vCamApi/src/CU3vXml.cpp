@@ -153,11 +153,11 @@ uint64_t CU3vXml::GetFileAddress() const
     return address;
 }
 
-uint32_t CU3vXml::GetFileSize() const
+uint64_t CU3vXml::GetFileSize() const
 {
     uint64_t size;
     memcpy(&size, m_manifestEntry + 16, sizeof(size));
-    return static_cast<uint32_t>(size);
+    return size;
 }
 
 GenApi::INodeMap* CU3vXml::GetNodeMap() const
@@ -240,13 +240,14 @@ uint32_t CU3vXml::LoadXml(const char* pXml)
 
 uint32_t CU3vXml::LoadXmlFromCamReg(EXT_TYPE, char** ppData, uint32_t* puiSize)
 {
-    uint32_t size = GetFileSize();
     // The size comes from the camera: refuse what no description file can be before
-    // allocating for it.
-    if (size == 0 || size > kMaxDescriptionBytes) {
+    // allocating for it, on all 64 bits (cut to 32, 2^32 + 100 would pass as 100).
+    const uint64_t fileSize = GetFileSize();
+    if (fileSize == 0 || fileSize > kMaxDescriptionBytes) {
         _UC_WriteLog2(UC_LOG_DEBUG, "  Xml data read error1.\n");
         return U3V_CAM_API_STS_XML_LOAD_ERR;
     }
+    const auto size = static_cast<uint32_t>(fileSize);
     uint64_t words = (uint64_t(size) + 3) / 4;
     auto* buffer = static_cast<uint8_t*>(calloc(words * 4 + 32, 1));
     if (buffer == nullptr)

@@ -47,7 +47,7 @@ public:
     // Manifest entry fields that the fetch uses.
     uint32_t GetFileType() const;
     uint64_t GetFileAddress() const;
-    uint32_t GetFileSize() const;
+    uint64_t GetFileSize() const;
 
 private:
     uint32_t LoadXmlFromCamReg(EXT_TYPE type, char** ppData, uint32_t* puiSize);
