@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "FakeTransport.h"
@@ -192,7 +193,7 @@ TEST_F(RegisterAccess, DeviceIoErrorResetsTheControlPipe)
     EXPECT_EQ(pipeResets(0), 1);
 }
 
-// Description sizes that the open refuses before it fetches anything.
+// The description sizes that the open refuses before it fetches or copies anything.
 TEST_F(RegisterAccess, DescriptionSizesBeyondTheLimitAreRefusedBeforeTheFetch)
 {
     constexpr uint64_t kTable = 0x18000;
@@ -222,6 +223,7 @@ TEST_F(RegisterAccess, DescriptionSizesBeyondTheLimitAreRefusedBeforeTheFetch)
         bool fetch;
     } cases[] = {
         {(1ull << 32) + 100, 257, false},  // would read as 100 when cut to 32 bits
+        {0, 257, false},
         {kLimit + 1, 257, false},
         {100, 258, true},  // fetched: the fake's words are no description
     };
@@ -232,6 +234,12 @@ TEST_F(RegisterAccess, DescriptionSizesBeyondTheLimitAreRefusedBeforeTheFetch)
         EXPECT_EQ(hCam, 0u);
         EXPECT_EQ(fetched(), c.fetch) << c.fileSize;
     }
+
+    // A caller's text beyond the limit is refused the same way.
+    manifest(100);
+    std::string text(kLimit + 1, ' ');
+    EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, true, text.c_str()), 257u);
+    EXPECT_EQ(hCam, 0u);
 }
 
 TEST_F(RegisterAccess, ArgumentChecks)
