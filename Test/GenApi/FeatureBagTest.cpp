@@ -128,6 +128,20 @@ TEST(FeatureBag, StoreChangeLoadRestoresEverything)
     EXPECT_EQ(std::string(sel->ToString()), "Green") << "selector back at its stored value";
 }
 
+TEST(FeatureBag, StoreEndsAtAFeatureThatCannotBeRead)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(bagMap(), &port);
+    // Gain behind the selector values Green and Blue: a camera that stops answering
+    // halfway through must not give a bag without them.
+    port.failFrom = 0x104;
+    CFeatureBag bag;
+    EXPECT_THROW(bag.StoreToBag(map._Ptr()), GenICam::GenericException);
+    port.failFrom = INT64_MAX;
+    ASSERT_TRUE(bag.StoreToBag(map._Ptr()));
+    EXPECT_NE(bag.ToString().find("GainSelector\tBlue\nGain\t0\n"), std::string::npos);
+}
+
 TEST(FeatureBag, LoadFailures)
 {
     MemoryPort port;

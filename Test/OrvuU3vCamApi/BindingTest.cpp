@@ -2,7 +2,6 @@
 // keys and the exit trace.
 #include <gtest/gtest.h>
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -99,32 +98,6 @@ TEST(Binding, SystemInformation)
     EXPECT_STREQ(text, "1.0.1");
     UC_Sys_Terminate();
 }
-
-namespace {
-
-bool EnoughDiskForLog(const std::string& dir)
-{
-    struct statvfs st;
-    return statvfs(dir.c_str(), &st) == 0 && (st.f_frsize / 1024) * st.f_bavail >= 204800;
-}
-
-std::string OnlyLogFile(const std::string& folder)
-{
-    std::string command = "ls " + folder + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    char name[512] = {};
-    if (pipe != nullptr) {
-        if (fgets(name, sizeof(name), pipe) == nullptr)
-            name[0] = 0;
-        pclose(pipe);
-    }
-    std::string result(name);
-    while (!result.empty() && result.back() == '\n')
-        result.pop_back();
-    return result.empty() ? "" : folder + "/" + result;
-}
-
-}  // namespace
 
 TEST(Binding, ConfiguredLogTracesAFailedInitialisation)
 {

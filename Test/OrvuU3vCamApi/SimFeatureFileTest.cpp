@@ -2,11 +2,14 @@
 // loaded back on the same camera and on the other, with and without the defect pixel
 // correction lines.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "SimCamera.h"
 
@@ -44,6 +47,18 @@ protected:
     uint64_t second = 0;
     std::string file;
 };
+
+// Files in the test folder besides its own set-up and the feature file: what a failed
+// save left behind.
+std::vector<std::string> StrayFiles(const std::string& dir)
+{
+    std::vector<std::string> stray;
+    for (const std::string& name : FilesIn(dir)) {
+        if (name != "features.txt" && name != "lib" && name != "home" && name != "camsim.cfg")
+            stray.push_back(name);
+    }
+    return stray;
+}
 
 std::string Line(const std::string& text, int number)
 {
@@ -110,6 +125,79 @@ TEST_F(SimFeatureFiles, FileChecksAndForeignFiles)
     ASSERT_EQ(UC_Cam_LoadParameter(first, file.c_str(), true), 0u);
     EXPECT_EQ(IntValue(first, "Width"), 480);
     EXPECT_FALSE(GetBool(first, "DPCEnable"));
+}
+
+TEST_F(SimFeatureFiles, SaveThatCannotReadEveryFeatureFailsAndKeepsTheEarlierFile)
+{
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    const std::string good = ReadFile(file);
+    ASSERT_NE(good.find("\nWidth\t"), std::string::npos);
+
+    constexpr uint64_t kWidthRegister = 0x202098;
+    auto setStatus = Sim<int (*)(int, uint64_t, uint32_t, uint16_t)>("camsim_set_gencp_status");
+    auto dropAcks = Sim<int (*)(int, uint32_t)>("camsim_drop_acks");
+    auto ackDelay = Sim<int (*)(int, uint32_t)>("camsim_set_ack_delay");
+    auto commands = Sim<uint64_t (*)(int)>("camsim_command_count");
+    auto unplug = Sim<int (*)(int)>("camsim_unplug");
+    std::thread unplugger;
+    const struct {
+        const char* what;
+        std::function<void()> fault;
+        std::function<void()> clear;
+    } cases[] = {
+        // The value of Width cannot be read, while everything that says Width is readable
+        // can (the register behind Width in the simulated camera's description).
+        {"refused read", [&] { ASSERT_EQ(setStatus(0, kWidthRegister, 4, 0x8006), 0); },
+         [&] { ASSERT_EQ(setStatus(0, kWidthRegister, 4, 0), 0); }},
+        {"read time-out", [&] { ASSERT_EQ(setStatus(0, kWidthRegister, 4, 0x800B), 0); },
+         [&] { ASSERT_EQ(setStatus(0, kWidthRegister, 4, 0), 0); }},
+        // The next read gets no acknowledge on any of its five attempts.
+        {"no acknowledge", [&] { ASSERT_EQ(dropAcks(0, 5), 0); }, [] {}},
+        // The cable is pulled while the save reads: slowed down, so the save is surely
+        // under way when its next command comes.
+        {"unplug during the save",
+         [&] {
+             ASSERT_EQ(ackDelay(0, 20), 0);
+             uint64_t start = commands(0);
+             unplugger = std::thread([&, start] {
+                 WaitFor([&] { return commands(0) > start; });
+                 unplug(0);
+             });
+         },
+         [] {}},
+    };
+    for (const auto& c : cases) {
+        c.fault();
+        EXPECT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 258u) << c.what;
+        if (unplugger.joinable())
+            unplugger.join();
+        _UC_GENICAM_ERROR_INFO error = {};
+        ASSERT_EQ(UC_Misc_GetLastGenICamError(&error), 0u);
+        EXPECT_EQ(std::string(error.pszDescription).rfind("Read register:", 0), 0u)
+            << c.what << ": " << error.pszDescription;
+        EXPECT_TRUE(ReadFile(file) == good) << c.what;
+        // Nothing but the earlier file is left behind.
+        EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{}) << c.what;
+        c.clear();
+    }
+}
+
+TEST_F(SimFeatureFiles, SaveThatCannotWriteTheWholeFileKeepsTheEarlierFile)
+{
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    const std::string good = ReadFile(file);
+    ASSERT_GT(good.size(), 2000u);
+    // The disk takes only the first 1000 bytes of any file.
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0xFFFFFFFFu);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_TRUE(ReadFile(file) == good);
+    EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{});
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "TestSdk.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,4 +67,30 @@ std::string ReadFile(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool EnoughDiskForLog(const std::string& dir)
+{
+    struct statvfs st;
+    return statvfs(dir.c_str(), &st) == 0 && (st.f_frsize / 1024) * st.f_bavail >= 204800;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+std::string OnlyLogFile(const std::string& folder)
+{
+    std::vector<std::string> names = FilesIn(folder);
+    return names.empty() ? "" : folder + "/" + names.front();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A product library's file name in this build: "libOrvuU3vApi2_64.so", or "libOrvuU3vApi2.so" in
 // the 32-bit build.
@@ -53,3 +54,10 @@ bool WaitFor(const std::function<bool()>& condition, double seconds = 20.0);
 
 // Reads a whole text file ("" when missing).
 std::string ReadFile(const std::string& path);
+
+// The log module writes only with 200 MiB free: tests of log text skip below that.
+bool EnoughDiskForLog(const std::string& dir);
+// Names in a folder (without "." and "..").
+std::vector<std::string> FilesIn(const std::string& folder);
+// Path of the first file in a log folder ("" when there is none).
+std::string OnlyLogFile(const std::string& folder);

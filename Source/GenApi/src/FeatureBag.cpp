@@ -113,6 +113,21 @@ private:
         return dynamic_cast<IValue*>(n)->ToString();
     }
 
+    // The value as text, or false when the camera holds a value that the description has
+    // no text for (an enumeration value without entry, a boolean neither on nor off): it
+    // could not be loaded back, so it stays out. Any other failure of the read (the port
+    // timed out, the camera is gone) would leave the bag silently incomplete, so it ends
+    // the store.
+    static bool readable(INode* n, gcstring& value)
+    {
+        try {
+            value = text(n);
+            return true;
+        } catch (const GenICam::OutOfRangeException&) {
+            return false;
+        }
+    }
+
     void add(INode* n, const gcstring& value)
     {
         if (full()) return;
@@ -123,11 +138,8 @@ private:
     void writeValue(INode* n)
     {
         if (!persistable(n) || !wanted(n)) return;
-        try {
-            add(n, text(n));
-        } catch (const GenICam::GenericException&) {
-            // A feature that cannot be read now is left out of the bag.
-        }
+        gcstring value;
+        if (readable(n, value)) add(n, value);
     }
 
     // A selector is written once per value it can take, each time followed by the features
@@ -147,9 +159,7 @@ private:
         m_inSelection.insert(n);
         IValue* v = dynamic_cast<IValue*>(n);
         gcstring original;
-        try {
-            original = v->ToString();
-        } catch (const GenICam::GenericException&) {
+        if (!readable(n, original)) {
             m_inSelection.erase(n);
             return;
         }

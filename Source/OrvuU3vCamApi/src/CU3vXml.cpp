@@ -17,6 +17,7 @@
 #include "LastGenICamError.h"
 #include "OrvuU3vCamApi.h"
 #include "RegisterAccess.h"
+#include "ReplaceFile.h"
 #include "UcLog.h"
 #include "XmlUnzip.h"
 
@@ -477,22 +478,26 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
     if (GetNodeMap() == nullptr)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     try {
+        // A feature that cannot be read throws out of the store, so the file is written
+        // only for a whole bag.
         GenApi::CFeatureBag bag;
         if (!bag.StoreToBag(GetNodeMap(), -1))
             return U3V_CAM_API_STS_UNSUCCESSFUL;
-        std::ofstream file(fileName, std::ios::out | std::ios::trunc);
-        file << kFeatureFileCreatorLine << '\n';
+        std::string file = std::string(kFeatureFileCreatorLine) + '\n';
         char text[32];
         if (ReadCameraText(m_hCam, 2, text))
-            file << kFeatureFileModelKey << text << '\n';
+            file += std::string(kFeatureFileModelKey) + text + '\n';
         if (ReadCameraText(m_hCam, 4, text))
-            file << kFeatureFileVersionKey << text << '\n';
+            file += std::string(kFeatureFileVersionKey) + text + '\n';
         if (ReadCameraText(m_hCam, 6, text))
-            file << kFeatureFileSerialKey << text << '\n';
-        file << bag;
-        file.close();
-        // A file that could not be created or written holds no settings to load again.
-        return file ? U3V_CAM_API_STS_SUCCESS : U3V_CAM_API_STS_UNSUCCESSFUL;
+            file += std::string(kFeatureFileSerialKey) + text + '\n';
+        file += bag.ToString().c_str();
+        // The earlier file stays as it was unless the new one is complete.
+        if (!ReplaceFile(fileName, file)) {
+            _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter cannot write %s\n", fileName);
+            return U3V_CAM_API_STS_UNSUCCESSFUL;
+        }
+        return U3V_CAM_API_STS_SUCCESS;
     } catch (const GenICam::GenericException& e) {
         _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter exception error : %s\n", e.GetDescription());
         SetLastGenICamError(e);

@@ -16,7 +16,9 @@ public:
     // Stores the streamable, readable and writable features reachable from "Root" (all nodes
     // when the map has no "Root"). MaxNumPersistScriptEntries < 0 means no limit; a filter
     // keeps only the named features. True on success. Throws a GenericException for
-    // selectors that nest more than 64 deep or combine into more than 2^18 settings.
+    // selectors that nest more than 64 deep or combine into more than 2^18 settings, and
+    // passes on the exception of a feature whose read fails (a port failure, say); a value
+    // without text in the description (OutOfRangeException) is left out.
     bool StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries = -1,
                     gcstring_vector* pFeatureFilter = nullptr);
     // Writes every stored feature in order; when some fail, applies the whole bag once more
