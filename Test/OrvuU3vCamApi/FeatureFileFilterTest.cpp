@@ -65,3 +65,18 @@ TEST(FeatureFileFilter, MissingHeaderLineDoesNotPushTheOthersIntoTheBag)
                           std::string(kBody) + "Width\t640\nDPCEnable\t1\n";
     EXPECT_EQ(Filter(shifted, "M", "S", true), std::string(kBody) + "Width\t640\n");
 }
+
+TEST(FeatureFileFilter, TransportLayerLockIsNeverLoaded)
+{
+    // Every form in which the bag reader would take the line as this feature.
+    std::string file = std::string(kBody) + "TLParamsLocked\t1\nWidth\t640\nTLParamsLocked 1\nTLParamsLocked\r\n" +
+                       "TLParamsLockedX\t1\nTLParamsLocked\t0\n";
+    std::istringstream in(file);
+    bool dropped = false;
+    EXPECT_EQ(FilterFeatureFile(in, "M", "S", false, &dropped),
+              std::string(kBody) + "Width\t640\nTLParamsLockedX\t1\n");
+    EXPECT_TRUE(dropped);
+    std::istringstream clean(kSavedFile);
+    FilterFeatureFile(clean, "M", "S", false, &dropped);
+    EXPECT_FALSE(dropped);
+}

@@ -200,6 +200,36 @@ TEST_F(SimFeatureFiles, SaveThatCannotWriteTheWholeFileKeepsTheEarlierFile)
     EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{});
 }
 
+TEST_F(SimCamera, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
+{
+    const bool logged = EnoughDiskForLog(sdk.Dir());
+    sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
+    Start();
+    uint64_t hCam = 0;
+    ASSERT_EQ(OpenCamera(&hCam), 0u);
+    const std::string good = sdk.Dir() + "/good.txt";
+    const std::string locking = sdk.Dir() + "/locking.txt";
+    ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
+    ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
+
+    // Width is one of the features the lock holds.
+    std::ofstream(locking) << "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n"
+                              "# \nTLParamsLocked\t1\nWidth\t480\n";
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, locking.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(hCam, "TLParamsLocked"), 0);
+    EXPECT_EQ(IntValue(hCam, "Width"), 480);
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(hCam, "Width"), 640);
+
+    ASSERT_EQ(UC_Sys_Terminate(), 0u);
+    if (logged) {
+        std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+        EXPECT_NE(log.find("  LoadParameter skipped TLParamsLocked: a feature file does not change the lock\n"),
+                  std::string::npos)
+            << log;
+    }
+}
+
 namespace {
 
 std::atomic<int> s_interrupts{0};

@@ -520,8 +520,12 @@ uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
         bool haveModel = ReadCameraText(m_hCam, 2, model);
         bool haveSerial = ReadCameraText(m_hCam, 6, serial);
         std::ifstream file(fileName);
+        bool droppedLock = false;
         std::string text = FilterFeatureFile(file, haveModel ? model : nullptr, haveSerial ? serial : nullptr,
-                                             bEnableDPC);
+                                             bEnableDPC, &droppedLock);
+        if (droppedLock)
+            _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter skipped %s: a feature file does not change the lock\n",
+                           kFeatureFileLockName);
         GenApi::CFeatureBag bag;
         bag.FromString(text);
         status = bag.LoadFromBag(GetNodeMap(), true, &errors) ? U3V_CAM_API_STS_SUCCESS

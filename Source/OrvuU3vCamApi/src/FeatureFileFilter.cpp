@@ -8,10 +8,26 @@ bool Holds(const std::string& line, const char* text)
     return line.find(text) != std::string::npos;
 }
 
+// The feature name of a value line, cut as the feature bag reader cuts it: up to the tab,
+// else up to the first blank.
+std::string FeatureName(const std::string& line)
+{
+    size_t end = line.find('\t');
+    if (end == std::string::npos)
+        end = line.find(' ');
+    std::string name = line.substr(0, end);
+    if (!name.empty() && name.back() == '\r')
+        name.pop_back();
+    return name;
+}
+
 }  // namespace
 
-std::string FilterFeatureFile(std::istream& in, const char* model, const char* serial, bool bEnableDPC)
+std::string FilterFeatureFile(std::istream& in, const char* model, const char* serial, bool bEnableDPC,
+                              bool* pDroppedLock)
 {
+    if (pDroppedLock != nullptr)
+        *pDroppedLock = false;
     std::string text;
     std::string line;
     int matches = 0;
@@ -41,6 +57,11 @@ std::string FilterFeatureFile(std::istream& in, const char* model, const char* s
             continue;
         if (Holds(line, "DPC") && !(matches == 4 && bEnableDPC))
             continue;
+        if (FeatureName(line) == kFeatureFileLockName) {
+            if (pDroppedLock != nullptr)
+                *pDroppedLock = true;
+            continue;
+        }
         text += line;
         text += '\n';
     }

@@ -11,7 +11,13 @@ constexpr const char kFeatureFileModelKey[] = "// ModelName=";
 constexpr const char kFeatureFileVersionKey[] = "// DeviceVersion=";
 constexpr const char kFeatureFileSerialKey[] = "// SerialNumber=";
 
+// Feature that a file must not set: the transport layer lock belongs to the stream
+// engine, and a camera left locked refuses every later load.
+constexpr const char kFeatureFileLockName[] = "TLParamsLocked";
+
 // The file's text with the four header lines dropped and the "DPC" lines kept only when
 // all four header lines matched this camera and bEnableDPC is set. A null model or
-// serial (not readable from the camera) matches nothing.
-std::string FilterFeatureFile(std::istream& in, const char* model, const char* serial, bool bEnableDPC);
+// serial (not readable from the camera) matches nothing. Lines that set
+// kFeatureFileLockName are dropped too; *pDroppedLock (when given) says whether there were any.
+std::string FilterFeatureFile(std::istream& in, const char* model, const char* serial, bool bEnableDPC,
+                              bool* pDroppedLock = nullptr);
