@@ -155,3 +155,42 @@ TEST_F(SignalTest, RemovalSignalIsSetWhenTheCameraIsUnplugged)
     EXPECT_EQ(Cam_Close(hCam), 0u);
     EXPECT_EQ(Sys_CloseSignal(removal), 0u);
 }
+
+// The lower libraries keep a signal handed to an open and set it later: a closed or made-up
+// handle is refused before it gets there, and the open leaves nothing open.
+TEST_F(SignalTest, OpensRefuseASignalThatIsNotOpen)
+{
+    terminateAtEnd = true;
+    Start();
+    CAM_SIGNAL_HANDLE closed = 0;
+    ASSERT_EQ(Sys_CreateSignal(&closed), 0u);
+    ASSERT_EQ(Sys_CloseSignal(closed), 0u);
+    alignas(8) static unsigned char notASignal[256];
+    const CAM_SIGNAL_HANDLE madeUp = reinterpret_cast<uintptr_t>(notASignal);
+
+    for (CAM_SIGNAL_HANDLE bad : {closed, madeUp}) {
+        CAM_HANDLE hCam = 0;
+        EXPECT_EQ(Cam_Open(0, &hCam, bad, true, nullptr, 0), CAM_API_STS_INVALID_PARAMETER);
+        EXPECT_EQ(hCam, 0u);
+    }
+    const CAM_HANDLE hCam = Open();
+    CAM_STRM_HANDLE hStrm = 0;
+    uint32_t payload = 0;
+    EXPECT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, closed, 0, 0), CAM_API_STS_INVALID_PARAMETER);
+    payload = 0;
+    EXPECT_EQ(Strm_Open(hCam, madeUp, &payload, &hStrm, 0), CAM_API_STS_INVALID_PARAMETER);
+    CAM_EVENT_HANDLE hEvt = 0;
+    uint32_t eventSize = 0;
+    EXPECT_EQ(Evt_Open(hCam, &hEvt, &eventSize, closed), CAM_API_STS_INVALID_PARAMETER);
+    for (unsigned char byte : notASignal)
+        ASSERT_EQ(byte, 0);
+
+    // A live signal still goes down.
+    CAM_SIGNAL_HANDLE live = 0;
+    ASSERT_EQ(Sys_CreateSignal(&live), 0u);
+    payload = 0;
+    ASSERT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, live, 0, 0), 0u);
+    EXPECT_EQ(Strm_Close(hStrm), 0u);
+    EXPECT_EQ(Cam_Close(hCam), 0u);
+    EXPECT_EQ(Sys_CloseSignal(live), 0u);
+}

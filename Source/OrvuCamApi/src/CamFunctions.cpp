@@ -81,6 +81,8 @@ CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_SIGNAL_HANDLE 
             return;
         }
         *phCam = 0;
+        if (!call.Signal(hRemovalSignal))
+            return;
         const uint32_t lowerIdx = static_cast<uint32_t>(GetCamTableEntry(uiCamIdx).iLowerIndex) + 1;
         uint64_t handle = 0;
         call.Lower(_Uc_Cam_Open(lowerIdx, LowerSignal(hRemovalSignal), &handle, bUseGenICam, pXml), true);

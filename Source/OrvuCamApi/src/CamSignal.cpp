@@ -78,6 +78,12 @@ WaitEnd WaitOn(_U3V_SIG_HANDLE* sig, const SignalEntry& entry, uint32_t millisec
 
 }  // namespace
 
+bool IsOpenSignal(CAM_SIGNAL_HANDLE hSignal)
+{
+    std::lock_guard<std::mutex> lock(s_registryLock);
+    return FindOpen(AsRecord(hSignal)) != nullptr;
+}
+
 CAM_API_STATUS Sys_CreateSignal(CAM_SIGNAL_HANDLE* phHandle)
 {
     ApiCall call("Sys_CreateSignal");

@@ -51,7 +51,7 @@ CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiM
         // 0 asks for the camera's own transfer size, written into the caller's variable.
         if (*puiMaxPayloadSize == 0 && !call.Fail(GetCamEventTransferSize(hCam, puiMaxPayloadSize)))
             return;
-        if (!call.Camera(hCam) ||
+        if (!call.Camera(hCam) || !call.Signal(hSignal) ||
             call.Lower(_Uc_Evt_Open(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize), phEvt)) !=
                 CAM_API_STS_SUCCESS)
             return;
@@ -65,7 +65,7 @@ CAM_API_STATUS Evt_Activate(CAM_EVENT_HANDLE hEvt, const char* pszEventName, CAM
     ApiCall call("Evt_Activate");
     call.Enter(", hEvt=0x%llX", ull(hEvt));
     return call.Run([&] {
-        if (!call.Initialised() || !call.Event(hEvt) || !call.Pointer(pszEventName))
+        if (!call.Initialised() || !call.Event(hEvt) || !call.Pointer(pszEventName) || !call.Signal(hSignal))
             return;
         char nodeName[kEventNodeNameSize];
         snprintf(nodeName, sizeof nodeName, "Event%s", pszEventName);

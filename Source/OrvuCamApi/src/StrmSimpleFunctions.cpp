@@ -63,7 +63,7 @@ CAM_API_STATUS Strm_OpenSimple(CAM_HANDLE hCam, CAM_STRM_HANDLE* phStrm, uint32_
             uiMaxPacketSize = GetDefaultMaxPacketSizeFromHandle(hCam);
         if (uiApiBufferCount == 0)
             uiApiBufferCount = kDefaultSlotCount;
-        if (!call.Camera(hCam) ||
+        if (!call.Camera(hCam) || !call.Signal(hSignal) ||
             call.Lower(_Uc_Strm_OpenSimple(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize),
                                            uiMaxPacketSize, uiApiBufferCount,
                                            static_cast<int32_t>(s_uiApiInternalStrmBufferCount.load()),
