@@ -127,13 +127,18 @@ TEST_F(EvtTest, CompletedRequestsCarryThePacketsIdsTimestampAndData)
 
 TEST_F(EvtTest, ACallersTransferSizeIsUsedAsItIs)
 {
-    uint32_t size = 2048;
+    // Below the camera's own event transfer size (1024), which a size of 0 would take.
+    uint32_t size = 512;
     ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, 0), 0u);
-    EXPECT_EQ(size, 2048u);
-    std::vector<uint8_t> buffer(2048);
+    EXPECT_EQ(size, 512u);
+    std::vector<uint8_t> buffer(512);
     CAM_EVENT_REQUEST_HANDLE hReq = 0;
-    EXPECT_EQ(Evt_CreateRequest(hEvt, buffer.data(), 1024, &hReq), CAM_API_STS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Evt_CreateRequest(hEvt, buffer.data(), 511, &hReq), CAM_API_STS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Evt_CreateRequest(hEvt, buffer.data(), 512, &hReq), 0u);
     EXPECT_EQ(Evt_Close(hEvt), 0u);
+    // More than the camera sends is refused.
+    size = 1025;
+    EXPECT_EQ(Evt_Open(hCam, &hEvt, &size, 0), CAM_API_STS_INVALID_PARAMETER);
     size = 0;
     EXPECT_EQ(Evt_Open(0x1234, &hEvt, &size, 0), CAM_API_STS_INVALID_CAMERA_HANDLE);
 }

@@ -5,6 +5,7 @@
 #include <libusb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -189,6 +190,29 @@ U3V_API_STATUS RequestCore(U3V_HANDLE hDev, uint16_t cmdId, uint64_t address, ui
         }
     }
     return finish(result);
+}
+
+// The largest event transfer the camera sends: the maximum event transfer length of its event
+// interface, found through its bootstrap registers. A camera that cannot tell is held to the
+// largest packet the event framing can announce (a 16-bit length behind the 12-byte header).
+uint32_t EventTransferLimit(U3V_HANDLE hDev) {
+    constexpr uint64_t kAbrmSbrmAddress = 0x1D8;
+    constexpr uint64_t kSbrmEirmAddress = 0x2C;
+    constexpr uint64_t kEiMaximumEventTransferLength = 0x04;
+    constexpr uint32_t kFramingLimit = kU3vAckHeaderSize + 0xFFFF;
+    auto read = [hDev](uint64_t address, uint16_t words, void* data) {
+        _U3V_CTRL_HDR header{};
+        return RequestCore(hDev, kU3vCmdReadMem, address, words, data, true, &header, nullptr) ==
+                   U3V_API_STS_SUCCESS &&
+               header.status == 0;
+    };
+    uint64_t sbrm = 0;
+    uint64_t eirm = 0;
+    uint32_t limit = 0;
+    if (!read(kAbrmSbrmAddress, 2, &sbrm) || !read(sbrm + kSbrmEirmAddress, 2, &eirm) || eirm == 0 ||
+        !read(eirm + kEiMaximumEventTransferLength, 1, &limit) || limit == 0)
+        return kFramingLimit;
+    return std::min(limit, kFramingLimit);
 }
 
 }  // namespace
@@ -654,6 +678,8 @@ U3V_API_STATUS U3vStrmOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, _U3V_STRM_
         if (!device) return U3V_API_STS_INVALID_DEVICE_HANDLE;
 
         if (pStreamBufferInfo->MaxPacketSize == 0) pStreamBufferInfo->MaxPacketSize = record->MaxTransferSize;
+        // 64 transfers of this size are allocated.
+        if (pStreamBufferInfo->MaxPacketSize > kU3vMaxPacketSize) return U3V_API_STS_INVALID_PARAMETER;
         pStreamBufferInfo->LeaderSize = kU3vLeaderSize;
         pStreamBufferInfo->TrailerSize = kU3vTrailerSize;
         auto stream = std::make_shared<U3V_Stream>(record, device, TimerPool());
@@ -781,6 +807,8 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
         if (record->Event()) return U3V_API_STS_ALREADY_OPENED;
         auto device = record->Device();
         if (!device) return U3V_API_STS_INVALID_DEVICE_HANDLE;
+        // Eight transfers of this size are allocated: nothing beyond what the camera can send.
+        if (iMaxPayload > EventTransferLimit(hDev)) return U3V_API_STS_INVALID_PARAMETER;
 
         auto event = std::make_shared<U3V_Event>(record, device, TimerPool());
         U3V_API_STATUS result = event->OpenEvent(pSignal, iMaxPayload);

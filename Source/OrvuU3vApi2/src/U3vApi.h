@@ -168,6 +168,8 @@ constexpr uint32_t kU3vLeaderSize = 52;
 constexpr uint32_t kU3vTrailerSize = 32;
 // Bytes of one bulk transfer when the caller names none.
 constexpr uint32_t kU3vMaxTransferSize = 65536;
+// Largest stream transfer a caller may ask for (the largest packet size the camera layers use).
+constexpr uint32_t kU3vMaxPacketSize = 0x200000;
 
 extern "C" {
 

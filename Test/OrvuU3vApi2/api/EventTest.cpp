@@ -135,4 +135,32 @@ TEST_F(EventChannel, OpenRefusesBadArgumentsAndASecondChannel) {
     EXPECT_EQ(U3vEvtOpen(hDev_, &signal_, 64, &h), U3V_API_STS_ALREADY_OPENED);
 }
 
+TEST_F(EventChannel, OpenRefusesAnEventSizeBeyondWhatTheCameraSends) {
+    REQUIRE_SIMULATOR();
+    hDev_ = InitAndOpen();
+    U3vSysCreateSignal(&signal_);
+    signalOpen_ = true;
+    uint32_t cameraLimit = 0;  // the event interface's maximum event transfer length
+    ASSERT_EQ(sim_.read_memory(0, kEiControl + 4, &cameraLimit, 4), 0);
+    ASSERT_GT(cameraLimit, 0u);
+    // The modest case first: were it accepted, the next one would allocate 8 transfers of 4 GiB.
+    for (uint32_t size : {cameraLimit + 1, 0xFFFFFFFFu}) {
+        ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, size, &hEvt_), U3V_API_STS_INVALID_PARAMETER) << size;
+        EXPECT_EQ(hEvt_, 0u);
+    }
+    ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, cameraLimit, &hEvt_), U3V_API_STS_SUCCESS);
+    // The largest event the camera can send still arrives whole.
+    EnableEvents(hDev_);
+    std::vector<uint8_t> data(cameraLimit, 0xCD);
+    _U3V_EVT_REQ a{};
+    a.pData = data.data();
+    ASSERT_EQ(U3vEvtPutRequest(hEvt_, &a), U3V_API_STS_SUCCESS);
+    const std::vector<uint8_t> sent(cameraLimit - 24, 0x5A);
+    ASSERT_EQ(sim_.inject_event(0, 0x9008, sent.data(), static_cast<uint32_t>(sent.size())), 0);
+    _U3V_EVT_REQ* r = Next();
+    ASSERT_EQ(r, &a);
+    EXPECT_EQ(r->Status, U3V_REQ_STS_SUCCESS);
+    EXPECT_EQ(0, memcmp(data.data(), sent.data(), sent.size()));
+}
+
 }  // namespace

@@ -333,4 +333,20 @@ TEST_F(StreamChannel, OpenChecksVersionAndRefusesASecondStream) {
     U3vSysCloseSignal(&other);
 }
 
+TEST_F(StreamChannel, OpenRefusesATransferSizeBeyondTheLargestPacket) {
+    REQUIRE_SIMULATOR();
+    hDev_ = InitAndOpen();
+    U3vSysCreateSignal(&signal_);
+    signalOpen_ = true;
+    // The modest case first: were it accepted, the next one would allocate 64 transfers of 4 GiB.
+    for (uint32_t packet : {kU3vMaxPacketSize + 1, 0xFFFFFFFFu}) {
+        _U3V_STRM_BUF_INFO info{1, 4096, packet, 0, 0};
+        ASSERT_EQ(U3vStrmOpen(hDev_, &signal_, &info, &hStrm_), U3V_API_STS_INVALID_PARAMETER) << packet;
+        EXPECT_EQ(hStrm_, 0u);
+        EXPECT_EQ(info.LeaderSize, 0u) << "a refused open writes nothing back";
+    }
+    _U3V_STRM_BUF_INFO info{1, 4096, 4096, 0, 0};
+    EXPECT_EQ(U3vStrmOpen(hDev_, &signal_, &info, &hStrm_), U3V_API_STS_SUCCESS);
+}
+
 }  // namespace
