@@ -693,6 +693,7 @@ U3V_API_STATUS U3vStrmOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, _U3V_STRM_
         *phStrm = opened;
         return U3V_API_STS_SUCCESS;
     });
+    if (status != U3V_API_STS_SUCCESS) return U3vTraceExit(status, "U3vStrmOpen");
     return U3vTraceExit(status, "U3vStrmOpen,hDev=0x%llX,*phStrm=0x%llX", static_cast<ull>(hDev),
                         static_cast<ull>(opened));
 }

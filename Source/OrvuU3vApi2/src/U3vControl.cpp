@@ -142,14 +142,16 @@ void U3V_Control::OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length) 
     }
     memcpy(request->header, buffer, kU3vAckHeaderSize);
     const uint16_t genCpStatus = U3vLe16(buffer + 4);
-    if (genCpStatus != 0) {
+    if (request->commandId == kU3vCmdReadMem) {
         // An error acknowledge carries no data; its status travels in the header.
-    } else if (request->commandId == kU3vCmdReadMem) {
-        if (length - kU3vAckHeaderSize != request->expectedBytes)
+        if (genCpStatus != 0) {
+        } else if (length - kU3vAckHeaderSize != request->expectedBytes) {
             request->result = U3V_API_STS_INVALID_REPLY_LENGTH;
-        else if (request->data != nullptr)
+        } else if (request->data != nullptr) {
             memcpy(request->data, buffer + kU3vAckHeaderSize, request->expectedBytes);
+        }
     } else if (request->written != nullptr && length >= kU3vAckHeaderSize + 4) {
+        // Whatever the status: a failed write says how much of it was done.
         *request->written = U3vLe16(buffer + 14);
     }
     pending_.erase(it);

@@ -185,7 +185,7 @@ U3V_API_STATUS U3V_DeviceInfo::GetDeviceInfo(int configurations) {
                 hasStreamInterface = true;
                 break;
             default:
-                continue;
+                break;  // nothing to record, but it may carry the device-info descriptor
             }
             if (remembered == U3V_API_STS_SUCCESS && alt.extra != nullptr &&
                 alt.extra_length >= kDeviceInfoDescriptorLength)

@@ -59,6 +59,7 @@ struct CameraConfig {
     bool plainMemory = false;              // addresses the model does not implement act as memory
     double linkBytesPerSecond = 0;         // 0 = no link rate limit
     double maxFrameRate = 0;               // upper bound of AcquisitionFrameRate; 0 = model default
+    bool deviceInfoOnVendorInterface = false;  // device-info descriptor on a fourth, vendor interface
 };
 
 // Geometry of the image block that the next frame carries.

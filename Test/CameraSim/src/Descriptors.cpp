@@ -78,7 +78,8 @@ Descriptors::Descriptors(const CameraConfig& config, uint16_t vendorId) {
                                          device_.iSerialNumber, device_.bNumConfigurations});
 
     std::vector<uint8_t>& c = rawConfig_;
-    c = {9, LIBUSB_DT_CONFIG, 0, 0, 3, 1, 0, 0x80, 112};  // total length patched below; 896 mA
+    const uint8_t interfaces = config.deviceInfoOnVendorInterface ? 4 : 3;
+    c = {9, LIBUSB_DT_CONFIG, 0, 0, interfaces, 1, 0, 0x80, 112};  // total length patched below; 896 mA
     c.insert(c.end(), {8, 0x0B /* interface association */, 0, 3, 0xEF, 0x05, 0x00, 0});
 
     pushInterface(c, kControlInterface, 2, 0);
@@ -98,7 +99,7 @@ Descriptors::Descriptors(const CameraConfig& config, uint16_t vendorId) {
     info.iUserDefinedName = config.userDefinedName.empty() ? 0 : kUserName;
     info.bmSpeedSupport = 0x0F;  // low, full, high and SuperSpeed
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&info);
-    c.insert(c.end(), p, p + sizeof info);
+    if (!config.deviceInfoOnVendorInterface) c.insert(c.end(), p, p + sizeof info);
     pushBulkEndpoint(c, kControlOutEndpoint, 0);
     pushBulkEndpoint(c, kControlInEndpoint, 0);
 
@@ -107,6 +108,12 @@ Descriptors::Descriptors(const CameraConfig& config, uint16_t vendorId) {
 
     pushInterface(c, kStreamInterface, 1, 2);
     pushBulkEndpoint(c, kStreamEndpoint, 15);
+
+    if (config.deviceInfoOnVendorInterface) {
+        // A vendor-specific interface without endpoints that carries the descriptor.
+        c.insert(c.end(), {9, LIBUSB_DT_INTERFACE, kStreamInterface + 1, 0, 0, 0xFF, 0xFF, 0xFF, 0});
+        c.insert(c.end(), p, p + sizeof info);
+    }
 
     c[2] = uint8_t(c.size());
     c[3] = uint8_t(c.size() >> 8);

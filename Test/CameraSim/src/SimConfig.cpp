@@ -176,6 +176,9 @@ std::vector<CameraConfig> parseSimConfig(const std::string& text, std::vector<st
         } else if (key == "link_rate") {
             ok = parseDouble(value, &d);
             if (ok) c.linkBytesPerSecond = d;
+        } else if (key == "device_info") {
+            ok = value == "control" || value == "vendor_interface";
+            if (ok) c.deviceInfoOnVendorInterface = value == "vendor_interface";
         } else if (key == "max_frame_rate") {
             ok = parseDouble(value, &d);
             if (ok) c.maxFrameRate = d;

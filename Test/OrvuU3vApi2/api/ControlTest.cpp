@@ -66,6 +66,12 @@ TEST_F(ControlChannel, GenCpErrorIsRetriedFiveTimesThenReturnedInTheHeader) {
     EXPECT_EQ(U3vDevReadMem(hDev, 0x20001C, 1, true, &header, &word), U3V_API_STS_SUCCESS);
     EXPECT_EQ(header.status, 0x8003);
     EXPECT_EQ(sim_.command_count(0) - before, 5u);
+    // A refused write hands back the camera's written count (none) as well.
+    uint16_t written = 0xBEEF;
+    header = {};
+    EXPECT_EQ(U3vDevWriteMem(hDev, 0x20001C, 1, &word, true, &header, &written), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(header.status, 0x8003);
+    EXPECT_EQ(written, 0u);
     // The pipe resets and rebuilt readers leave the channel working.
     ASSERT_EQ(sim_.set_gencp_status(0, 0x20001C, 4, 0), 0);
     EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize, &header), ReadWord(hDev, kSiPayloadTransferSize));

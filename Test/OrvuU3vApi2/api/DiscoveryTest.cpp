@@ -154,6 +154,23 @@ TEST_F(Discovery, CameraWithoutAccessRightsIsNotListed) {
     EXPECT_STREQ(info.SerialNumber, "A2");
 }
 
+TEST_F(Discovery, DeviceInfoDescriptorIsReadFromAnyInterfaceThatCarriesIt) {
+    REQUIRE_SIMULATOR();
+    UseCameras("[camera]\nmodel = OC-V\nserial = V7\ndevice_info = vendor_interface\n");
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(DeviceCount(), 1u);
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_STREQ(info.ModelName, "OC-V");
+    EXPECT_STREQ(info.SerialNumber, "V7");
+    EXPECT_NE(info.U3VVersion, 0u);
+    // The control channel is still found on its own interface.
+    U3V_HANDLE hDev = 0;
+    ASSERT_EQ(U3vDevOpen(1, nullptr, &hDev), U3V_API_STS_SUCCESS);
+    const uint32_t vendor = ReadWord(hDev, kAbrmManufacturerName);
+    EXPECT_EQ(memcmp(&vendor, "Orvu", 4), 0);
+}
+
 TEST_F(Discovery, UnreadableVendorStringShowsTheDefaultMaker) {
     REQUIRE_SIMULATOR();
     UseCameras("[camera]\nvendor = Someone Else\n");

@@ -50,6 +50,8 @@ TEST_F(TraceLog, ConfiguredFileLogRecordsEntryAndExitLines) {
     _U3V_STRM_BUF_INFO info{1, 4096, 0, 0, 0};
     U3V_HANDLE hStrm = 0;
     ASSERT_EQ(U3vStrmOpen(hDev, &sig, &info, &hStrm), U3V_API_STS_SUCCESS);
+    U3V_HANDLE second = 0;
+    EXPECT_EQ(U3vStrmOpen(hDev, &sig, &info, &second), U3V_API_STS_ALREADY_OPENED);
     EXPECT_EQ(U3vDevClose(0x1234), U3V_API_STS_INVALID_DEVICE_HANDLE);
     uint32_t word = 0;
     ASSERT_EQ(U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word), U3V_API_STS_SUCCESS);
@@ -65,6 +67,13 @@ TEST_F(TraceLog, ConfiguredFileLogRecordsEntryAndExitLines) {
     EXPECT_NE(log.find(opened), std::string::npos);
     EXPECT_NE(log.find(",U3vStrmOpen,hDev=0x"), std::string::npos) << "stream open is traced without ENTER";
     EXPECT_EQ(log.find("ENTER: U3vStrmOpen"), std::string::npos);
+    char streamOpened[128];
+    snprintf(streamOpened, sizeof streamOpened, "EXIT: U3vStrmOpen,hDev=0x%llX,*phStrm=0x%llX\n",
+             static_cast<unsigned long long>(hDev), static_cast<unsigned long long>(hStrm));
+    EXPECT_NE(log.find(streamOpened), std::string::npos);
+    // A refused open shows no stream handle.
+    EXPECT_NE(log.find("EXIT: U3vStrmOpen(U3V_API_STS_ALREADY_OPENED)\n"), std::string::npos);
+    EXPECT_EQ(log.find("*phStrm=0x0("), std::string::npos);
     EXPECT_NE(log.find("EXIT: U3vDevClose,hDev=0x1234(U3V_API_STS_INVALID_DEVICE_HANDLE)\n"), std::string::npos);
     EXPECT_NE(log.find("ERROR,ThreadId:0x"), std::string::npos);
     EXPECT_NE(log.find(",rdata=0x"), std::string::npos);
