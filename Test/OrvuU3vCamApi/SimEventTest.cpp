@@ -120,6 +120,8 @@ TEST_F(SimEvents, CallerBuffersReceiveTheEventPackets)
     std::vector<std::vector<uint8_t>> buffers(3, std::vector<uint8_t>(256));
     uint64_t hBuf = 0;
     EXPECT_EQ(UC_Evt_RegisterBuffer(hEvt, buffers[0].data(), 255, &hBuf), 14u);
+    EXPECT_EQ(UC_Evt_RegisterBuffer(hEvt, buffers[0].data(), -1, &hBuf), 14u);
+    EXPECT_EQ(UC_Evt_RegisterBuffer(hEvt, nullptr, -1, &hBuf), 13u);
     for (auto& buffer : buffers) {
         ASSERT_EQ(UC_Evt_RegisterBuffer(hEvt, buffer.data(), 256, &hBuf), 0u);
         ASSERT_EQ(UC_Evt_QueueBuffer(hEvt, hBuf), 0u);
@@ -136,8 +138,14 @@ TEST_F(SimEvents, CallerBuffersReceiveTheEventPackets)
     EXPECT_EQ(memcmp(request->pData, data, sizeof(data)), 0);
     EXPECT_EQ(UC_Evt_QueueBuffer(hEvt, hBuf), 0u);
     EXPECT_EQ(UC_Evt_DeregisterBuffer(hEvt, hBuf + 1), 10u);
+    // The transport writes into a queued request: its record stays until it is taken back.
+    const uint64_t requeued = hBuf;
+    EXPECT_EQ(UC_Evt_DeregisterBuffer(hEvt, requeued), 0x805u);
     EXPECT_EQ(UC_Evt_FlushQueue(hEvt), 0u);
     EXPECT_EQ(UC_Evt_GetBuffer(hEvt, &hBuf, &request), 4107u);
+    EXPECT_NE(hBuf, requeued);
+    EXPECT_EQ(UC_Evt_DeregisterBuffer(hEvt, hBuf), 0u);
+    EXPECT_EQ(UC_Evt_DeregisterBuffer(hEvt, requeued), 0x805u) << "flushed, not yet taken";
     EXPECT_EQ(UC_Evt_Close(hEvt), 0u);
     UC_SysCloseSignal(signal);
 }

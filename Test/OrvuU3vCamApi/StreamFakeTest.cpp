@@ -123,6 +123,8 @@ TEST_F(StreamFake, RequestModelHandsBackCompletedBuffers)
     uint64_t hA = 0, hB = 0;
     EXPECT_EQ(UC_Strm_RegisterBuffer(hStrm, a.data(), kPayload - 1, &hA), 14u);
     EXPECT_EQ(UC_Strm_RegisterBuffer(hStrm, nullptr, kPayload, &hA), 13u);
+    EXPECT_EQ(UC_Strm_RegisterBuffer(hStrm, nullptr, -1, &hA), 13u);
+    EXPECT_EQ(UC_Strm_RegisterBuffer(hStrm, a.data(), -1, &hA), 14u);
     ASSERT_EQ(UC_Strm_RegisterBuffer(hStrm, a.data(), kPayload, &hA), 0u);
     ASSERT_EQ(UC_Strm_RegisterBuffer(hStrm, b.data(), kPayload, &hB), 0u);
     EXPECT_EQ(UC_Strm_QueueBuffer(hStrm, hA + 1), 10u);
@@ -174,6 +176,36 @@ TEST_F(StreamFake, RequestModelHandsBackCompletedBuffers)
     EXPECT_EQ(UC_Strm_GetApiCurrentBufferIndex(hStrm, &index), 9u);
     EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
     EXPECT_EQ(UC_Strm_Close(hStrm), 9u);
+}
+
+TEST_F(StreamFake, BufferHeldByTheTransportCannotBeDeregistered)
+{
+    // The transport writes into a queued request (and hands a completed one back), so its record
+    // stays until the request is taken back.
+    ASSERT_EQ(UC_Strm_Open(hCam, nullptr, kPayload, 0, &hStrm), 0u);
+    std::vector<uint8_t> a(kPayload);
+    uint64_t hA = 0;
+    ASSERT_EQ(UC_Strm_RegisterBuffer(hStrm, a.data(), kPayload, &hA), 0u);
+    ASSERT_EQ(UC_Strm_QueueBuffer(hStrm, hA), 0u);
+    EXPECT_EQ(UC_Strm_DeregisterBuffer(hStrm, hA), 0x805u) << "queued";
+    ASSERT_EQ(complete(0, 1000, 7), 0);
+    EXPECT_EQ(UC_Strm_DeregisterBuffer(hStrm, hA), 0x805u) << "completed, not yet taken";
+    uint64_t hBuf = 0;
+    void* payload = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(UC_Strm_GetBuffer(hStrm, &hBuf, &payload, &size, nullptr, nullptr), 0u);
+    ASSERT_EQ(hBuf, hA);
+    EXPECT_EQ(UC_Strm_DeregisterBuffer(hStrm, hA), 0u);
+
+    // A flushed request too, until it is taken back.
+    uint64_t hB = 0;
+    ASSERT_EQ(UC_Strm_RegisterBuffer(hStrm, a.data(), kPayload, &hB), 0u);
+    ASSERT_EQ(UC_Strm_QueueBuffer(hStrm, hB), 0u);
+    ASSERT_EQ(UC_Strm_FlushQueue(hStrm), 0u);
+    EXPECT_EQ(UC_Strm_DeregisterBuffer(hStrm, hB), 0x805u);
+    EXPECT_EQ(UC_Strm_GetBuffer(hStrm, &hBuf, &payload, &size, nullptr, nullptr), 4107u);
+    EXPECT_EQ(UC_Strm_DeregisterBuffer(hStrm, hB), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
 }
 
 TEST_F(StreamFake, SimpleModeParametersAndPoolSize)

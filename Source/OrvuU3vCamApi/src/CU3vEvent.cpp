@@ -405,7 +405,13 @@ uint32_t CU3vEvent::DeregisterBuffer(uint64_t hBuf)
     _CAM_LIST* cam = Camera();
     if (cam == nullptr)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
-    return EvtBufList_Delete(cam, hBuf) ? U3V_CAM_API_STS_SUCCESS : U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
+    _EVT_BUF_LIST* buf = EvtBufList_SearchByBufHandle(cam, hBuf);
+    if (buf == nullptr)
+        return U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
+    if (buf->uiQueued != 0)
+        return U3V_CAM_API_STS_BUSY;
+    EvtBufList_Delete(cam, hBuf);
+    return U3V_CAM_API_STS_SUCCESS;
 }
 
 uint32_t CU3vEvent::QueueBuffer(uint64_t hBuf)
@@ -416,7 +422,10 @@ uint32_t CU3vEvent::QueueBuffer(uint64_t hBuf)
     _EVT_BUF_LIST* buf = EvtBufList_SearchByBufHandle(cam, hBuf);
     if (buf == nullptr)
         return U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
-    return ConvU3vApiStatus(_U3vEvtPutRequest(GetEventHandle(), &buf->req));
+    const uint32_t transport = _U3vEvtPutRequest(GetEventHandle(), &buf->req);
+    if (transport == U3V_API_STS_SUCCESS)
+        ++buf->uiQueued;
+    return ConvU3vApiStatus(transport);
 }
 
 uint32_t CU3vEvent::GetBuffer(uint64_t* phBuf, _U3V_EVT_REQ** ppRequest)
@@ -439,6 +448,8 @@ uint32_t CU3vEvent::GetBuffer(uint64_t* phBuf, _U3V_EVT_REQ** ppRequest)
     if (buf == nullptr)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     *phBuf = buf->hBuf;
+    if (buf->uiQueued != 0)
+        --buf->uiQueued;
     if (transport != U3V_API_STS_SUCCESS)
         return ConvU3vApiStatus(transport);
     if (request->Status != 0)

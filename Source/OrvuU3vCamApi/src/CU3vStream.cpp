@@ -350,6 +350,8 @@ bool CU3vStream::TakeRequest(uint32_t* pStatus, uint64_t* phBuf)
         return true;
     }
     *phBuf = buf->hBuf;
+    if (buf->uiQueued != 0)
+        --buf->uiQueued;
     if (transport != U3V_API_STS_SUCCESS)
         *pStatus = ConvU3vApiStatus(transport);
     else if (request->Status != 0)
@@ -402,8 +404,11 @@ uint32_t CU3vStream::DeregisterBuffer(uint64_t hBuf)
     _CAM_LIST* cam = Camera();
     if (cam == nullptr)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
-    if (StrmBufList_SearchByBufHandle(cam, hBuf) == nullptr)
+    _STRM_BUF_LIST* buf = StrmBufList_SearchByBufHandle(cam, hBuf);
+    if (buf == nullptr)
         return U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
+    if (buf->uiQueued != 0)
+        return U3V_CAM_API_STS_BUSY;
     StrmBufList_Delete(cam, hBuf);
     return U3V_CAM_API_STS_SUCCESS;
 }
@@ -416,7 +421,10 @@ uint32_t CU3vStream::QueueBuffer(uint64_t hBuf)
     _STRM_BUF_LIST* buf = StrmBufList_SearchByBufHandle(cam, hBuf);
     if (buf == nullptr)
         return U3V_CAM_API_STS_INVALID_REQUEST_HANDLE;
-    return ConvU3vApiStatus(_U3vStrmPutRequest(GetStreamHandle(), &buf->req));
+    const uint32_t transport = _U3vStrmPutRequest(GetStreamHandle(), &buf->req);
+    if (transport == U3V_API_STS_SUCCESS)
+        ++buf->uiQueued;
+    return ConvU3vApiStatus(transport);
 }
 
 uint32_t CU3vStream::GetStrmBuffer(uint64_t* phBuf, void** ppPayload, uint32_t* puiSize, void** ppLeader,

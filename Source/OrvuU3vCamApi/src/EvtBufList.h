@@ -9,6 +9,9 @@ struct _EVT_BUF_LIST {
     _CAM_LIST* pOwner;
     _U3V_EVT_REQ req;
     _EVT_BUF_LIST* pNext;
+    // Times the request was handed to the transport and not yet taken back; the transport
+    // writes into the record until then, so it must not be freed.
+    uint32_t uiQueued;
 };
 
 extern "C" {

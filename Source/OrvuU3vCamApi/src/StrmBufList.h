@@ -10,6 +10,9 @@ struct _STRM_BUF_LIST {
     _CAM_LIST* pOwner;
     _U3V_STRM_REQ req;
     _STRM_BUF_LIST* pNext;
+    // Times the request was handed to the transport and not yet taken back; the transport
+    // writes into the record until then, so it must not be freed.
+    uint32_t uiQueued;
 };
 
 extern "C" {

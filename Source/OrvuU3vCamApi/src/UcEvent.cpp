@@ -1,4 +1,6 @@
 // Event entry points: GenICam mode with named registrations, and caller-buffer mode.
+#include <algorithm>
+
 #include "CU3vEvent.h"
 #include "CamList.h"
 #include "OrvuU3vCamApi.h"
@@ -113,8 +115,8 @@ uint32_t UC_Evt_RegisterBuffer(uint64_t hEvt, void* pBuf, int32_t iSize, uint64_
     CU3vEvent* event = FindEvent(hEvt, EVENT_TYPE_BUFFER);
     uint32_t status = U3V_CAM_API_STS_INVALID_EVENT_HANDLE;
     if (event != nullptr)
-        status = iSize < 0 ? U3V_CAM_API_STS_BUFFER_TOO_SMALL
-                           : event->RegisterBuffer(pBuf, static_cast<uint32_t>(iSize), phBuf);
+        // A negative size is below any maximum; the null checks still come first.
+        status = event->RegisterBuffer(pBuf, static_cast<uint32_t>(std::max(iSize, 0)), phBuf);
     if (status == U3V_CAM_API_STS_SUCCESS)
         UC_OutLogF(status, "EXIT:  UC_Evt_RegisterBuffer, *phBuf=0x%llX", ull(*phBuf));
     else

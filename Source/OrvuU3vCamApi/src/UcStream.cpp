@@ -1,4 +1,6 @@
 // Stream entry points of both kinds: the request model and the simple mode.
+#include <algorithm>
+
 #include "CU3vStream.h"
 #include "CamList.h"
 #include "OrvuU3vCamApi.h"
@@ -116,8 +118,8 @@ uint32_t UC_Strm_RegisterBuffer(uint64_t hStrm, void* pBuf, int32_t iSize, uint6
     CU3vStream* stream = FindStreamOfKind(hStrm, STREAM_TYPE_REQUEST);
     uint32_t status = U3V_CAM_API_STS_INVALID_STREAM_HANDLE;
     if (stream != nullptr)
-        status = iSize < 0 ? U3V_CAM_API_STS_BUFFER_TOO_SMALL
-                           : stream->RegisterBuffer(pBuf, static_cast<uint32_t>(iSize), phBuf);
+        // A negative size is below any maximum; the null checks still come first.
+        status = stream->RegisterBuffer(pBuf, static_cast<uint32_t>(std::max(iSize, 0)), phBuf);
     if (status == U3V_CAM_API_STS_SUCCESS)
         UC_OutLogF(status, "EXIT:  UC_Strm_RegisterBuffer, *phBuf=0x%llX", ull(*phBuf));
     else
