@@ -104,6 +104,8 @@ TEST_F(StreamFake, StreamingInterfaceRegistersFollowPayloadAndPacketSize)
         {131072, 1000, 1000, 131, 72, 0},  // a multiple of 65536: the remainder is not split
         {100, 0, 65536, 0, 68, 32},        // packet size 0 stands for 65536
         {65536 + 20, 65536, 65536, 1, 20, 0},
+        {65536 + 32, 65536, 65536, 1, 32, 0},  // a remainder of exactly 32 is not split
+        {65536 + 33, 65536, 65536, 1, 1, 32},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(UC_Strm_Open(hCam, nullptr, c.payload, c.packet, &hStrm), 0u);

@@ -33,6 +33,13 @@ TEST(StreamPacket, ClassifiesByMagicAndLength) {
         {"payload starting with the trailer magic", kU3vTrailerMagic, 32, 1024, U3vStreamPacketKind::Payload},
         {"leader magic with a tiny announced size", kU3vLeaderMagic, 4, 4, U3vStreamPacketKind::Payload},
         {"trailer too short for its payload size", kU3vTrailerMagic, 20, 20, U3vStreamPacketKind::Payload},
+        // Transfers too short for the fields read, whatever size their own header announces.
+        {"leader of 8 bytes announcing 52", kU3vLeaderMagic, 52, 8, U3vStreamPacketKind::Payload},
+        {"leader of 15 bytes announcing 52", kU3vLeaderMagic, 52, 15, U3vStreamPacketKind::Payload},
+        {"leader of 16 bytes announcing 52", kU3vLeaderMagic, 52, 16, U3vStreamPacketKind::Leader},
+        {"trailer of 8 bytes announcing 32", kU3vTrailerMagic, 32, 8, U3vStreamPacketKind::Payload},
+        {"trailer of 27 bytes announcing 32", kU3vTrailerMagic, 32, 27, U3vStreamPacketKind::Payload},
+        {"trailer of 28 bytes announcing 32", kU3vTrailerMagic, 32, 28, U3vStreamPacketKind::Trailer},
         {"three bytes", kU3vLeaderMagic, 0, 3, U3vStreamPacketKind::Payload},
         {"plain image data", 0x01020304, 0x0506, 4096, U3vStreamPacketKind::Payload},
     };
