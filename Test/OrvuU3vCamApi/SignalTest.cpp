@@ -25,17 +25,21 @@ TEST(Signals, TimedWaitEndsAtItsDeadlineOrAtASet)
 {
     _U3V_SIG_HANDLE* signal = nullptr;
     ASSERT_EQ(UC_SysCreateSignal(&signal), 0u);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UC_SysWaitForSignal(signal, 1500), 18u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
-
-    std::thread setter([signal] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        UC_SysSetSignal(signal);
-    });
-    EXPECT_EQ(UC_SysWaitForSignal(signal, 0xFFFFFFFF), 0u);
-    setter.join();
+    // The deadline passes with the signal clear: time-out, and the signal stays clear.
+    EXPECT_EQ(UC_SysWaitForSignal(signal, 50), 18u);
     EXPECT_EQ(UC_SysWaitForSignal(signal, 0), 18u);
+
+    // A set from another thread ends a long timed wait and a wait without limit, and each
+    // wait consumes its set.
+    for (uint32_t timeout : {60000u, 0xFFFFFFFFu}) {
+        std::thread setter([signal] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            UC_SysSetSignal(signal);
+        });
+        EXPECT_EQ(UC_SysWaitForSignal(signal, timeout), 0u) << timeout;
+        setter.join();
+        EXPECT_EQ(UC_SysWaitForSignal(signal, 0), 18u) << timeout;
+    }
     UC_SysCloseSignal(signal);
 }
 

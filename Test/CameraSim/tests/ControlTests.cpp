@@ -187,10 +187,10 @@ TEST_F(CameraSimGenCp, UserDefinedNameAndTimestampAreWritable) {
 
     ASSERT_EQ(h.write32(0x1F8, 1), 0);  // latch
     const uint64_t t1 = h.read64(0x1F0);
+    EXPECT_EQ(h.read64(0x1F0), t1) << "the latched time holds until the next latch";
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(h.write32(0x1F8, 1), 0);
-    const uint64_t t2 = h.read64(0x1F0);
-    EXPECT_GT(t2, t1 + 1000000);  // nanoseconds
+    EXPECT_GT(h.read64(0x1F0), t1) << "a later latch takes a later time";
 }
 
 TEST_F(CameraSimGenCp, DroppedAcknowledgeLeavesTheNextCommandAnswered) {

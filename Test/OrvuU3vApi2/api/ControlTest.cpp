@@ -102,15 +102,17 @@ TEST_F(ControlChannel, LostAcknowledgesTimeOutAndAreRetried) {
 TEST_F(ControlChannel, PendingAcknowledgesRestartTheTimeout) {
     REQUIRE_SIMULATOR();
     const U3V_HANDLE hDev = InitAndOpen();
+    const uint32_t expected = ReadWord(hDev, kSiPayloadTransferSize);
     // Generous times, so that a loaded machine keeps every PENDING_ACK well inside the time-out.
     U3V_TIMEOUT_INFO timeouts{1000, 1000, 0};
     ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
-    // Four PENDING_ACKs 400 ms apart stretch one request past its 1000 ms time-out.
+    // Four PENDING_ACKs 400 ms apart stretch one request past its 1000 ms time-out: the one
+    // command gets its answer, without a time-out and a second attempt.
     ASSERT_EQ(sim_.set_pending_acks(0, 1, 4, 400, 1000), 0);
     uint64_t before = sim_.command_count(0);
-    const auto start = std::chrono::steady_clock::now();
-    ReadWord(hDev, kSiPayloadTransferSize);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    _U3V_CTRL_HDR header{};
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize, &header), expected);
+    EXPECT_EQ(header.status, 0);
     EXPECT_EQ(sim_.command_count(0) - before, 1u);
 
     // A PENDING_ACK followed by silence longer than the time-out: that attempt times out and

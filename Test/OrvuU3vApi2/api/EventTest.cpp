@@ -94,8 +94,9 @@ TEST_F(EventChannel, EventWithoutRequestIsLostAndFlushCompletesTheQueue) {
     while (sim_.events_sent(0) == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(sim_.events_sent(0), before);
-    // Give the event-pump thread ample time to take the packet before a request is queued.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The camera delivers its transfers in the order they finish, so once the acknowledge of a
+    // command sent after the event is in, the event-pump thread has taken the event as well.
+    ReadWord(hDev_, kAbrmManufacturerName);
 
     _U3V_EVT_REQ a{};
     _U3V_EVT_REQ b{};

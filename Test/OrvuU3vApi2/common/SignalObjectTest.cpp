@@ -49,9 +49,13 @@ TEST_F(SignalObject, ResetForgetsAnEarlierSet)
 
 TEST_F(SignalObject, TimedWaitEndsAtItsDeadline)
 {
-    const auto start = steady_clock::now();
+    // The deadline passes with the state clear: TimedOut, the state stays clear, and a later set
+    // is kept for the next wait. (Where the deadline lies: SignalDeadline's test below.)
     EXPECT_EQ(SignalWait(&sig_, 120), SignalWaitResult::TimedOut);
-    EXPECT_GE(steady_clock::now() - start, milliseconds(100));
+    EXPECT_EQ(SignalWait(&sig_, 0), SignalWaitResult::TimedOut);
+    SignalSet(&sig_);
+    EXPECT_EQ(SignalWait(&sig_, 120), SignalWaitResult::Signalled);
+    EXPECT_EQ(SignalWait(&sig_, 0), SignalWaitResult::TimedOut);
 }
 
 TEST_F(SignalObject, SetFromAnotherThreadEndsATimedWaitAndLeavesTheStateClear)

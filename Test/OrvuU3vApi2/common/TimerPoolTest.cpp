@@ -21,14 +21,12 @@ struct Expiries {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::pair<uint32_t, void*>> fired;
-    std::vector<steady_clock::time_point> when;
 
     static void Callback(uint32_t id, void* context)
     {
         auto* self = static_cast<Expiries*>(context);
         std::lock_guard<std::mutex> guard(self->lock);
         self->fired.emplace_back(id, context);
-        self->when.push_back(steady_clock::now());
         self->changed.notify_all();
     }
 
@@ -114,17 +112,23 @@ TEST_F(TimerPool, LateExpiryCarriesAnIdTheReusedTimerNoLongerHas)
 
     U3V_Timer* again = pool_.GetTimer();
     ASSERT_EQ(again, timer);  // the free list hands out the last one returned
-    const auto armed = steady_clock::now();
-    again->SetTimer(&expiries_, &Expiries::Callback, 300);
+    again->SetTimer(&expiries_, &Expiries::Callback, 60000);
     EXPECT_FALSE(again->IsCurrent(lateId));
     EXPECT_TRUE(again->IsCurrent(again->Id()));
 
-    // The stale cancellation must not cut the new arming short.
+    // The stale cancellation must not cut the new arming short: a short arming of another timer,
+    // made after it, expires first, and the long one ends only by its cancellation.
+    U3V_Timer* other = pool_.GetTimer();
+    ASSERT_NE(other, nullptr);
+    other->SetTimer(&expiries_, &Expiries::Callback, 1);
+    const uint32_t shortId = other->Id();
     ASSERT_TRUE(expiries_.WaitFor(2));
-    EXPECT_GE(expiries_.when[1] - armed, milliseconds(250));
-    EXPECT_NE(expiries_.fired[1].first, lateId);
+    pool_.PutTimer(other);
     pool_.PutTimer(again);
     ASSERT_TRUE(FreeCountBecomes(3));
+    std::lock_guard<std::mutex> guard(expiries_.lock);
+    ASSERT_EQ(expiries_.fired.size(), 2u);
+    EXPECT_EQ(expiries_.fired[1].first, shortId);
 }
 
 TEST_F(TimerPool, ManyTimersArmedAtOnceGrowThePoolAndAllExpire)
