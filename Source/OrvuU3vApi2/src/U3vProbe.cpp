@@ -75,7 +75,11 @@ bool InstallAction() {
         action.sa_sigaction = ProbeFaultHandler;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);
+        // The action to pass other threads' faults on to is known before ours goes in: a fault
+        // right after the install must never find it still unset.
         struct sigaction found {};
+        if (sigaction(SIGSEGV, nullptr, &found) != 0) return false;
+        if (!IsOurs(found)) g_previousAction = found;
         if (sigaction(SIGSEGV, &action, &found) != 0) return false;
         // Ours can still be in place when another guard that saved it put it back after our
         // last restore; the action to pass faults on to is then still the one we kept.
