@@ -7,22 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "PixelFormats.h"
+
 namespace camsim {
 namespace {
-
-struct PixelFormatName {
-    const char* name;
-    uint32_t code;
-};
-
-// PFNC codes of the formats that configurations may name; others are given in hex.
-constexpr PixelFormatName kPixelFormats[] = {
-    {"Mono8", 0x01080001},    {"Mono10", 0x01100003},   {"Mono12", 0x01100005},
-    {"Mono16", 0x01100007},   {"BayerGR8", 0x01080008}, {"BayerRG8", 0x01080009},
-    {"BayerGB8", 0x0108000A}, {"BayerBG8", 0x0108000B}, {"BayerGR16", 0x0110002E},
-    {"BayerRG16", 0x0110002F}, {"BayerGB16", 0x01100030}, {"BayerBG16", 0x01100031},
-    {"RGB8", 0x02180014},     {"BGR8", 0x02180015},
-};
 
 std::string trim(const std::string& s) {
     size_t a = 0, b = s.size();
@@ -50,8 +38,10 @@ bool parseDouble(const std::string& s, double* out) {
     return true;
 }
 
+// A name is one of the formats the camera model can stream; any other format is given as
+// its code (hex), which the camera then leaves out of its list unless it knows it.
 bool parsePixelFormat(const std::string& s, uint32_t* out) {
-    for (const auto& f : kPixelFormats) {
+    for (const PixelFormatInfo& f : allPixelFormats()) {
         if (s == f.name) {
             *out = f.code;
             return true;

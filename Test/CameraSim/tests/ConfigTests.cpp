@@ -115,6 +115,43 @@ TEST_F(CameraSimConfig, SensorAndPixelFormatsReachTheCamera) {
     EXPECT_EQ(h.read64(kSirm + 0x08), 640u * 480u * 2u);
 }
 
+// Every format the camera streams can be named, not only a few: one camera per name, each
+// starting in its format; and a list of colour formats, every one of which the camera takes.
+TEST_F(CameraSimConfig, EveryStreamedFormatCanBeNamed) {
+    const struct {
+        const char* name;
+        uint32_t code;
+    } formats[] = {
+        {"Mono8", 0x01080001},     {"Mono10", 0x01100003},          {"Mono12", 0x01100005},
+        {"Mono16", 0x01100007},    {"BayerGR8", 0x01080008},        {"BayerRG8", 0x01080009},
+        {"BayerGB8", 0x0108000A},  {"BayerBG8", 0x0108000B},        {"BayerGR10", 0x0110000C},
+        {"BayerRG10", 0x0110000D}, {"BayerGB10", 0x0110000E},       {"BayerBG10", 0x0110000F},
+        {"BayerGR12", 0x01100010}, {"BayerRG12", 0x01100011},       {"BayerGB12", 0x01100012},
+        {"BayerBG12", 0x01100013}, {"RGB8", 0x02180014},            {"BGR8", 0x02180015},
+        {"BGR10", 0x02300019},     {"BGR12", 0x0230001B},           {"YUV411_8_UYYVYY", 0x020C001E},
+        {"YUV422_8_UYVY", 0x0210001F}, {"YUV8_UYV", 0x02180020},
+    };
+    std::string text;
+    for (const auto& f : formats) text += std::string("[camera]\npixel_formats = ") + f.name + "\n";
+    useConfig(text);
+    ASSERT_EQ(sim_->cameraCount(), int(std::size(formats)));
+    for (size_t i = 0; i < std::size(formats); ++i) {
+        Host h(ctx_);
+        ASSERT_TRUE(h.open(int(i))) << formats[i].name;
+        EXPECT_EQ(h.read32(0x220000), formats[i].code) << formats[i].name;
+    }
+
+    useConfig("[camera]\npixel_formats = BayerRG8, BayerRG12, RGB8, BGR8, YUV422_8_UYVY\n");
+    Host h(ctx_);
+    ASSERT_TRUE(h.open());
+    EXPECT_EQ(h.read32(0x220000), 0x01080009u);
+    for (uint32_t code : {0x01100011u, 0x02180014u, 0x02180015u, 0x0210001Fu, 0x01080009u}) {
+        EXPECT_EQ(h.write32(0x220000, code), 0) << std::hex << code;
+        EXPECT_EQ(h.read32(0x220000), code);
+    }
+    EXPECT_NE(h.write32(0x220000, 0x01080001u), 0) << "Mono8 is not in the list";
+}
+
 TEST_F(CameraSimConfig, BrokenLinesAreSkipped) {
     useConfig("[camera]\nwidth = lots\nnonsense\nserial = KEPT\n");
     ASSERT_EQ(sim_->cameraCount(), 1);
