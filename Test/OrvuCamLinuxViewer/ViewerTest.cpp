@@ -95,6 +95,7 @@ private slots:
     void removalWhileAcquiring();
     void removalWhileModal();
     void triggerEntries();
+    void demoCameras();
 };
 
 void ViewerTest::startupEnabling()
@@ -550,6 +551,49 @@ void ViewerTest::triggerEntries()
     w.check_software_trigger_mode();
     QVERIFY(AllEnabled(s, {"actionSoftwareTrigger", "action_Menu_One_Shot"}, false));
     s.action("actionStop")->trigger();
+    QVERIFY2(!s.logText().contains("ERROR"), qPrintable(s.logText()));
+}
+
+// The cameras scripts/viewer plugs: the simulator takes every line of their configuration, and
+// each camera shows a picture in every format it offers, the first being its default.
+void ViewerTest::demoCameras()
+{
+    QFile config(VIEWER_DEMO_CAMERAS);
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    ViewerSession s(config.readAll().toStdString());
+    MainWindow& w = s.window();
+    const struct {
+        const char* serial;
+        QSize size;
+        std::vector<CAM_PIXEL_FORMAT> formats;
+    } cameras[] = {{"DEMO0001", {1280, 1024}, {Mono8, Mono10, Mono12}},
+                   {"DEMO0002", {1920, 1200}, {BayerRG8, BayerRG10, BayerRG12, RGB8, BGR8, YUV422_8_UYVY}}};
+    for (int row = 0; row < 2; ++row) {
+        QVERIFY(s.openCamera(row));
+        const CAM_HANDLE cam = w.cameraHandle();
+        CAM_INFO info = {};
+        QCOMPARE(Cam_GetInformation(cam, 0, &info), 0u);
+        QCOMPARE(QString(info.szSerialNumber), QString(cameras[row].serial));
+        CAM_PIXEL_FORMAT format{};
+        QCOMPARE(GetCamPixelFormat(cam, &format), 0u);
+        QCOMPARE(format, cameras[row].formats.front());
+        for (CAM_PIXEL_FORMAT wanted : cameras[row].formats) {
+            const QString what = QString("%1 format 0x%2").arg(cameras[row].serial).arg(wanted, 0, 16);
+            QVERIFY2(SetCamPixelFormat(cam, wanted) == 0u, qPrintable(what));
+            const qint64 before = w.capturedImage().cacheKey();
+            s.action("actionStart")->trigger();
+            QVERIFY2(QTest::qWaitFor(
+                         [&] { return BlockIdOf(w.capturedImage()) >= 0 && w.capturedImage().cacheKey() != before; },
+                         30000),
+                     qPrintable(what));
+            QCOMPARE(w.capturedImage().size(), cameras[row].size);
+            s.action("actionStop")->trigger();
+            QCOMPARE(GetCamPixelFormat(cam, &format), 0u);
+            QCOMPARE(format, wanted);
+        }
+        s.action("actionClose")->trigger();
+        QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
+    }
     QVERIFY2(!s.logText().contains("ERROR"), qPrintable(s.logText()));
 }
 
