@@ -483,46 +483,46 @@ CAM_API_STATUS GenAPINodeItem::setNodeValue(QString text)
     return status;
 }
 
-CAM_API_STATUS GenAPINodeItem::setNodeValue(int64_t v)
+// The frame of the slider's number writes: refused unless writable, the delegate told a write is
+// under way, the value unknown until it is read again, and the log line emitted.
+CAM_API_STATUS GenAPINodeItem::writeNumber(bool typeFits, bool readBack, const QString& logLine,
+                                           const std::function<CAM_API_STATUS()>& write)
 {
     if (!isWritable())
         return kInvalid;
     setWriteInProgress(true);
     CAM_API_STATUS status = kInvalid;
     QString log;
-    if (nodeType == OC_NODE_TYPE_INTEGER || nodeType == OC_NODE_TYPE_ENUMERATION) {
-        const bool isInt = nodeType == OC_NODE_TYPE_INTEGER;
+    if (typeFits) {
         valueValid = false;
-        status = isInt ? Nd_SetIntValue(camHandle, nodeHandle, v, true) : Nd_SetEnumIntValue(camHandle, nodeHandle, v, true);
+        status = write();
         if (status == kSuccess)
             setReReadPending();
-        appendOpeLog(log, QString::fromLatin1(isInt ? OpeLogText::SetInt : OpeLogText::SetEnumInt).arg(v), OpeLogWrite,
-                     status);
+        appendOpeLog(log, logLine, OpeLogWrite, status);
     }
     emitEntry(log);
-    if (status == kSuccess)
+    if (readBack && status == kSuccess)
         getNodeValue(false, true);
     setWriteInProgress(false);
     return status;
 }
 
+CAM_API_STATUS GenAPINodeItem::setNodeValue(int64_t v)
+{
+    const bool isInt = nodeType == OC_NODE_TYPE_INTEGER;
+    return writeNumber(isInt || nodeType == OC_NODE_TYPE_ENUMERATION, true,
+                       QString::fromLatin1(isInt ? OpeLogText::SetInt : OpeLogText::SetEnumInt).arg(v), [&] {
+                           return isInt ? Nd_SetIntValue(camHandle, nodeHandle, v, true)
+                                        : Nd_SetEnumIntValue(camHandle, nodeHandle, v, true);
+                       });
+}
+
+// Not read back: the value stays unknown, so the next read asks the node.
 CAM_API_STATUS GenAPINodeItem::setNodeValue(double v)
 {
-    if (!isWritable())
-        return kInvalid;
-    setWriteInProgress(true);
-    CAM_API_STATUS status = kInvalid;
-    QString log;
-    if (nodeType == OC_NODE_TYPE_FLOAT && std::isfinite(v)) {
-        valueValid = false;
-        status = Nd_SetFloatValue(camHandle, nodeHandle, v, true);
-        if (status == kSuccess)
-            setReReadPending();
-        appendOpeLog(log, QString::fromLatin1(OpeLogText::SetFloat).arg(QString::number(v, 'g', 6)), OpeLogWrite, status);
-    }
-    emitEntry(log);
-    setWriteInProgress(false);
-    return status;
+    return writeNumber(nodeType == OC_NODE_TYPE_FLOAT && std::isfinite(v), false,
+                       QString::fromLatin1(OpeLogText::SetFloat).arg(QString::number(v, 'g', 6)),
+                       [&] { return Nd_SetFloatValue(camHandle, nodeHandle, v, true); });
 }
 
 // ---- re-reads ----

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 #include "FeatureRoles.h"
 #include "OperationLog.h"
@@ -92,6 +93,8 @@ private:
     void setWriteInProgress(bool on) const;
     void setReReadPending() const;
     void showValue();
+    Orvu::CAM_API_STATUS writeNumber(bool typeFits, bool readBack, const QString& logLine,
+                                     const std::function<Orvu::CAM_API_STATUS()>& write);
     Orvu::CAM_API_STATUS readText(Orvu::CAM_API_STATUS (*get)(Orvu::CAM_HANDLE, Orvu::CAM_NODE_HANDLE, char*, uint32_t*),
                                   QString* text);
 
