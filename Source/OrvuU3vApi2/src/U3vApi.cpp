@@ -164,7 +164,6 @@ U3V_API_STATUS RequestCore(U3V_HANDLE hDev, uint16_t cmdId, uint64_t address, ui
         request.channel = control.get();
         request.commandId = cmdId;
         request.requestId = control->TakeRequestId();
-        orvu::SignalCreate(&request.waitSignal);
         request.ack = bAck;
         request.address = address;
         request.data = data;
@@ -174,7 +173,6 @@ U3V_API_STATUS RequestCore(U3V_HANDLE hDev, uint16_t cmdId, uint64_t address, ui
         request.written = written;
         const U3V_API_STATUS sent = control->OU3V_DciTxRequest(&request);
         result = sent != U3V_API_STS_SUCCESS ? sent : request.finalStatus;
-        orvu::SignalClose(&request.waitSignal);
 
         if (result == U3V_API_STS_SUCCESS && local.status == 0) break;
         if (U3vLogActive() && U3v_GetLogLevel() <= orvu::LOG_LEVEL_ERROR) {
@@ -357,7 +355,7 @@ U3V_API_STATUS U3vDevOpen(uint32_t iIdx, _U3V_SIG_HANDLE* pRemovalSignal, U3V_HA
         auto device = std::make_shared<U3V_Device>();
         U3V_API_STATUS result = device->OpenDevice(record);
         if (result != U3V_API_STS_SUCCESS) return result;
-        auto control = std::make_shared<U3V_Control>(record, device, pRemovalSignal, TimerPool());
+        auto control = std::make_shared<U3V_Control>(record, device, pRemovalSignal);
         result = control->OpenControl();
         if (result == U3V_API_STS_SUCCESS) {
             std::lock_guard<std::mutex> deviceLock(record->deviceLock);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "U3V_TimerCtrl.h"
 #include "U3vControlPacket.h"
 #include "U3vDevice.h"
 #include "U3vDeviceInfo.h"
@@ -18,8 +17,8 @@ constexpr unsigned kSendTimeoutMs = 1000;
 }  // namespace
 
 U3V_Control::U3V_Control(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
-                         _U3V_SIG_HANDLE* removalSignal, U3V_TimerCtrl* pool)
-    : record_(std::move(record)), device_(std::move(device)), pool_(pool), removalSignal_(removalSignal) {}
+                         _U3V_SIG_HANDLE* removalSignal)
+    : record_(std::move(record)), device_(std::move(device)), removalSignal_(removalSignal) {}
 
 U3V_Control::~U3V_Control() { CloseControl(); }
 
@@ -48,10 +47,9 @@ void U3V_Control::CloseControl() {
         if (closed_) return;
         closed_ = true;
     }
-    // A request waiting without a timer must still end when the channel goes.
+    // A request waiting without a deadline must still end when the channel goes.
     CompleteAllPending(U3V_API_STS_UNSUCCESSFUL);
     pipe_.Close();
-    if (pool_ != nullptr) pool_->WaitForCallbacks(this);
 }
 
 uint16_t U3V_Control::TakeRequestId() {
@@ -62,12 +60,21 @@ uint16_t U3V_Control::TakeRequestId() {
 }
 
 void U3V_Control::OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status) {
-    if (request->timer != nullptr) {
-        pool_->PutTimer(request->timer);
-        request->timer = nullptr;
-    }
     request->finalStatus = status;
-    orvu::SignalSet(&request->waitSignal);
+    request->completed = true;
+    // Under the pending lock: the caller may free the request as soon as the lock is free.
+    request->waitSignal.notify_one();
+}
+
+void U3V_Control::StartDeadline(U3V_DciReq* request) {
+    const uint64_t timeout = record_->ControlTimeout.load();
+    if (timeout == 0) return;
+    const bool wasLimited = request->limited;
+    request->limited = true;
+    request->deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    // A caller waiting without limit must learn of its new deadline; one that has a deadline
+    // finds the later one when the earlier passes.
+    if (!wasLimited) request->waitSignal.notify_one();
 }
 
 void U3V_Control::CompleteAllPending(uint32_t status) {
@@ -100,26 +107,29 @@ U3V_API_STATUS U3V_Control::OU3V_DciTxRequest(U3V_DciReq* request) {
     {
         std::lock_guard<std::mutex> lock(pendingLock_);
         if (closed_) return U3V_API_STS_UNSUCCESSFUL;
-        const uint64_t timeout = record_->ControlTimeout.load();
-        if (timeout != 0) {
-            request->timer = pool_->GetTimer();
-            if (request->timer == nullptr) return U3V_API_STS_NO_MEMORY;
-        }
+        StartDeadline(request);
         pending_.push_back(request);
-        // Armed under the pending lock, so that an expiry always finds the request queued.
-        if (request->timer != nullptr) request->timer->SetTimer(this, &DciRequestTimeout, timeout);
     }
-    if (send() != U3V_API_STS_SUCCESS) {
-        std::lock_guard<std::mutex> lock(pendingLock_);
+    const bool sent = send() == U3V_API_STS_SUCCESS;
+    std::unique_lock<std::mutex> lock(pendingLock_);
+    if (!sent) {
         auto it = std::find(pending_.begin(), pending_.end(), request);
         if (it != pending_.end()) {
             pending_.erase(it);
             OU3V_DciSetEvent(request, U3V_API_STS_TIMEOUT);
             return U3V_API_STS_TIMEOUT;
         }
-        // Already completed by an acknowledge, a time-out or the close: take that result.
+        // Already completed by an acknowledge or the close: take that result.
     }
-    orvu::SignalWait(&request->waitSignal, orvu::kSignalWaitForever);
+    while (!request->completed) {
+        if (!request->limited) {
+            request->waitSignal.wait(lock);
+        } else if (Clock::now() >= request->deadline) {
+            DciRequestTimeout(request);
+        } else {
+            request->waitSignal.wait_until(lock, request->deadline);
+        }
+    }
     return U3V_API_STS_SUCCESS;
 }
 
@@ -133,11 +143,8 @@ void U3V_Control::OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length) 
     if (it == pending_.end()) return;  // late acknowledge of a request that has timed out
     U3V_DciReq* request = *it;
     if (commandId == kU3vCmdPendingAck) {
-        const uint64_t timeout = record_->ControlTimeout.load();
-        if (timeout == 0) return;
-        if (request->timer != nullptr) pool_->PutTimer(request->timer);
-        request->timer = pool_->GetTimer();
-        if (request->timer != nullptr) request->timer->SetTimer(this, &DciRequestTimeout, timeout);
+        // The time-out the camera announces is not used: ControlTimeout starts again.
+        StartDeadline(request);
         return;
     }
     memcpy(request->header, buffer, kU3vAckHeaderSize);
@@ -158,17 +165,11 @@ void U3V_Control::OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length) 
     OU3V_DciSetEvent(request, request->result);
 }
 
-void U3V_Control::DciRequestTimeout(uint32_t timerId, void* context) {
-    U3V_Control* self = static_cast<U3V_Control*>(context);
-    std::lock_guard<std::mutex> lock(self->pendingLock_);
-    auto it = std::find_if(self->pending_.begin(), self->pending_.end(), [timerId](const U3V_DciReq* r) {
-        return r->timer != nullptr && r->timer->IsCurrent(timerId);
-    });
-    if (it == self->pending_.end()) return;
-    U3V_DciReq* request = *it;
-    request->timer->Invalidate();
-    self->pending_.erase(it);
-    self->OU3V_DciSetEvent(request, U3V_API_STS_TIMEOUT);
+void U3V_Control::DciRequestTimeout(U3V_DciReq* request) {
+    auto it = std::find(pending_.begin(), pending_.end(), request);
+    if (it == pending_.end()) return;
+    pending_.erase(it);
+    OU3V_DciSetEvent(request, U3V_API_STS_TIMEOUT);
 }
 
 void U3V_Control::HandleRemoval() {

@@ -5,6 +5,8 @@
 
 #include <libusb.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -16,8 +18,6 @@
 
 class U3V_Device;
 class U3V_DeviceInfo;
-class U3V_Timer;
-class U3V_TimerCtrl;
 class U3V_Control;
 
 // One request of one attempt.
@@ -25,7 +25,13 @@ struct U3V_DciReq {
     U3V_Control* channel = nullptr;
     uint16_t commandId = 0;
     uint16_t requestId = 0;
-    _U3V_SIG_HANDLE waitSignal;
+    // The caller waits for its own acknowledge under its own deadline: completion, the
+    // deadline and its restarts are all guarded by the channel's pending lock, so an
+    // acknowledge costs one wake of the caller and no timer thread.
+    std::condition_variable waitSignal;
+    bool completed = false;
+    bool limited = false;  // a deadline applies (ControlTimeout was not 0)
+    std::chrono::steady_clock::time_point deadline;
     uint32_t result = 0;  // 0, or 16 for a read acknowledge of the wrong length
     bool ack = false;
     uint64_t address = 0;
@@ -35,13 +41,12 @@ struct U3V_DciReq {
     uint32_t finalStatus = 0;
     _U3V_CTRL_HDR* header = nullptr;
     uint16_t* written = nullptr;
-    U3V_Timer* timer = nullptr;
 };
 
 class U3V_Control {
 public:
     U3V_Control(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
-                _U3V_SIG_HANDLE* removalSignal, U3V_TimerCtrl* pool);
+                _U3V_SIG_HANDLE* removalSignal);
     ~U3V_Control();
     U3V_Control(const U3V_Control&) = delete;
     U3V_Control& operator=(const U3V_Control&) = delete;
@@ -58,22 +63,28 @@ public:
 
     // The request id of the next request; the counter advances.
     uint16_t TakeRequestId();
-    // Sends one request and, when an acknowledge is wanted, waits for it.
+    // Sends one request and, when an acknowledge is wanted, waits for it on the calling
+    // thread: until the acknowledge, ControlTimeout after the send or after the last
+    // PENDING_ACK (13), or the removal (14) or close (0xFFFFFFFF) of the channel.
     U3V_API_STATUS OU3V_DciTxRequest(U3V_DciReq* request);
 
 private:
+    using Clock = std::chrono::steady_clock;
     void OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length);
     void OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status);  // pending lock held
+    // Starts (or restarts) the request's deadline from ControlTimeout; pending lock held.
+    void StartDeadline(U3V_DciReq* request);
+    // The caller's deadline has passed: a request still pending ends with 13. Pending
+    // lock held.
+    void DciRequestTimeout(U3V_DciReq* request);
     void CompleteAllPending(uint32_t status);
     void HandleRemoval();
-    static void DciRequestTimeout(uint32_t timerId, void* context);
     static bool OUVOnPipeRxComplete(void* owner, libusb_transfer* transfer);
 
     std::mutex idLock_;
     uint32_t nextRequestId_ = 0;
     std::shared_ptr<U3V_DeviceInfo> record_;
     std::shared_ptr<U3V_Device> device_;
-    U3V_TimerCtrl* pool_;
     U3V_ChannelPipe pipe_;  // acknowledges
     std::mutex pendingLock_;
     std::deque<U3V_DciReq*> pending_;

@@ -123,6 +123,67 @@ TEST_F(ControlChannel, PendingAcknowledgesRestartTheTimeout) {
     EXPECT_GE(sim_.command_count(0) - before, 2u);
 }
 
+// Polls the camera's command count until it reaches `count` (generous deadline).
+bool WaitForCommands(const Camsim& sim, uint64_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sim.command_count(0) < count) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST_F(ControlChannel, PendingAcknowledgeGivesADeadlineToARequestThatWaitedWithoutOne) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    U3V_TIMEOUT_INFO timeouts{0, 1000, 0};
+    ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
+    // The command's one PENDING_ACK comes 1 s after it, its final acknowledge 5 s later.
+    ASSERT_EQ(sim_.set_ack_delay(0, 1000), 0);
+    ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 5000, 1000), 0);
+    const uint64_t before = sim_.command_count(0);
+    U3V_API_STATUS status = 0xFFFF;
+    std::thread reader([&] {
+        uint32_t word = 0;
+        status = U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, nullptr, &word);
+    });
+    // The request waits without limit; a time-out set now is taken up by its PENDING_ACK,
+    // so it ends long before the final acknowledge.
+    ASSERT_TRUE(WaitForCommands(sim_, before + 1));
+    timeouts.ControlTimeout = 200;
+    ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
+    reader.join();
+    EXPECT_EQ(status, U3V_API_STS_TIMEOUT);
+}
+
+TEST_F(ControlChannel, AcknowledgesOfTimedOutRequestsAreNotTakenByLaterOnes) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    const uint32_t expected = ReadWord(hDev, kSiPayloadTransferSize);
+    U3V_TIMEOUT_INFO timeouts{100, 1000, 0};
+    ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
+    // Every acknowledge 1 s late: all five attempts of a 64-byte read time out.
+    ASSERT_EQ(sim_.set_ack_delay(0, 1000), 0);
+    const uint64_t before = sim_.command_count(0);
+    char maker[64] = {};
+    _U3V_CTRL_HDR header{};
+    EXPECT_EQ(U3vDevReadMem(hDev, kAbrmManufacturerName, 16, true, &header, maker), U3V_API_STS_TIMEOUT);
+    EXPECT_EQ(header.status, 0);
+    // The next request waits behind them in the camera: their five late acknowledges come
+    // while it is pending, and it takes only its own.
+    ASSERT_EQ(sim_.set_ack_delay(0, 0), 0);
+    timeouts.ControlTimeout = 10000;
+    ASSERT_EQ(U3vDevSetTimeout(hDev, &timeouts), U3V_API_STS_SUCCESS);
+    uint32_t word[2] = {0xAAAAAAAA, 0xBBBBBBBB};
+    header = {};
+    EXPECT_EQ(U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, &header, word), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(word[0], expected);
+    EXPECT_EQ(word[1], 0xBBBBBBBBu);
+    EXPECT_EQ(header.cmd_id, 0x0801);
+    EXPECT_EQ(header.scd_length, 4);
+    EXPECT_EQ(sim_.command_count(0) - before, 6u);  // the five attempts and one for the word
+}
+
 TEST_F(ControlChannel, ReplyOfTheWrongLengthGivesInvalidReplyLength) {
     REQUIRE_SIMULATOR();
     const U3V_HANDLE hDev = InitAndOpen();

@@ -34,7 +34,7 @@ TEST(ControlPacket, WriteMemCarriesTheWordsAsGivenWithoutAckFlagWhenNoneIsWanted
 }
 
 TEST(ControlPacket, RequestIdsRunFromZeroAndWrapToOne) {
-    U3V_Control channel(nullptr, nullptr, nullptr, nullptr);
+    U3V_Control channel(nullptr, nullptr, nullptr);
     for (uint32_t expected = 0; expected <= 65535; ++expected) ASSERT_EQ(channel.TakeRequestId(), expected);
     EXPECT_EQ(channel.TakeRequestId(), 1);
     EXPECT_EQ(channel.TakeRequestId(), 2);
