@@ -36,8 +36,9 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kRingSlots = 10;
 constexpr int32_t kExtraBuffers = 10;
 
-// One temporary SDK folder for the whole run: lib/ links the built transport, home/ is
-// the HOME. The simulator is given one camera of the size each benchmark measures.
+// One temporary SDK folder for the whole run: lib/ links the built transport (or the one
+// ORVU_BENCH_TRANSPORT names, to set two builds side by side), home/ is the HOME. The
+// simulator is given one camera of the size each benchmark measures.
 class BenchSdk {
 public:
     BenchSdk()
@@ -48,7 +49,10 @@ public:
         m_dir = pattern;
         mkdir((m_dir + "/lib").c_str(), 0755);
         mkdir((m_dir + "/home").c_str(), 0755);
-        if (symlink(CAMLIB_TRANSPORT, (m_dir + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0)
+        const char* transport = getenv("ORVU_BENCH_TRANSPORT");
+        if (transport == nullptr)
+            transport = CAMLIB_TRANSPORT;
+        if (symlink(transport, (m_dir + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0)
             return;
         setenv("ORVUCAMSDK", m_dir.c_str(), 1);
         setenv("HOME", (m_dir + "/home").c_str(), 1);
@@ -292,17 +296,13 @@ void BM_CameraOpenLargestCorpusFile(benchmark::State& state)
 }
 BENCHMARK(BM_CameraOpenLargestCorpusFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Register reads of an open camera (UC_Cam_ReadReg of one 4-byte register), with what
-// each read costs the process whatever the machine's load: processor time of all its
-// threads and context switches (a thread hand-off or a sleep shows as one).
-void BM_RegisterRead(benchmark::State& state)
+// Runs readOnce (one read of a 4-byte register, true on success) for the benchmark's
+// iterations and reports reads per second with what each read costs the process whatever
+// the machine's load: processor time of all its threads and context switches (a thread
+// hand-off or a sleep shows as one).
+template <typename ReadOnce>
+void MeasureReads(benchmark::State& state, ReadOnce readOnce)
 {
-    uint64_t hCam = 0;
-    if (!Sdk().UseCamera(640, 480) || UC_Sys_Initialize() != 0 || UC_Cam_Open(1, nullptr, &hCam, true, nullptr) != 0) {
-        state.SkipWithError("simulated camera not available");
-        UC_Sys_Terminate();
-        return;
-    }
     const auto processSeconds = [] {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -313,22 +313,60 @@ void BM_RegisterRead(benchmark::State& state)
         getrusage(RUSAGE_SELF, &usage);
         return double(usage.ru_nvcsw + usage.ru_nivcsw);
     };
-    uint32_t value = 0, failures = 0;
+    uint32_t failures = 0;
     const double cpuBefore = processSeconds(), switchesBefore = switches();
-    for (auto _ : state) {
-        uint32_t size = 1;  // in 4-byte words
-        failures += UC_Cam_ReadReg(hCam, 0x0, &value, &size) != 0;  // the GenCP version register
-    }
+    for (auto _ : state)
+        failures += !readOnce();
     const double reads = double(state.iterations());
     state.counters["reads/s"] = benchmark::Counter(reads, benchmark::Counter::kIsRate);
     state.counters["cpu_us/read"] = (processSeconds() - cpuBefore) * 1e6 / reads;
     state.counters["switches/read"] = (switches() - switchesBefore) / reads;
-    UC_Cam_Close(hCam);
-    UC_Sys_Terminate();
     if (failures != 0)
         state.SkipWithError("a read failed");
 }
+
+// Register reads of an open camera: UC_Cam_ReadReg of the GenCP version register.
+void BM_RegisterRead(benchmark::State& state)
+{
+    uint64_t hCam = 0;
+    if (!Sdk().UseCamera(640, 480) || UC_Sys_Initialize() != 0 || UC_Cam_Open(1, nullptr, &hCam, true, nullptr) != 0) {
+        state.SkipWithError("simulated camera not available");
+        UC_Sys_Terminate();
+        return;
+    }
+    MeasureReads(state, [hCam] {
+        uint32_t value = 0, size = 1;  // in 4-byte words
+        return UC_Cam_ReadReg(hCam, 0x0, &value, &size) == 0;
+    });
+    UC_Cam_Close(hCam);
+    UC_Sys_Terminate();
+}
 BENCHMARK(BM_RegisterRead)->UseRealTime()->MinTime(2.0);
+
+#ifdef HAVE_ARAVIS
+// The same register read by aravis on the same simulated camera: what one control command
+// costs an outside host that reads on the calling thread.
+void BM_RegisterReadAravis(benchmark::State& state)
+{
+    ArvCamera* camera = Sdk().UseCamera(640, 480) ? arv_camera_new(nullptr, nullptr) : nullptr;
+    if (camera == nullptr) {
+        state.SkipWithError("simulated camera not available");
+        return;
+    }
+    ArvDevice* device = arv_camera_get_device(camera);
+    MeasureReads(state, [device] {
+        guint32 value = 0;
+        GError* error = nullptr;
+        arv_device_read_register(device, 0x0, &value, &error);
+        if (error == nullptr)
+            return true;
+        g_error_free(error);
+        return false;
+    });
+    g_object_unref(camera);
+}
+BENCHMARK(BM_RegisterReadAravis)->UseRealTime()->MinTime(2.0);
+#endif
 
 #ifdef HAVE_ARAVIS
 double Median(std::vector<double> values)
@@ -343,30 +381,37 @@ double Median(std::vector<double> values)
 // Camera open to node map ready: ours (UC_Cam_Open, description file fetched and node map
 // built) and aravis's arv_camera_new (the same, for its own engine) on the same simulated
 // camera, taken in turn in each iteration with the side that goes first alternating. The
-// iteration time is ours; the counters give the medians of both and their ratio.
+// iteration time is ours; the counters give the medians of both, their ratio, and the
+// control commands each open sends (so a difference in time can be told from one in work).
 void CameraOpenPair(benchmark::State& state, const char* descriptionFile)
 {
-    if (!Sdk().UseCamera(1920, 1200, descriptionFile) || UC_Sys_Initialize() != 0) {
+    const auto commandCount = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_command_count"));
+    if (commandCount == nullptr || !Sdk().UseCamera(1920, 1200, descriptionFile) || UC_Sys_Initialize() != 0) {
         state.SkipWithError("simulated camera not available");
         return;
     }
     std::vector<double> ours, theirs;
+    uint64_t oursCommands = 0, theirCommands = 0;
     bool oursFirst = true;
     const auto openOurs = [&] {
         uint64_t hCam = 0;
+        const uint64_t commandsBefore = commandCount(0);
         const Clock::time_point start = Clock::now();
         if (UC_Cam_Open(1, nullptr, &hCam, true, nullptr) != 0)
             return false;
         ours.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        oursCommands = commandCount(0) - commandsBefore;
         UC_Cam_Close(hCam);
         return true;
     };
     const auto openAravis = [&] {
+        const uint64_t commandsBefore = commandCount(0);
         const Clock::time_point start = Clock::now();
         ArvCamera* camera = arv_camera_new(nullptr, nullptr);
         if (camera == nullptr)
             return false;
         theirs.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        theirCommands = commandCount(0) - commandsBefore;
         g_object_unref(camera);
         return true;
     };
@@ -385,6 +430,8 @@ void CameraOpenPair(benchmark::State& state, const char* descriptionFile)
     state.counters["aravis_ms"] = theirsMs;
     // Aim: at most 1.
     state.counters["ratio"] = theirsMs > 0 ? oursMs / theirsMs : 0;
+    state.counters["ours_cmds"] = double(oursCommands);
+    state.counters["aravis_cmds"] = double(theirCommands);
 }
 
 void BM_CameraOpenVsAravis(benchmark::State& state) { CameraOpenPair(state, nullptr); }
