@@ -223,8 +223,11 @@ TEST(FeatureTable, HoldsTheWholeSetAndEachIsExported)
     ASSERT_NE(library, nullptr);
     for (const FeatureFunction& f : kFunctions) {
         const std::string name = f.name;
-        // The event transfer size is the one feature function under its C++ name.
-        const std::string symbol = name == "Orvu::GetCamEventTransferSize" ? "_ZN4Orvu23GetCamEventTransferSizeEmPj" : name;
+        // The event transfer size is the one feature function under its C++ name; its 64-bit
+        // handle is `unsigned long` (m) in the 64-bit build, `unsigned long long` (y) in the 32-bit one.
+        const std::string handle = sizeof(unsigned long) == 8 ? "m" : "y";
+        const std::string symbol =
+            name == "Orvu::GetCamEventTransferSize" ? "_ZN4Orvu23GetCamEventTransferSizeE" + handle + "Pj" : name;
         EXPECT_NE(dlsym(library, symbol.c_str()), nullptr) << symbol;
     }
     dlclose(library);

@@ -1,5 +1,5 @@
-// The process-wide table state: each case runs in a fresh process (threadsafe death-test
-// style re-runs the binary), since PrepareLUT cannot be undone.
+// The process-wide table state: each case runs in a fresh process (a death test's child),
+// since PrepareLUT cannot be undone.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Emulator.h"
 #include "OrvuCamUtl.h"
 
 namespace {
@@ -40,7 +41,7 @@ void CheckBeforePrepare()
 
 TEST(LookupTableState, TableConvertersAreNotReadyBeforePrepareLUT)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    USE_FRESH_PROCESS_DEATH_TESTS();
     EXPECT_EXIT(CheckBeforePrepare(), testing::ExitedWithCode(0), "");
 }
 
@@ -72,7 +73,7 @@ void CheckPublication()
 
 TEST(LookupTableState, PrepareLUTPublishesCompleteTablesToOtherThreads)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    USE_FRESH_PROCESS_DEATH_TESTS();
     EXPECT_EXIT(CheckPublication(), testing::ExitedWithCode(0), "");
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Emulator.h"
 #include "SimCamera.h"
 
 namespace {
@@ -243,6 +244,7 @@ void CountInterrupt(int)
 
 TEST_F(SimCamera, ConcurrentOpensKeepTheApplicationsSignalHandlers)
 {
+    SKIP_IF_HANDLER_RETURN_IS_EMULATED();
     Start("[camera]\ncount = 2\n");
     struct sigaction mine = {};
     mine.sa_handler = CountInterrupt;
@@ -279,6 +281,7 @@ void CountTermination(int)
 
 TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
 {
+    SKIP_IF_HANDLER_RETURN_IS_EMULATED();
     // Only this thread takes SIGINT: the library's and the transport's threads inherit
     // the blocked mask from here.
     sigset_t interrupt;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Emulator.h"
 #include "U3vProbe.h"
 
 namespace {
@@ -112,6 +113,7 @@ TEST(Probe, ThreadsProbingAtOnceGetTheirOwnAnswers) {
 // here makes a faulting page readable, so a probe fault handed to it would come back as 0).
 TEST(Probe, FaultOfAThreadThatIsNotProbingGoesToTheApplication) {
     SKIP_UNDER_SANITIZER();
+    SKIP_IF_HANDLER_RETURN_IS_EMULATED();
     PageFixingAction application;
 
     NoAccessPage probed;
@@ -140,7 +142,7 @@ TEST(Probe, FaultOfAThreadThatIsNotProbingGoesToTheApplication) {
 // process with SIGSEGV while other threads probe (it must neither hang nor be swallowed).
 TEST(ProbeDeathTest, FaultWithoutApplicationActionStillKillsTheProcess) {
     SKIP_UNDER_SANITIZER();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    USE_FRESH_PROCESS_DEATH_TESTS();
     EXPECT_EXIT(
         {
             signal(SIGSEGV, SIG_DFL);
