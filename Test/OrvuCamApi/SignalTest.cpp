@@ -80,6 +80,19 @@ TEST_F(SignalTest, HandlesThatAreNoLiveSignalAreRefusedUntouched)
     for (unsigned char byte : buffer)
         ASSERT_EQ(byte, 0x5A);
 
+    // A live handle with a changed high half names no signal (in the 32-bit build its low half
+    // alone would name the live one).
+    CAM_SIGNAL_HANDLE live = 0;
+    ASSERT_EQ(Sys_CreateSignal(&live), 0u);
+    for (CAM_SIGNAL_HANDLE highHalf : {1ull << 32, 0xFFFFFFFFull << 32}) {
+        const CAM_SIGNAL_HANDLE changed = live ^ highHalf;
+        EXPECT_EQ(Sys_SetSignal(changed), CAM_API_STS_UNSUCCESSFUL);
+        EXPECT_EQ(Sys_WaitForSignal(changed, 0), CAM_API_STS_UNSUCCESSFUL);
+        EXPECT_EQ(Sys_CloseSignal(changed), CAM_API_STS_UNSUCCESSFUL);
+    }
+    EXPECT_EQ(Sys_WaitForSignal(live, 0), CAM_API_STS_TIMEOUT);  // never set
+    EXPECT_EQ(Sys_CloseSignal(live), 0u);
+
     // A closed handle is refused too.
     CAM_SIGNAL_HANDLE h = 0;
     ASSERT_EQ(Sys_CreateSignal(&h), 0u);

@@ -35,9 +35,14 @@ _U3V_SIG_HANDLE* AsRecord(CAM_SIGNAL_HANDLE hHandle)
     return reinterpret_cast<_U3V_SIG_HANDLE*>(static_cast<uintptr_t>(hHandle));
 }
 
-// The entry of a live, not closing record; nullptr otherwise. Caller holds s_registryLock.
-SignalEntry* FindOpen(_U3V_SIG_HANDLE* sig)
+// The entry of a live, not closing record; nullptr otherwise. A handle beyond the address
+// space names none, although its low half alone may name a live record in the 32-bit build.
+// Caller holds s_registryLock.
+SignalEntry* FindOpen(CAM_SIGNAL_HANDLE hHandle)
 {
+    _U3V_SIG_HANDLE* sig = AsRecord(hHandle);
+    if (reinterpret_cast<uintptr_t>(sig) != hHandle)
+        return nullptr;
     auto it = s_signals.find(sig);
     return it != s_signals.end() && !it->second->closing ? it->second.get() : nullptr;
 }
@@ -81,7 +86,7 @@ WaitEnd WaitOn(_U3V_SIG_HANDLE* sig, const SignalEntry& entry, uint32_t millisec
 bool IsOpenSignal(CAM_SIGNAL_HANDLE hSignal)
 {
     std::lock_guard<std::mutex> lock(s_registryLock);
-    return FindOpen(AsRecord(hSignal)) != nullptr;
+    return FindOpen(hSignal) != nullptr;
 }
 
 CAM_API_STATUS Sys_CreateSignal(CAM_SIGNAL_HANDLE* phHandle)
@@ -127,7 +132,7 @@ CAM_API_STATUS Sys_CloseSignal(CAM_SIGNAL_HANDLE hHandle)
             return;
         }
         std::unique_lock<std::mutex> lock(s_registryLock);
-        SignalEntry* entry = FindOpen(sig);
+        SignalEntry* entry = FindOpen(hHandle);
         if (entry == nullptr) {
             call.Fail(CAM_API_STS_UNSUCCESSFUL);
             return;
@@ -163,7 +168,7 @@ CAM_API_STATUS Sys_WaitForSignal(CAM_SIGNAL_HANDLE hHandle, uint32_t uiMilliseco
         SignalEntry* entry;
         {
             std::lock_guard<std::mutex> lock(s_registryLock);
-            entry = FindOpen(sig);
+            entry = FindOpen(hHandle);
             if (entry == nullptr) {
                 call.Fail(CAM_API_STS_UNSUCCESSFUL);
                 return;
@@ -192,7 +197,7 @@ CAM_API_STATUS ChangeSignal(CAM_SIGNAL_HANDLE hHandle, bool set)
     if (sig == nullptr)
         return CAM_API_STS_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(s_registryLock);
-    if (FindOpen(sig) == nullptr)
+    if (FindOpen(hHandle) == nullptr)
         return CAM_API_STS_UNSUCCESSFUL;
     if (set)
         orvu::SignalSet(sig);
