@@ -32,9 +32,11 @@ cv::Mat randomMosaic(uint32_t width, uint32_t height, int bits)
     return m;
 }
 
-camutl_bench::PairBody ours(ConverterFunc convert, int bits, int channels)
+camutl_bench::PairBody ours(camutl_bench::Named<ConverterFunc> converter, int bits, int channels)
 {
-    return [convert, bits, channels](benchmark::State& state, uint32_t w, uint32_t h) {
+    return [converter, bits, channels](benchmark::State& state, uint32_t w, uint32_t h,
+                                       const camutl_bench::Library& library) {
+        const ConverterFunc convert = library.Get(converter);
         const cv::Mat src = randomMosaic(w, h, bits);
         std::vector<uint8_t> dst(static_cast<size_t>(w) * h * channels);
         for (auto _ : state) {
@@ -50,7 +52,7 @@ camutl_bench::PairBody ours(ConverterFunc convert, int bits, int channels)
 // OpenCV has no direct path to our destination, as an application using it would.
 camutl_bench::PairBody opencv(int code, int bits, int thenCode = -1)
 {
-    return [code, bits, thenCode](benchmark::State& state, uint32_t w, uint32_t h) {
+    return [code, bits, thenCode](benchmark::State& state, uint32_t w, uint32_t h, const camutl_bench::Library&) {
         const cv::Mat src = randomMosaic(w, h, bits);
         cv::Mat dst, then;
         const auto convert = [&] {
@@ -72,7 +74,7 @@ camutl_bench::PairBody opencv(int code, int bits, int thenCode = -1)
 // demosaic the 8-bit mosaic.
 camutl_bench::PairBody opencvFrom12(int code)
 {
-    return [code](benchmark::State& state, uint32_t w, uint32_t h) {
+    return [code](benchmark::State& state, uint32_t w, uint32_t h, const camutl_bench::Library&) {
         const cv::Mat src = randomMosaic(w, h, 12);
         cv::Mat scaled, dst;
         const auto convert = [&] {
@@ -88,17 +90,17 @@ camutl_bench::PairBody opencvFrom12(int code)
     };
 }
 
-ORVU_BENCH_PAIR("Bayer8 to BGR bilinear", ours(ConvByrRG8ToBGR, 8, 3), opencv(cv::COLOR_BayerRG2BGR, 8));
-ORVU_BENCH_PAIR("Bayer8 to BGRA bilinear", ours(ConvByrRG8ToBGRA, 8, 4), opencv(cv::COLOR_BayerRG2BGRA, 8));
-ORVU_BENCH_PAIR("Bayer12 to BGR bilinear", ours(ConvByrRG12ToBGR, 12, 3), opencvFrom12(cv::COLOR_BayerRG2BGR));
-ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear", ours(ConvByrRG12ToBGRA, 12, 4), opencvFrom12(cv::COLOR_BayerRG2BGRA));
-ORVU_BENCH_PAIR("Bayer12 to BGR bilinear, OpenCV 16-bit output", ours(ConvByrRG12ToBGR, 12, 3),
-                opencv(cv::COLOR_BayerRG2BGR, 12));
-ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear, OpenCV 16-bit output", ours(ConvByrRG12ToBGRA, 12, 4),
-                opencv(cv::COLOR_BayerRG2BGRA, 12));
-ORVU_BENCH_PAIR("Bayer8 to BGR adaptive vs EA", ours(ConvByrRG8ToBGRACPI, 8, 3), opencv(cv::COLOR_BayerRG2BGR_EA, 8));
+ORVU_BENCH_PAIR("Bayer8 to BGR bilinear", ours(ORVU_NAMED(ConvByrRG8ToBGR), 8, 3), opencv(cv::COLOR_BayerRG2BGR, 8), 1, 3);
+ORVU_BENCH_PAIR("Bayer8 to BGRA bilinear", ours(ORVU_NAMED(ConvByrRG8ToBGRA), 8, 4), opencv(cv::COLOR_BayerRG2BGRA, 8), 1, 4);
+ORVU_BENCH_PAIR("Bayer12 to BGR bilinear", ours(ORVU_NAMED(ConvByrRG12ToBGR), 12, 3), opencvFrom12(cv::COLOR_BayerRG2BGR), 2, 3);
+ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear", ours(ORVU_NAMED(ConvByrRG12ToBGRA), 12, 4), opencvFrom12(cv::COLOR_BayerRG2BGRA), 2, 4);
+ORVU_BENCH_PAIR("Bayer12 to BGR bilinear, OpenCV 16-bit output", ours(ORVU_NAMED(ConvByrRG12ToBGR), 12, 3),
+                opencv(cv::COLOR_BayerRG2BGR, 12), 2, 3);
+ORVU_BENCH_PAIR("Bayer12 to BGRA bilinear, OpenCV 16-bit output", ours(ORVU_NAMED(ConvByrRG12ToBGRA), 12, 4),
+                opencv(cv::COLOR_BayerRG2BGRA, 12), 2, 4);
+ORVU_BENCH_PAIR("Bayer8 to BGR adaptive vs EA", ours(ORVU_NAMED(ConvByrRG8ToBGRACPI), 8, 3), opencv(cv::COLOR_BayerRG2BGR_EA, 8), 1, 3);
 // The edge-aware demosaicing writes only BGR: BGRA takes OpenCV a second pass.
-ORVU_BENCH_PAIR("Bayer8 to BGRA adaptive vs EA", ours(ConvByrRG8ToBGRAACPI, 8, 4),
-                opencv(cv::COLOR_BayerRG2BGR_EA, 8, cv::COLOR_BGR2BGRA));
+ORVU_BENCH_PAIR("Bayer8 to BGRA adaptive vs EA", ours(ORVU_NAMED(ConvByrRG8ToBGRAACPI), 8, 4),
+                opencv(cv::COLOR_BayerRG2BGR_EA, 8, cv::COLOR_BGR2BGRA), 1, 4);
 
 } // namespace
