@@ -2,6 +2,8 @@
 // start offsets (so every loop tail and unaligned start is hit), and exhaustive YUV inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -14,7 +16,7 @@ using Orvu::MirrorUnit;
 using Orvu::PixelKernels;
 
 // Parameter: the vectorised kernel set under test.
-enum class KernelSet { Sse2, Avx2 };
+enum class KernelSet { Sse2, Avx2, Avx512 };
 
 class KernelExactness : public testing::TestWithParam<KernelSet> {
 protected:
@@ -22,8 +24,12 @@ protected:
 
     void SetUp() override
     {
-        fast_ = GetParam() == KernelSet::Sse2 ? &Orvu::Sse2Kernels() : Orvu::Avx2Kernels();
-        if (fast_ == nullptr) GTEST_SKIP() << "no AVX2 on this processor";
+        switch (GetParam()) {
+        case KernelSet::Sse2: fast_ = &Orvu::Sse2Kernels(); break;
+        case KernelSet::Avx2: fast_ = Orvu::Avx2Kernels(); break;
+        case KernelSet::Avx512: fast_ = Orvu::Avx512Kernels(); break;
+        }
+        if (fast_ == nullptr) GTEST_SKIP() << "the processor lacks this instruction set";
     }
 
     std::vector<uint8_t> Random(size_t n)
@@ -33,25 +39,45 @@ protected:
         return v;
     }
 
-    // Runs `run` with the reference and the fast kernel set on the same random input, with
-    // guard bytes around the output, and expects identical bytes.
-    template <typename Run>
-    void Compare(size_t srcBytes, size_t dstBytes, Run run)
+    // Where source and destination start: the destination's offset from a 64-byte boundary
+    // decides the scalar lead-in, the vector stores' alignment and whether large outputs
+    // stream; the source's offset shifts every load.
+    struct Offsets {
+        size_t src, dst;
+    };
+    static constexpr Offsets kEveryStart[] = {{0, 0}, {1, 4}, {3, 1}, {0, 16}, {5, 60}, {2, 33}};
+    static constexpr Offsets kStreamingOrNot[] = {{0, 0}, {3, 1}};
+
+    // Runs `run` with the reference and the fast kernel set on the same random input at each
+    // start, with guard bytes around the output, and expects identical bytes.
+    template <typename Run, size_t kStarts = std::size(kEveryStart)>
+    void Compare(size_t srcBytes, size_t dstBytes, Run run, const Offsets (&starts)[kStarts] = kEveryStart)
     {
-        for (size_t offset : {0, 1, 3}) {
-            std::vector<uint8_t> src = Random(srcBytes + offset);
-            std::vector<uint8_t> expected(dstBytes + 64, 0xA5), actual(dstBytes + 64, 0xA5);
-            run(Orvu::c_sReferenceKernels, expected.data() + 32, src.data() + offset);
-            run(*fast_, actual.data() + 32, src.data() + offset);
-            ASSERT_EQ(expected, actual) << "source bytes " << srcBytes << ", offset " << offset;
+        for (const Offsets& o : starts) {
+            std::vector<uint8_t> src = Random(srcBytes + o.src);
+            std::vector<uint8_t> expected(dstBytes + 256, 0xA5), actual(dstBytes + 256, 0xA5);
+            uint8_t* e = Start(expected, o.dst);
+            uint8_t* a = Start(actual, o.dst);
+            run(Orvu::c_sReferenceKernels, e, src.data() + o.src);
+            run(*fast_, a, src.data() + o.src);
+            // The output with 64 guard bytes on either side.
+            ASSERT_TRUE(std::equal(e - 64, e + dstBytes + 64, a - 64))
+                << "source bytes " << srcBytes << ", source offset " << o.src << ", destination offset " << o.dst;
         }
+    }
+
+    // `offset` bytes past the first 64-byte boundary that leaves 64 guard bytes before it.
+    static uint8_t* Start(std::vector<uint8_t>& v, size_t offset)
+    {
+        const uintptr_t guarded = reinterpret_cast<uintptr_t>(v.data()) + 64;
+        return v.data() + 64 + (64 - guarded % 64) % 64 + offset;
     }
 
     static std::vector<size_t> Lengths()
     {
         std::vector<size_t> n;
-        for (size_t i = 0; i <= 80; ++i) n.push_back(i);
-        for (size_t i : {127, 128, 129, 255, 256, 257, 1000, 4097, 65537}) n.push_back(i);
+        for (size_t i = 0; i <= 200; ++i) n.push_back(i);  // every tail of the 16- to 64-pixel steps
+        for (size_t i : {255, 256, 257, 1000, 4097, 65537}) n.push_back(i);
         return n;
     }
 
@@ -90,19 +116,20 @@ TEST_P(KernelExactness, YuvMatchesReferenceOnRandomFrames)
 TEST_P(KernelExactness, LargeFramesMatchReference)
 {
     const size_t n = size_t(14) << 20;  // output bytes of every kernel below exceed this
-    Compare(n / 4, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGRA(d, s, n / 4); });
-    Compare(n / 3, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGR(d, s, n / 3); });
-    Compare(n, n / 3 * 4, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGRA(d, s, n / 3); });
-    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGR(d, s, n / 3); });
-    Compare(2 * n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.narrow16To8(d, s, n, 3); });
-    Compare(n / 2, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGRA(d, s, n / 8); });
-    Compare(n / 6 * 4, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGR(d, s, n / 6); });
-    Compare(n / 16 * 6, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGRA(d, s, n / 16); });
-    Compare(n / 2, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGR(d, s, n / 12); });
-    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv444ToBGR(d, s, n / 3); });
-    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) {
-        k.reverseUnits(d, s, n, MirrorUnit::Byte1);
-    });
+    Compare(n / 4, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGRA(d, s, n / 4); }, kStreamingOrNot);
+    Compare(n / 3, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.mono8ToBGR(d, s, n / 3); }, kStreamingOrNot);
+    Compare(n, n / 3 * 4, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGRA(d, s, n / 3); }, kStreamingOrNot);
+    Compare(n, n / 3 * 4, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.bgr8ToBGRA(d, s, n / 3); }, kStreamingOrNot);
+    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.rgb8ToBGR(d, s, n / 3); }, kStreamingOrNot);
+    Compare(2 * n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.narrow16To8(d, s, n, 3); }, kStreamingOrNot);
+    Compare(n / 2, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGRA(d, s, n / 8); }, kStreamingOrNot);
+    Compare(n / 6 * 4, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv422ToBGR(d, s, n / 6); }, kStreamingOrNot);
+    Compare(n / 16 * 6, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGRA(d, s, n / 16); }, kStreamingOrNot);
+    Compare(n / 2, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv411ToBGR(d, s, n / 12); }, kStreamingOrNot);
+    Compare(n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.yuv444ToBGR(d, s, n / 3); }, kStreamingOrNot);
+    Compare(
+        n, n, [n](const PixelKernels& k, uint8_t* d, const uint8_t* s) { k.reverseUnits(d, s, n, MirrorUnit::Byte1); },
+        kStreamingOrNot);
 }
 
 // Every (U, Y, V) triple once: the arithmetic of the fast path must equal the tables exactly.
@@ -176,9 +203,9 @@ TEST_P(KernelExactness, ReverseUnitsMatchesReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, KernelExactness, testing::Values(KernelSet::Sse2, KernelSet::Avx2),
+INSTANTIATE_TEST_SUITE_P(Sets, KernelExactness, testing::Values(KernelSet::Sse2, KernelSet::Avx2, KernelSet::Avx512),
                          [](const testing::TestParamInfo<KernelSet>& info) {
-                             return info.param == KernelSet::Sse2 ? "SSE2" : "AVX2";
+                             return info.param == KernelSet::Sse2 ? "SSE2" : info.param == KernelSet::Avx2 ? "AVX2" : "AVX512";
                          });
 
 // The scalar reference tables against hand-worked values.

@@ -42,4 +42,10 @@ bool CpuHasAvx512Bw()
     return s_bHas;
 }
 
+bool CpuHasAvx512Vbmi()
+{
+    static const bool s_bHas = Probe([] { return CpuHasAvx512Bw() && __builtin_cpu_supports("avx512vbmi"); });
+    return s_bHas;
+}
+
 }  // namespace Orvu

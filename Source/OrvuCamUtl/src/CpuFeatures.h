@@ -12,6 +12,8 @@ bool CpuHasSse41();
 bool CpuHasAvx2();
 // AVX-512 foundation with its byte and word instructions (BW).
 bool CpuHasAvx512Bw();
+// AVX-512 byte and word instructions together with the byte permutes (VBMI).
+bool CpuHasAvx512Vbmi();
 
 }  // namespace Orvu
 

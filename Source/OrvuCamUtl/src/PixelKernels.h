@@ -52,6 +52,10 @@ const PixelKernels& Sse2Kernels();
 // AVX2 versions, or null when the processor lacks AVX2.
 const PixelKernels* Avx2Kernels();
 
+// AVX-512 versions (with byte permutes) of the kernels that only move bytes, the AVX2 ones for
+// the rest; null when the processor lacks them.
+const PixelKernels* Avx512Kernels();
+
 // The fastest set for the running processor.
 const PixelKernels& ActiveKernels();
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "CpuFeatures.h"
+#include "KernelRuns.h"
 #include "PixelKernels.h"
 
 // Every vector helper here is only called from AVX2 code, so the ABI note does not apply.
@@ -23,18 +24,6 @@ ORVU_AVX2 inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi)
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
 }
 
-// Outputs this large do not stay in the caches anyway: streaming stores skip reading every
-// destination line before it is overwritten. They pay off only in the light, memory-bound
-// kernels; the YUV kernels, which compute much per byte, measured slower with them. Smaller
-// outputs stay in the last-level cache, where plain stores are faster (measured on a 1920 x
-// 1080 BGRA frame of 8 MB: streaming made a plain store loop some 15 % slower).
-constexpr size_t kStreamBytes = size_t(12) << 20;
-
-inline bool StreamOutput(const uint8_t* out, size_t bytes)
-{
-    return bytes >= kStreamBytes && (reinterpret_cast<uintptr_t>(out) & 31) == 0;
-}
-
 // A store to a 32-byte aligned address when streaming.
 ORVU_AVX2 inline void StoreOut(uint8_t* dst, __m256i v, bool stream)
 {
@@ -49,18 +38,6 @@ ORVU_AVX2 inline void StoreOut(uint8_t* dst, __m256i v, bool stream)
 ORVU_AVX2 inline void EndStream(bool stream)
 {
     if (stream) _mm_sfence();
-}
-
-// Asks for the source lines that a step some 768 bytes later will read. The hardware
-// prefetcher alone falls behind on the split 16-byte loads of the 3-byte formats; measured
-// on 4096 x 3000 frames this halves the time of the YUV kernels. Prefetches never fault, so
-// running past the end of the frame is harmless.
-template <int kLines>
-inline void PrefetchAhead(const uint8_t* src)
-{
-    for (int line = 0; line < kLines; ++line) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + 768 + 64 * line), _MM_HINT_T0);
-    }
 }
 
 ORVU_AVX2 inline __m256i Load256(const uint8_t* src)
@@ -94,17 +71,6 @@ ORVU_AVX2 inline void StoreBGRAx4AsBGR(uint8_t* dst, __m256i v0, __m256i v1, __m
     StoreOut(dst + 64, _mm256_blend_epi32(PermuteDwords(c2, 5, 6, 0, 0, 0, 0, 0, 0), PermuteDwords(c3, 0, 0, 0, 1, 2, 4, 5, 6), 0xFC), stream);
 }
 
-// Leading units (pixels or YUV groups, at most 31) to convert one by one so that the output
-// of the vector loop starts on a 32-byte boundary; whole cache lines are cheaper to write.
-inline size_t LeadUnits(const uint8_t* dst, size_t outBytesPerUnit, size_t units)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(dst);
-    for (size_t k = 0; k < 32 && k < units; ++k) {
-        if (((address + k * outBytesPerUnit) & 31) == 0) return k;
-    }
-    return 0;
-}
-
 // ---------------------------------------------------------------------------------------
 // Monochrome, RGB and BGR
 
@@ -115,9 +81,9 @@ ORVU_AVX2 void Mono8ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixels)
                                         6, 6, 6, -1, 7, 7, 7, -1);
     const __m256i m1 = _mm256_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1, 12, 12, 12, -1, 13, 13,
                                         13, -1, 14, 14, 14, -1, 15, 15, 15, -1);
-    size_t i = LeadUnits(dst, 4, pixels);
+    size_t i = LeadUnits(dst, 4, pixels, 32);
     Ref.mono8ToBGRA(dst, src, i);
-    const bool stream = StreamOutput(dst + 4 * i, 4 * (pixels - i));
+    const bool stream = StreamOutput(dst + 4 * i, 4 * (pixels - i), 32);
     for (; i + 16 <= pixels; i += 16) {
         PrefetchAhead<1>(src + i);
         __m256i g = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
@@ -135,9 +101,9 @@ ORVU_AVX2 void Mono8ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
     const __m128i a1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
     const __m128i b0 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
     const __m256i mA = _mm256_setr_m128i(a0, a1), mB = _mm256_setr_m128i(b0, a0), mC = _mm256_setr_m128i(a1, b0);
-    size_t i = LeadUnits(dst, 3, pixels);
+    size_t i = LeadUnits(dst, 3, pixels, 32);
     Ref.mono8ToBGR(dst, src, i);
-    const bool stream = StreamOutput(dst + 3 * i, 3 * (pixels - i));
+    const bool stream = StreamOutput(dst + 3 * i, 3 * (pixels - i), 32);
     for (; i + 32 <= pixels; i += 32) {
         PrefetchAhead<1>(src + i);
         __m256i g = Load256(src + i);
@@ -156,9 +122,9 @@ ORVU_AVX2 inline void Rgb24ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixel
                                   void (*tail)(uint8_t*, const uint8_t*, size_t))
 {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    size_t i = LeadUnits(dst, 4, pixels);
+    size_t i = LeadUnits(dst, 4, pixels, 32);
     tail(dst, src, i);
-    const bool stream = StreamOutput(dst + 4 * i, 4 * (pixels - i));
+    const bool stream = StreamOutput(dst + 4 * i, 4 * (pixels - i), 32);
     for (; i + 18 <= pixels; i += 16) {
         const uint8_t* s = src + 3 * i;
         PrefetchAhead<1>(s);
@@ -184,9 +150,9 @@ ORVU_AVX2 void Rgb8ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
     // Swapped into BGRA-shaped vectors (fourth byte unused), then packed back to 3 bytes.
     const __m256i swap = LaneMask(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    size_t i = LeadUnits(dst, 3, pixels);
+    size_t i = LeadUnits(dst, 3, pixels, 32);
     Ref.rgb8ToBGR(dst, src, i);
-    const bool stream = StreamOutput(dst + 3 * i, 3 * (pixels - i));
+    const bool stream = StreamOutput(dst + 3 * i, 3 * (pixels - i), 32);
     for (; i + 34 <= pixels; i += 32) {
         const uint8_t* s = src + 3 * i;
         PrefetchAhead<2>(s);
@@ -203,9 +169,9 @@ ORVU_AVX2 void Narrow16To8(uint8_t* dst, const uint8_t* src, size_t samples, uns
 {
     const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m256i low = _mm256_set1_epi16(0x00FF);
-    size_t i = LeadUnits(dst, 1, samples);
+    size_t i = LeadUnits(dst, 1, samples, 32);
     Ref.narrow16To8(dst, src, i, shift);
-    const bool stream = StreamOutput(dst + i, samples - i);
+    const bool stream = StreamOutput(dst + i, samples - i, 32);
     for (; i + 32 <= samples; i += 32) {
         PrefetchAhead<1>(src + 2 * i);
         __m256i a = _mm256_and_si256(_mm256_srl_epi16(Load256(src + 2 * i), count), low);
@@ -281,7 +247,7 @@ ORVU_AVX2 void Yuv422(uint8_t* dst, const uint8_t* src, size_t groups)
     const auto tail = kBGR ? Ref.yuv422ToBGR : Ref.yuv422ToBGRA;
     const size_t outBytes = kBGR ? 6 : 8;
     const __m256i low = _mm256_set1_epi32(0xFF);
-    size_t g = LeadUnits(dst, outBytes, groups);
+    size_t g = LeadUnits(dst, outBytes, groups, 32);
     tail(dst, src, g);
     for (; g + 16 <= groups; g += 16) {
         PrefetchAhead<1>(src + 4 * g);
@@ -320,7 +286,7 @@ ORVU_AVX2 void Yuv411(uint8_t* dst, const uint8_t* src, size_t groups)
     const __m256i vA = PickFromGroups(3, false), vB = PickFromGroups(3, true);
     const __m256i yA[4] = {PickFromGroups(1, false), PickFromGroups(2, false), PickFromGroups(4, false), PickFromGroups(5, false)};
     const __m256i yB[4] = {PickFromGroups(1, true), PickFromGroups(2, true), PickFromGroups(4, true), PickFromGroups(5, true)};
-    size_t g = LeadUnits(dst, outBytes, groups);
+    size_t g = LeadUnits(dst, outBytes, groups, 32);
     tail(dst, src, g);
     for (; g + 9 <= groups; g += 8) {
         const uint8_t* s = src + 6 * g;
@@ -359,7 +325,7 @@ ORVU_AVX2 void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels)
     const __m256i uM = LaneMask(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
     const __m256i yM = LaneMask(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
     const __m256i vM = LaneMask(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
-    size_t i = LeadUnits(dst, outBytes, pixels);
+    size_t i = LeadUnits(dst, outBytes, pixels, 32);
     tail(dst, src, i);
     for (; i + 34 <= pixels; i += 32) {
         PrefetchAhead<2>(src + 3 * i);
@@ -381,7 +347,7 @@ ORVU_AVX2 void Yuv444(uint8_t* dst, const uint8_t* src, size_t pixels)
 // Units of 1, 2 or 4 bytes, 32 bytes per step: shuffle inside the lanes, then swap them.
 ORVU_AVX2 void ReverseWide(uint8_t* dst, const uint8_t* src, size_t bytes, __m256i laneReverse)
 {
-    const bool stream = StreamOutput(dst, bytes);
+    const bool stream = StreamOutput(dst, bytes, 32);
     for (size_t i = 0; i + 32 <= bytes; i += 32) {
         __m256i x = _mm256_shuffle_epi8(Load256(src + bytes - i - 32), laneReverse);
         StoreOut(dst + i, _mm256_permute4x64_epi64(x, 0x4E), stream);
@@ -415,7 +381,7 @@ ORVU_AVX2 void ReverseUnits(uint8_t* dst, const uint8_t* src, size_t units, Mirr
             : unit == MirrorUnit::Byte2 ? LaneMask(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1)
                                         : LaneMask(12, 15, 14, 13, 8, 11, 10, 9, 4, 7, 6, 5, 0, 3, 2, 1);
         // Leading destination units, up to a 32-byte boundary, from the last source units.
-        const size_t lead = LeadUnits(dst, size, units);
+        const size_t lead = LeadUnits(dst, size, units, 32);
         Ref.reverseUnits(dst, src + (units - lead) * size, lead, unit);
         const size_t bytes = (units - lead) * size;
         const size_t wide = bytes / 32 * 32;

@@ -158,7 +158,9 @@ const PixelKernels c_sReferenceKernels = {
 
 const PixelKernels& ActiveKernels()
 {
-    static const PixelKernels* s_pActive = Avx2Kernels() ? Avx2Kernels() : &Sse2Kernels();
+    static const PixelKernels* s_pActive = Avx512Kernels() ? Avx512Kernels()
+                                           : Avx2Kernels() ? Avx2Kernels()
+                                                           : &Sse2Kernels();
     return *s_pActive;
 }
 
