@@ -1,86 +1,56 @@
 #include "CamLibLoader.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include "CamApiLog.h"
-#include "SdkLibraryPath.h"
+#include "SdkLibrary.h"
+
+extern "C" {
+#define CAMAPI_DEFINE_POINTER(name, required) decltype(&UC_##name) pUc_##name = nullptr;
+CAMAPI_UC_ENTRY_POINTS(CAMAPI_DEFINE_POINTER)
+#undef CAMAPI_DEFINE_POINTER
+}
 
 namespace {
 
-void* s_hDLL = nullptr;
+const orvu::SdkLibrary::EntryPoint kEntryPoints[] = {
+#define CAMAPI_ENTRY_POINT(name, required) {"UC_" #name, &pUc_##name, required},
+    CAMAPI_UC_ENTRY_POINTS(CAMAPI_ENTRY_POINT)
+#undef CAMAPI_ENTRY_POINT
+};
+
+void DebugLine(const char* text)
+{
+    if (Orvu::g_bUniLogInit)
+        Orvu::_Uni_WriteLog2(orvu::LOG_LEVEL_DEBUG, text);
+}
 
 #if defined(__LP64__)
 const char kLibraryName[] = "libOrvuU3vCamApi_64.so";
 #else
-const char kLibraryName[] = "libOrvuU3vCamApi.so"; // the 32-bit build's name
+const char kLibraryName[] = "libOrvuU3vCamApi.so";  // the 32-bit build's name
 #endif
 
-void ClearPointers()
-{
-#define CAMAPI_CLEAR_POINTER(name, required) pUc_##name = nullptr;
-    CAMAPI_UC_ENTRY_POINTS(CAMAPI_CLEAR_POINTER)
-#undef CAMAPI_CLEAR_POINTER
-}
+orvu::SdkLibrary s_library(kLibraryName, "OrvuU3vCamApi.dll", kEntryPoints, DebugLine);
 
 }  // namespace
 
 extern "C" {
 
-#define CAMAPI_DEFINE_POINTER(name, required) decltype(&UC_##name) pUc_##name = nullptr;
-CAMAPI_UC_ENTRY_POINTS(CAMAPI_DEFINE_POINTER)
-#undef CAMAPI_DEFINE_POINTER
-
 uint32_t OrvuU3vCamApiDLL_Load()
 {
-    // A second load would leak the first handle.
-    if (s_hDLL != nullptr)
-        return 0;
-    char path[4096];
-    struct stat st;
-    if (!orvu::SdkLibraryPath(kLibraryName, path, sizeof path) || stat(path, &st) != 0) {
-        if (Orvu::g_bUniLogInit)
-            Orvu::_Uni_WriteLog2(orvu::LOG_LEVEL_DEBUG, "  OrvuU3vCamApi.dll not exist.");
-        return 0;
-    }
-    void* handle = dlopen(path, RTLD_LAZY);
-    if (handle == nullptr) {
-        const char* error = dlerror();
-        if (Orvu::g_bUniLogInit) {
-            Orvu::_Uni_WriteLog2(orvu::LOG_LEVEL_DEBUG, "  OrvuU3vCamApi.dll load error. ");
-            Orvu::_Uni_WriteLog2(orvu::LOG_LEVEL_DEBUG, error != nullptr ? error : "");
-        }
-        return 0;
-    }
-    s_hDLL = handle;
-    dlerror();
-    bool complete = true;
-#define CAMAPI_BIND_POINTER(name, required)                                 \
-    pUc_##name = reinterpret_cast<decltype(pUc_##name)>(dlsym(s_hDLL, "UC_" #name)); \
-    if (required && pUc_##name == nullptr)                                  \
-        complete = false;
-    CAMAPI_UC_ENTRY_POINTS(CAMAPI_BIND_POINTER)
-#undef CAMAPI_BIND_POINTER
-    if (!complete)
-        OrvuU3vCamApiDLL_Free();
+    s_library.Load();
     return 0;
 }
 
 void OrvuU3vCamApiDLL_Free()
 {
-    if (s_hDLL == nullptr)
-        return;
-    // Pointers first: a forwarder that races the unload then finds nothing to call.
-    ClearPointers();
-    dlclose(s_hDLL);
-    s_hDLL = nullptr;
+    s_library.Free();
 }
 
 #define CAMAPI_FORWARDER(name, params, args)                                       \
     uint32_t _Uc_##name params                                                     \
     {                                                                              \
         auto entry = pUc_##name;                                                   \
-        return (s_hDLL != nullptr && entry != nullptr) ? entry args : 0xFFFFFFFFu;  \
+        return (s_library.IsLoaded() && entry != nullptr) ? entry args : 0xFFFFFFFFu;  \
     }
 CAMAPI_FORWARDER(Sys_Initialize, (), ())
 CAMAPI_FORWARDER(Sys_Terminate, (), ())
@@ -188,7 +158,7 @@ namespace Orvu {
 
 bool OrvuU3vCamApiDLL_IsLoaded()
 {
-    return s_hDLL != nullptr;
+    return s_library.IsLoaded();
 }
 
 }  // namespace Orvu

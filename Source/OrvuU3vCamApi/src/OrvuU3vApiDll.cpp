@@ -1,86 +1,54 @@
 #include "OrvuU3vApiDll.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "SdkLibraryPath.h"
+#include "SdkLibrary.h"
 #include "UcLog.h"
 
 namespace {
-
-void* s_hDLL = nullptr;
 
 #define UC_DECLARE_POINTER(name, required) PFN_##name p##name = nullptr;
 UC_TRANSPORT_ENTRY_POINTS(UC_DECLARE_POINTER)
 #undef UC_DECLARE_POINTER
 
+const orvu::SdkLibrary::EntryPoint kEntryPoints[] = {
+#define UC_ENTRY_POINT(name, required) {#name, &p##name, required},
+    UC_TRANSPORT_ENTRY_POINTS(UC_ENTRY_POINT)
+#undef UC_ENTRY_POINT
+};
+
+void DebugLine(const char* text)
+{
+    if (g_bU3vCamLogInit)
+        _UC_WriteLog2(UC_LOG_DEBUG, text);
+}
+
 #if defined(__LP64__)
 const char kLibraryName[] = "libOrvuU3vApi2_64.so";
 #else
-const char kLibraryName[] = "libOrvuU3vApi2.so"; // the 32-bit build's name
+const char kLibraryName[] = "libOrvuU3vApi2.so";  // the 32-bit build's name
 #endif
 
-void ClearPointers()
-{
-#define UC_CLEAR_POINTER(name, required) p##name = nullptr;
-    UC_TRANSPORT_ENTRY_POINTS(UC_CLEAR_POINTER)
-#undef UC_CLEAR_POINTER
-}
+orvu::SdkLibrary s_library(kLibraryName, "OrvuU3vApi2.dll", kEntryPoints, DebugLine);
 
 }  // namespace
 
 uint32_t OrvuU3vApiDLL_Load()
 {
-    char path[4096];
-    struct stat st;
-    if (!orvu::SdkLibraryPath(kLibraryName, path, sizeof(path)) || stat(path, &st) != 0) {
-        if (g_bU3vCamLogInit)
-            _UC_WriteLog2(UC_LOG_DEBUG, "  OrvuU3vApi2.dll not exist.");
-        return 0;
-    }
-    void* handle = dlopen(path, RTLD_LAZY);
-    if (handle == nullptr) {
-        if (g_bU3vCamLogInit) {
-            const char* error = dlerror();
-            _UC_WriteLog2(UC_LOG_DEBUG, "  OrvuU3vApi2.dll load error. ");
-            _UC_WriteLog2(UC_LOG_DEBUG, error != nullptr ? error : "");
-        }
-        return 0;
-    }
-    s_hDLL = handle;
-    dlerror();
-    bool complete = true;
-#define UC_BIND_POINTER(name, required)                                   \
-    p##name = reinterpret_cast<PFN_##name>(dlsym(s_hDLL, #name));         \
-    if (required && p##name == nullptr)                                   \
-        complete = false;
-    UC_TRANSPORT_ENTRY_POINTS(UC_BIND_POINTER)
-#undef UC_BIND_POINTER
-    if (!complete)
-        OrvuU3vApiDLL_Free();
+    s_library.Load();
     return 0;
 }
 
 void OrvuU3vApiDLL_Free()
 {
-    if (s_hDLL != nullptr) {
-        dlclose(s_hDLL);
-        s_hDLL = nullptr;
-    }
-    ClearPointers();
+    s_library.Free();
 }
 
 bool OrvuU3vApiDLL_IsLoaded()
 {
-    return s_hDLL != nullptr;
+    return s_library.IsLoaded();
 }
 
 #define UC_CALL(name, ...) \
-    return (s_hDLL != nullptr && p##name != nullptr) ? p##name(__VA_ARGS__) : 0xFFFFFFFFu
+    return (s_library.IsLoaded() && p##name != nullptr) ? p##name(__VA_ARGS__) : 0xFFFFFFFFu
 
 U3V_API_STATUS _U3vSysInitialize() { UC_CALL(U3vSysInitialize); }
 U3V_API_STATUS _U3vSysTerminate() { UC_CALL(U3vSysTerminate); }
