@@ -1,9 +1,5 @@
 #include "CamApiTest.h"
 
-#include <sys/statvfs.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 using namespace Orvu;
@@ -25,16 +21,8 @@ void CamApiTest::TearDown()
 
 void CamApiTest::UseSimulator(const std::string& simConfig)
 {
-    if (!simConfig.empty()) {
-        std::string path = sdk.Dir() + "/camsim.cfg";
-        std::ofstream(path) << simConfig;
-        setenv("ORVU_CAMSIM_CONFIG", path.c_str(), 1);
-    } else {
-        unsetenv("ORVU_CAMSIM_CONFIG");
-    }
-    m_usb = dlopen("libusb-1.0.so.0", RTLD_NOW);
-    ASSERT_NE(m_usb, nullptr);
-    ASSERT_NE(Sim<int (*)()>("camsim_reset"), nullptr) << "the simulator is not first in LD_LIBRARY_PATH";
+    m_usb = sdk.UseSimulator(simConfig);
+    ASSERT_NE(m_usb, nullptr) << "the simulator is not first in LD_LIBRARY_PATH";
 }
 
 void CamApiTest::Start(const std::string& simConfig, uint32_t expectedCameras)
@@ -56,8 +44,7 @@ CAM_HANDLE CamApiTest::Open(uint32_t index)
 
 bool CamApiTest::DiskHasRoomForLogs() const
 {
-    struct statvfs fs;
-    return statvfs(sdk.Dir().c_str(), &fs) != 0 || fs.f_frsize / 1024 * fs.f_bavail >= 204800;
+    return EnoughDiskForLog(sdk.Dir());
 }
 
 bool CamApiTest::StartApiLog()

@@ -2,9 +2,6 @@
 // its own, walked through the API from Root: categories, enumeration entries, every
 // attribute and text, and the value of each readable node. Thousands of node handles are
 // handed out and checked on the way.
-#include <dirent.h>
-
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,21 +11,6 @@
 using namespace Orvu;
 
 namespace {
-
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(CAMAPI_GENICAM_CORPUS)) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-                files.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 class Walker {
 public:
@@ -162,12 +144,5 @@ TEST_P(NodeCorpus, TreeWalksAndReadsThroughTheApi)
     EXPECT_EQ(Nd_GetType(hCam, root, &type), CAM_API_STS_INVALID_CAMERA_HANDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, NodeCorpus, ::testing::ValuesIn(CorpusFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, NodeCorpus, ::testing::ValuesIn(CorpusFiles(CAMAPI_GENICAM_CORPUS)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return CorpusTestName(info.param); });

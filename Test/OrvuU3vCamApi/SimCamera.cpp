@@ -1,20 +1,9 @@
 #include "SimCamera.h"
 
-#include <cstdlib>
-#include <fstream>
-
 void SimCamera::Start(const std::string& simConfig)
 {
-    if (!simConfig.empty()) {
-        std::string path = sdk.Dir() + "/camsim.cfg";
-        std::ofstream(path) << simConfig;
-        setenv("ORVU_CAMSIM_CONFIG", path.c_str(), 1);
-    } else {
-        unsetenv("ORVU_CAMSIM_CONFIG");
-    }
-    m_usb = dlopen("libusb-1.0.so.0", RTLD_NOW);
-    ASSERT_NE(m_usb, nullptr);
-    ASSERT_NE(Sim<int (*)()>("camsim_reset"), nullptr) << "the simulator is not first in LD_LIBRARY_PATH";
+    m_usb = sdk.UseSimulator(simConfig);
+    ASSERT_NE(m_usb, nullptr) << "the simulator is not first in LD_LIBRARY_PATH";
     ASSERT_EQ(UC_Sys_Initialize(), 0u);
 }
 

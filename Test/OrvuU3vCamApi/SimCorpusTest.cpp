@@ -1,8 +1,5 @@
 // Every description file of the GenICam corpus, served by the simulated camera in place
 // of its own, opens, and its node tree can be walked and read.
-#include <dirent.h>
-
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,21 +7,6 @@
 #include "SimCamera.h"
 
 namespace {
-
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(ORVU_GENICAM_CORPUS)) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-                files.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 struct WalkResult {
     int nodes = 0;
@@ -179,12 +161,5 @@ TEST_P(SimCorpus, EveryRegisterAnswersOverPlainMemory)
         ADD_FAILURE() << failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, SimCorpus, ::testing::ValuesIn(CorpusFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, SimCorpus, ::testing::ValuesIn(CorpusFiles(ORVU_GENICAM_CORPUS)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return CorpusTestName(info.param); });

@@ -5,6 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,6 +52,23 @@ void TestSdk::Link(const std::string& target, const std::string& name) const
         throw std::runtime_error("symlink failed: " + link);
 }
 
+void* TestSdk::UseSimulator(const std::string& simConfig) const
+{
+    if (!simConfig.empty()) {
+        std::string path = m_dir + "/camsim.cfg";
+        std::ofstream(path) << simConfig;
+        setenv("ORVU_CAMSIM_CONFIG", path.c_str(), 1);
+    } else {
+        unsetenv("ORVU_CAMSIM_CONFIG");
+    }
+    void* usb = dlopen("libusb-1.0.so.0", RTLD_NOW);
+    if (usb != nullptr && dlsym(usb, "camsim_reset") == nullptr) {
+        dlclose(usb);
+        usb = nullptr;
+    }
+    return usb;
+}
+
 bool WaitFor(const std::function<bool()>& condition, double seconds)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -73,6 +92,27 @@ bool EnoughDiskForLog(const std::string& dir)
 {
     struct statvfs st;
     return statvfs(dir.c_str(), &st) == 0 && (st.f_frsize / 1024) * st.f_bavail >= 204800;
+}
+
+std::vector<std::string> CorpusFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const std::string& name : FilesIn(folder)) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+            files.push_back(name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string CorpusTestName(const std::string& file)
+{
+    std::string name = file.substr(0, file.rfind('.'));
+    for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)

@@ -32,6 +32,10 @@ public:
     void WriteConfig(const std::string& text) const;
     // Links another library into lib/ under the given name.
     void Link(const std::string& target, const std::string& name) const;
+    // Declares the simulated cameras (simConfig "": the simulator's default camera) and loads
+    // the simulator; the handle reaches its test API with dlsym. Null when the libusb first in
+    // LD_LIBRARY_PATH is not the simulator.
+    void* UseSimulator(const std::string& simConfig) const;
 
     // A function exported by the loaded transport library (test hooks of the fake).
     template <class F>
@@ -57,6 +61,11 @@ std::string ReadFile(const std::string& path);
 
 // The log module writes only with 200 MiB free: tests of log text skip below that.
 bool EnoughDiskForLog(const std::string& dir);
+// The description files (*.xml) of a corpus folder, sorted by name.
+std::vector<std::string> CorpusFiles(const std::string& folder);
+// A test name made of a corpus file's name: its extension dropped, other characters than
+// letters and digits turned into '_'.
+std::string CorpusTestName(const std::string& file);
 // Names in a folder (without "." and "..").
 std::vector<std::string> FilesIn(const std::string& folder);
 // Path of the first file in a log folder ("" when there is none).
