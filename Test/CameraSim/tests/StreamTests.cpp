@@ -59,8 +59,10 @@ protected:
         ASSERT_EQ(host_->write32(kSirm + 0x04, 1), 0);
         ASSERT_EQ(host_->write32(kAcquisitionCommand, 8), 0);
     }
-    // One bulk IN transfer of `room` bytes on the stream endpoint.
-    int receive(int room, std::vector<uint8_t>* out, unsigned timeoutMs = 5000) {
+    // One bulk IN transfer of `room` bytes on the stream endpoint. Data that is due may wait
+    // long for its first rendering on a loaded machine or under a sanitizer (seconds for a
+    // large frame): the default deadline only ends a test whose data never comes.
+    int receive(int room, std::vector<uint8_t>* out, unsigned timeoutMs = 30000) {
         out->assign(size_t(room), 0);
         int done = 0;
         int r = libusb_bulk_transfer(host_->handle(), 0x83, out->data(), room, &done, timeoutMs);
