@@ -120,3 +120,124 @@ TEST_F(FeatureSecondKind, CommandsWaitUntilDoneAndTimeOutWhenNever)
     HoldCommand(0x2070DC, true);
     EXPECT_EQ(ExecuteCamSoftwareTrigger(hCam), CAM_API_STS_TIMEOUT);
 }
+
+namespace {
+
+// A camera that names its pixel format by coding and size, and two of its test patterns on the
+// older node, with no TestImageSelector. Its registers are the simulator's plain memory.
+const char kOlderNodesDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="OlderNodes" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
+  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
+  VersionGuid="11111111-2222-3333-4444-777777777777" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root">
+    <pFeature>PixelFormat</pFeature><pFeature>PixelCoding</pFeature><pFeature>PixelSize</pFeature>
+    <pFeature>TestPattern</pFeature>
+  </Category>
+  <Enumeration Name="PixelFormat">
+    <EnumEntry Name="Mono8"><Value>17301505</Value></EnumEntry>
+    <pValue>PixelFormatReg</pValue>
+  </Enumeration>
+  <Enumeration Name="PixelCoding">
+    <EnumEntry Name="Mono"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="RGB"><Value>1</Value></EnumEntry>
+    <EnumEntry Name="BGR10"><Value>2</Value></EnumEntry>
+    <EnumEntry Name="YUV422_8_UYVY"><Value>3</Value></EnumEntry>
+    <pValue>PixelCodingReg</pValue>
+  </Enumeration>
+  <Enumeration Name="PixelSize">
+    <EnumEntry Name="Bpp8"><Value>8</Value></EnumEntry>
+    <EnumEntry Name="Bpp16"><Value>16</Value></EnumEntry>
+    <EnumEntry Name="Bpp24"><Value>24</Value></EnumEntry>
+    <EnumEntry Name="Bpp48"><Value>48</Value></EnumEntry>
+    <pValue>PixelSizeReg</pValue>
+  </Enumeration>
+  <Enumeration Name="TestPattern">
+    <EnumEntry Name="Off"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="GreyA"><Value>1</Value></EnumEntry>
+    <EnumEntry Name="GreyB"><Value>2</Value></EnumEntry>
+    <pValue>TestPatternReg</pValue>
+  </Enumeration>
+  <IntReg Name="PixelFormatReg"><Address>0x10000000</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <IntReg Name="PixelCodingReg"><Address>0x10000004</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <IntReg Name="PixelSizeReg"><Address>0x10000008</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <IntReg Name="TestPatternReg"><Address>0x1000000C</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <Port Name="Device"/>
+</RegisterDescription>
+)";
+
+constexpr uint64_t kPixelFormatReg = 0x10000000, kPixelCodingReg = 0x10000004, kPixelSizeReg = 0x10000008,
+                   kTestPatternReg = 0x1000000C;
+
+}  // namespace
+
+class FeatureOlderNodes : public FeatureTest {
+protected:
+    void SetUp() override
+    {
+        Start("[camera]\nplain_memory = yes\n");
+        ASSERT_EQ(Cam_Open(0, &hCam, 0, true, kOlderNodesDescription, 0), 0u);
+        SetReg(kPixelFormatReg, 17301505);
+    }
+    void TearDown() override
+    {
+        g_featureCamTypeSeam = nullptr;
+        FeatureTest::TearDown();
+    }
+    // The camera is taken for the second kind from here on.
+    void TakeAsSecondKind()
+    {
+        g_secondKind = hCam;
+        g_featureCamTypeSeam = SecondKind;
+    }
+};
+
+// A format that the PixelFormat node has no entry for is written as its coding and size, the
+// coding under its first name the camera knows. Formats without a register pair reach the
+// nodes on either kind of camera; the others only where the registers are not used.
+TEST_F(FeatureOlderNodes, PixelFormatByCodingAndSize)
+{
+    struct Row {
+        CAM_PIXEL_FORMAT format;
+        bool secondKind;
+        uint32_t coding, size;
+    };
+    const Row rows[] = {
+        {BGR10, false, 2, 48},
+        {RGB8, true, 1, 24},           // "RGB8" is not known: "RGB"
+        {YUV422_8_UYVY, true, 3, 16},  // "YUV422Packed" is not known: "YUV422_8_UYVY"
+        {BGR12, true, 0, 0},           // neither coding is known: refused, nothing written
+    };
+    for (const Row& row : rows) {
+        if (row.secondKind)
+            TakeAsSecondKind();
+        SetReg(kPixelCodingReg, 0);
+        SetReg(kPixelSizeReg, 0);
+        const CAM_API_STATUS status = SetCamPixelFormat(hCam, row.format);
+        EXPECT_EQ(status == 0, row.size != 0) << std::hex << row.format << " answered " << status;
+        EXPECT_EQ(Reg(kPixelCodingReg), row.coding) << std::hex << row.format;
+        EXPECT_EQ(Reg(kPixelSizeReg), row.size) << std::hex << row.format;
+        EXPECT_EQ(Reg(kPixelFormatReg), 17301505u) << std::hex << row.format;
+    }
+}
+
+// Without TestImageSelector, the two grey patterns go to the older TestPattern node; other
+// patterns have no node to go to.
+TEST_F(FeatureOlderNodes, GreyPatternsOnTheOlderNode)
+{
+    TakeAsSecondKind();
+    struct Row {
+        CAM_TEST_PATTERN_TYPE pattern;
+        CAM_API_STATUS status;
+        uint32_t reg;
+    };
+    const Row rows[] = {{3, 0, 1}, {4, 0, 2}, {0, CAM_API_STS_NOT_IMPLEMENTED, 2}, {5, CAM_API_STS_NOT_IMPLEMENTED, 2}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(SetCamTestPattern(hCam, row.pattern), row.status) << row.pattern;
+        EXPECT_EQ(Reg(kTestPatternReg), row.reg) << row.pattern;
+    }
+}
