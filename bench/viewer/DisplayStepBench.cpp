@@ -234,6 +234,7 @@ int main(int argc, char** argv)
         std::printf("%-20s %-26s %-26s %-26s %10.2f %12.2f\n", c.name, columns[0], columns[1], columns[2],
                     stepMs / conv.median, stepMs / alt.median);
     }
-    std::printf("aim: step/conv at most 1.5\n");
+    std::printf("aim: step/conv at most 1.5. step/altern. is the step over the same conversion into a buffer that\n"
+                "is not in the cache, as the step's picture never is: 1.0 means the step adds nothing to it.\n");
     return 0;
 }
