@@ -151,6 +151,10 @@ CAMSIM_API int camsim_set_stream_fault(int camera, int fault, uint32_t frames, u
 // the camera drops (stream interface off, image buffer full) leaves a gap.
 CAMSIM_API uint64_t camsim_frames_sent(int camera);
 CAMSIM_API uint64_t camsim_next_block_id(int camera);
+// Free-run frames the camera could not take because it was still sending an earlier one
+// (the host drains the stream slower than the frame rate) since the camera powered up.
+// They leave no gap in the block ids; a benchmark counts them as lost.
+CAMSIM_API uint64_t camsim_frames_missed(int camera);
 // Link rate limit in bytes per second (0 = unlimited); overrides the configuration
 // until the next reset.
 CAMSIM_API int camsim_set_link_rate(int camera, double bytes_per_second);

@@ -49,6 +49,7 @@ void Acquisition::reset() {
     buffered_.clear();
     readout_.clear();
     frameId_ = 0;
+    missed_ = 0;
 }
 
 void Acquisition::readImageBuffer() {
@@ -124,8 +125,12 @@ bool Acquisition::takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frame
         } else if (nowNs >= nextFrameNs_) {
             due = true;
             // Frames a slow reader missed are dropped, not made up in a burst.
-            nextFrameNs_ += framePeriodNs();
-            if (nextFrameNs_ <= nowNs) nextFrameNs_ = nowNs + framePeriodNs();
+            const uint64_t period = framePeriodNs();
+            nextFrameNs_ += period;
+            if (nextFrameNs_ <= nowNs) {
+                missed_ += (nowNs - nextFrameNs_) / period + 1;
+                nextFrameNs_ = nowNs + period;
+            }
         } else {
             wait = nextFrameNs_ - nowNs;
         }

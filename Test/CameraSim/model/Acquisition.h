@@ -36,6 +36,9 @@ public:
     uint32_t bufferedFrames() const { return uint32_t(buffered_.size()); }
     // The id the next frame sent will carry.
     uint64_t nextFrameId() const { return readout_.empty() ? frameId_ : readout_.front(); }
+    // Free-run frames whose time passed while the camera was still busy with an earlier
+    // one (a reader slower than the frame rate), since power-up.
+    uint64_t missedFrames() const { return missed_; }
 
     void softwareTrigger(uint64_t nowNs);
     // A level change on an input line, after the line inverter.
@@ -66,6 +69,7 @@ private:
     // stream and the FrameID of its events; a frame the device drops (stream interface
     // off, image buffer full) leaves a gap in the block ids, as on a real camera.
     uint64_t frameId_ = 0;
+    uint64_t missed_ = 0;
 };
 
 }  // namespace camsim

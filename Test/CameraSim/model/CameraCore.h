@@ -43,6 +43,7 @@ public:
         return acquisition_.takeDueFrame(nowNs, waitNs, frameId);
     }
     uint64_t nextFrameId() const { return acquisition_.nextFrameId(); }
+    uint64_t missedFrames() const { return acquisition_.missedFrames(); }
     std::vector<CameraEvent> takeEvents() { return events_.take(); }
     void lineEdge(uint32_t line, bool rising);
     void setTimestampOrigin(uint64_t monotonicNs) { events_.setOrigin(monotonicNs); }

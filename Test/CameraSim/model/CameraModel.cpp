@@ -76,6 +76,11 @@ uint64_t CameraModel::nextFrameId() const {
     return impl_->core.nextFrameId();
 }
 
+uint64_t CameraModel::missedFrames() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->core.missedFrames();
+}
+
 uint8_t* CameraModel::frameImage(uint64_t blockId, const FrameLayout& layout, ImageCache& cache) {
     return cache.renderer_->stampedImage(blockId, impl_->patternParams(layout));
 }

@@ -137,6 +137,8 @@ public:
     bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId = nullptr);
     // The id the next frame will carry.
     uint64_t nextFrameId() const;
+    // Free-run frames that passed while the camera was still sending (a slow reader).
+    uint64_t missedFrames() const;
     // The image of the block with this id (layout.payloadSize bytes): a test pattern of
     // the layout's format, kept in `cache` and rebuilt only when the settings change,
     // with the frame counter stamped in. Valid until the next call with the same cache;

@@ -31,7 +31,7 @@ libusb_context::~libusb_context() {
 }
 
 void libusb_context::enqueueCompletion(Transfer* t) {
-    std::lock_guard<std::mutex> lock(m_);
+    std::unique_lock<std::mutex> lock(m_);
     if (t->timed) {
         timed_.erase(t);
         t->timed = false;
@@ -56,7 +56,12 @@ void libusb_context::enqueueCompletion(Transfer* t) {
         doneHead_ = t;
     }
     doneTail_ = t;
-    if (handlerSleeping_ || waiters_) cv_.notify_all();
+    const bool wake = handlerSleeping_ || waiters_;
+    lock.unlock();
+    // Woken once the lock is free, so that the event handler does not wake only to wait for
+    // it. The context outlives this call: the caller still holds the endpoint's lock (under
+    // which an ending context forgets its transfers) or is inside the submitting call.
+    if (wake) cv_.notify_all();
 }
 
 void libusb_context::watchTimeout(Transfer* t) {

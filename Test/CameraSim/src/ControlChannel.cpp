@@ -1,5 +1,7 @@
 #include "ControlChannel.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -33,7 +35,12 @@ ControlChannel::ControlChannel(CameraSlot& slot, RegisterSpace& registers, Camer
 
 ControlChannel::~ControlChannel() { stop(); }
 
-void ControlChannel::start() { thread_ = std::thread([this] { run(); }); }
+void ControlChannel::start() {
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "camsim control");
+        run();
+    });
+}
 
 void ControlChannel::stop() {
     {

@@ -20,7 +20,7 @@ EventChannel::EventChannel(CameraSlot& slot, RegisterSpace& registers, CameraMod
 EventChannel::~EventChannel() { thread_.stop(); }
 
 void EventChannel::start() {
-    thread_.start([this] { run(); });
+    thread_.start("camsim event", [this] { run(); });
 }
 
 void EventChannel::requestTestEvent() {

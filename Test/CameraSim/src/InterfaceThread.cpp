@@ -1,10 +1,17 @@
 #include "InterfaceThread.h"
 
+#include <pthread.h>
+
 #include "InEndpoint.h"
 
 namespace camsim {
 
-void InterfaceThread::start(std::function<void()> loop) { thread_ = std::thread(std::move(loop)); }
+void InterfaceThread::start(const char* name, std::function<void()> loop) {
+    thread_ = std::thread([name, loop = std::move(loop)] {
+        pthread_setname_np(pthread_self(), name);
+        loop();
+    });
+}
 
 void InterfaceThread::stop() {
     {

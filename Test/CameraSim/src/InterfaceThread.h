@@ -22,7 +22,9 @@ public:
     InterfaceThread(const InterfaceThread&) = delete;
     InterfaceThread& operator=(const InterfaceThread&) = delete;
 
-    void start(std::function<void()> loop);
+    // `name` (at most 15 characters) tells the camera's threads apart from the host's,
+    // for benchmarks that account the host's processor time alone.
+    void start(const char* name, std::function<void()> loop);
     // Ends the loop and joins it (unless called from the loop itself).
     void stop();
     bool stopping() const { return stop_.load(); }

@@ -24,7 +24,7 @@ StreamChannel::StreamChannel(CameraSlot& slot, RegisterSpace& registers, CameraM
 StreamChannel::~StreamChannel() { thread_.stop(); }
 
 void StreamChannel::start() {
-    thread_.start([this] { run(); });
+    thread_.start("camsim stream", [this] { run(); });
 }
 
 void StreamChannel::run() {

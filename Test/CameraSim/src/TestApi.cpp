@@ -111,6 +111,10 @@ uint64_t camsim_next_block_id(int camera) {
     auto d = sim().device(camera);
     return d ? d->nextBlockId() : 0;
 }
+uint64_t camsim_frames_missed(int camera) {
+    auto d = sim().device(camera);
+    return d ? d->missedFrames() : 0;
+}
 int camsim_set_link_rate(int camera, double bytes_per_second) {
     if (bytes_per_second < 0) return CAMSIM_ERR_INVALID_PARAM;
     return withSlot(camera, [&](CameraSlot& s) { s.setLinkRate(bytes_per_second); });

@@ -35,6 +35,7 @@ public:
     RegisterSpace& registers() { return registers_; }
     const Descriptors& descriptors() const { return descriptors_; }
     uint64_t nextBlockId() const { return model_->nextFrameId(); }
+    uint64_t missedFrames() const { return model_->missedFrames(); }
     // An outside stimulus (line edge) may have made a frame due.
     void wakeStream() { stream_.wake(); }
 

@@ -43,11 +43,21 @@ TEST(Acquisition, FreeRunsAtTheFrameRate) {
     ASSERT_EQ(writeValue(camera, reg::kAcquisitionFrameRate, 10000), kGenCpSuccess);   // 10 Hz
     start(camera);
     EXPECT_TRUE(camera.takeDueFrame(now(), &wait)) << "first frame at once";
+    EXPECT_EQ(camera.missedFrames(), 0u);
     const uint64_t t = now() + 10 * kSecond;
     EXPECT_EQ(framesDueBy(camera, t), 1u) << "a reader that fell behind gets one frame, not a burst";
+    const uint64_t missed = camera.missedFrames();
+    EXPECT_GE(missed, 98u) << "the frames of about ten seconds but the one taken are counted as missed";
+    EXPECT_LE(missed, 100u);
     EXPECT_FALSE(camera.takeDueFrame(t + 60 * kMs, &wait));
     EXPECT_EQ(wait, 40 * kMs);
     EXPECT_TRUE(camera.takeDueFrame(t + 100 * kMs, &wait));
+    EXPECT_TRUE(camera.takeDueFrame(t + 250 * kMs, &wait)) << "half a period late";
+    EXPECT_TRUE(camera.takeDueFrame(t + 300 * kMs, &wait)) << "on its original time";
+    EXPECT_EQ(camera.missedFrames(), missed) << "a late frame that is taken before the next one's time is no loss";
+    EXPECT_TRUE(camera.takeDueFrame(t + 735 * kMs, &wait));
+    EXPECT_EQ(camera.missedFrames(), missed + 3) << "the frame of 400 ms taken at 735 ms; 500, 600 and 700 ms missed";
+    EXPECT_FALSE(camera.takeDueFrame(t + 740 * kMs, &wait)) << "no burst after the miss";
 
     start(camera, 1);   // stop
     EXPECT_EQ(framesDueBy(camera, t + 100 * kSecond), 0u);
