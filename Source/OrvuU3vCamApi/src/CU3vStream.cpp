@@ -504,6 +504,16 @@ uint32_t CU3vStream::SetReqQueue(uint32_t ringCount)
     m_pPoolMemory = static_cast<uint8_t*>(calloc(poolCount, payload));
     if (!m_pRing || !m_pPoolHandles || m_pPoolMemory == nullptr)
         return U3V_CAM_API_STS_NO_MEMORY;
+    // Every page written once here, so that the pages are the process's before the first
+    // frames arrive: otherwise the transport's event-pump thread takes a page fault for every
+    // page of the first frame into each buffer, and frames are lost at the start of
+    // acquisition. (Through a volatile pointer: a memset of zeros after calloc is dropped by
+    // the compiler.)
+    const size_t poolBytes = size_t(poolCount) * payload;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    volatile uint8_t* const pool = m_pPoolMemory;
+    for (size_t at = 0; at < poolBytes; at += size_t(pageSize > 0 ? pageSize : 4096))
+        pool[at] = 0;
     m_uiRingCount = ringCount;
     for (uint32_t j = 0; j < poolCount; ++j) {
         uint64_t hBuf = 0;
