@@ -1,0 +1,509 @@
+#include "StreamCase.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "OrvuU3vCamApi.h"
+#include "PlainStreamClient.h"
+#include "U3vApi.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint64_t kSirm = 0x20000;
+constexpr uint64_t kAcquisitionCommand = 0x20303C;
+constexpr uint64_t kFrameRateMode = 0x2030A8;  // 0: the camera's own (configured) maximum
+constexpr uint32_t kQueuedRequests = 16;       // the transport client's requests, recycled at once
+constexpr uint32_t kRingSlots = 10;            // simple mode, as an application would ask
+constexpr int32_t kExtraBuffers = 10;
+// The window starts once every buffer of every client has been filled once: a buffer's first
+// filling pays for its pages (very slow on some virtual machines), which is start-up, not the
+// steady state measured.
+constexpr int kWarmUpFrames = kRingSlots + kExtraBuffers + 5;
+
+struct Simulator {
+    int (*reload)() = nullptr;
+    uint64_t (*payloadSize)(int) = nullptr;
+    uint64_t (*framesMissed)(int) = nullptr;
+    int (*writeMemory)(int, uint64_t, const void*, uint32_t) = nullptr;
+    bool Load()
+    {
+        reload = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "camsim_reload_config"));
+        payloadSize = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_payload_size"));
+        framesMissed = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_frames_missed"));
+        writeMemory = reinterpret_cast<int (*)(int, uint64_t, const void*, uint32_t)>(
+            dlsym(RTLD_DEFAULT, "camsim_write_memory"));
+        return reload && payloadSize && framesMissed && writeMemory;
+    }
+};
+
+// A private SDK folder (lib/ links the transport for the camera library) and HOME, removed
+// when the case ends.
+class CaseFolder {
+public:
+    CaseFolder()
+    {
+        char pattern[] = "/tmp/orvu-bench-stream-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        root_ = pattern;
+        mkdir((root_ + "/lib").c_str(), 0755);
+        if (symlink(STREAM_BENCH_TRANSPORT, (root_ + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0) {
+            root_.clear();
+            return;
+        }
+        setenv("ORVUCAMSDK", root_.c_str(), 1);
+        setenv("HOME", root_.c_str(), 1);
+    }
+    ~CaseFolder()
+    {
+        if (!root_.empty() && system(("rm -rf '" + root_ + "'").c_str()) != 0) {
+        }
+    }
+    const std::string& Root() const { return root_; }
+
+private:
+    std::string root_;
+};
+
+std::vector<pid_t> Threads()
+{
+    std::vector<pid_t> tids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                tids.push_back(static_cast<pid_t>(atoi(entry->d_name)));
+        }
+        closedir(dir);
+    }
+    return tids;
+}
+
+bool IsSimulatorThread(pid_t tid)
+{
+    std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.rfind("camsim", 0) == 0;
+}
+
+// The processor clock of any thread of this process (the encoding pthread_getcpuclockid uses).
+double ThreadCpuSeconds(pid_t tid)
+{
+    const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The simulator's threads live as long as the camera; the host's may come and go (the
+// process clock keeps what ended threads spent), so the host's share is the rest.
+struct CpuSnapshot {
+    double process = 0, simulator = 0;
+    std::map<pid_t, double> threads;
+};
+
+CpuSnapshot TakeCpuSnapshot()
+{
+    CpuSnapshot s;
+    for (pid_t tid : Threads()) {
+        const double seconds = ThreadCpuSeconds(tid);
+        s.threads[tid] = seconds;
+        if (IsSimulatorThread(tid))
+            s.simulator += seconds;
+    }
+    s.process = ProcessCpuSeconds();
+    return s;
+}
+
+// With STREAM_BENCH_THREADS set, where the processor time of the window went, thread by
+// thread (on stderr): to find the costly hand-offs.
+void PrintThreadShares(const CpuSnapshot& before, const CpuSnapshot& after, uint64_t frames)
+{
+    if (getenv("STREAM_BENCH_THREADS") == nullptr)
+        return;
+    for (const auto& [tid, seconds] : after.threads) {
+        const auto earlier = before.threads.find(tid);
+        const double spent = seconds - (earlier == before.threads.end() ? 0 : earlier->second);
+        if (spent < 1e-4)
+            continue;
+        std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+        std::string line, switches;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches", 0) == 0)
+                switches = line.substr(line.find(':') + 1);
+        }
+        fprintf(stderr, "THREAD %d %-16s policy=%d cpu=%.3f s  us/frame=%.1f  voluntary switches (total)=%s\n", tid,
+                name.c_str(), sched_getscheduler(tid), spent, frames ? spent * 1e6 / double(frames) : 0.0,
+                switches.c_str());
+    }
+}
+
+int CountRealtimeHostThreads()
+{
+    int count = 0;
+    for (pid_t tid : Threads()) {
+        if (!IsSimulatorThread(tid) && sched_getscheduler(tid) == SCHED_RR)
+            ++count;
+    }
+    return count;
+}
+
+// The camera is hardware on a real system: its threads run on their own processor, under
+// real-time scheduling where this process may take it, so that the frames it misses are the
+// host's doing and not the other load of a shared machine. Answers whether they got it.
+bool PlaceSimulatorThreads(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_param param{};
+    param.sched_priority = 50;
+    bool realtime = true;
+    for (pid_t tid : Threads()) {
+        if (!IsSimulatorThread(tid))
+            continue;
+        if (cpu >= 0)
+            sched_setaffinity(tid, sizeof set, &set);
+        realtime = sched_setscheduler(tid, SCHED_RR, &param) == 0 && realtime;
+    }
+    return realtime;
+}
+
+// Makes the rest of this process as unable to take real-time scheduling as an ordinary
+// user's: as root, it becomes the unprivileged user nobody (no capabilities), with
+// RLIMIT_RTPRIO 0 either way. Threads that run real-time already keep their scheduling.
+bool RefuseRealtime(const std::string& folder)
+{
+    const rlimit none{0, 0};
+    if (geteuid() != 0)
+        return setrlimit(RLIMIT_RTPRIO, &none) == 0;
+    const uid_t nobody = 65534;
+    return chown(folder.c_str(), nobody, nobody) == 0 && chown((folder + "/lib").c_str(), nobody, nobody) == 0 &&
+           setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0 &&
+           setrlimit(RLIMIT_RTPRIO, &none) == 0;
+}
+
+// Counters of a client, read at the start and at the end of the window.
+struct Progress {
+    uint64_t frames = 0, bytes = 0, lost = 0, failed = 0, busy = 0, callbacks = 0;
+};
+
+// Runs `step` (which receives or just waits) until the warm-up frames have arrived, then
+// for `seconds` of wall time, and fills the result from the differences.
+template <class Step, class Read>
+void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Step step, Read read)
+{
+    const Clock::time_point warmUpLimit = Clock::now() + std::chrono::seconds(10);
+    while (read().frames < kWarmUpFrames) {
+        if (Clock::now() > warmUpLimit || !step()) {
+            result.error = "no frames";
+            return;
+        }
+    }
+    const Progress before = read();
+    const uint64_t missedBefore = sim.framesMissed(0);
+    result.startupLost = missedBefore + before.lost;
+    const CpuSnapshot cpuBefore = TakeCpuSnapshot();
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (Clock::now() < end) {
+        if (!step()) {
+            result.error = "the stream stalled";
+            return;
+        }
+    }
+    const CpuSnapshot cpuAfter = TakeCpuSnapshot();
+    const Progress after = read();
+    PrintThreadShares(cpuBefore, cpuAfter, after.frames - before.frames);
+    result.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.realtimeThreads = CountRealtimeHostThreads();
+    result.missed = sim.framesMissed(0) - missedBefore;
+    result.simCpuSeconds = cpuAfter.simulator - cpuBefore.simulator;
+    result.hostCpuSeconds = (cpuAfter.process - cpuBefore.process) - result.simCpuSeconds;
+    result.frames = after.frames - before.frames;
+    result.bytes = after.bytes - before.bytes;
+    result.lost = after.lost - before.lost;
+    result.failed = after.failed - before.failed;
+    result.busy = after.busy - before.busy;
+    result.callbacks = after.callbacks - before.callbacks;
+    result.ok = true;
+}
+
+void RunPlain(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+{
+    PlainStreamClient client(kQueuedRequests);
+    if (!client.Open() || !client.Start(payload)) {
+        result.error = "could not start the plain client";
+        return;
+    }
+    uint64_t frames = 0;
+    MeasureWindow(
+        result, sim, seconds, [&] { return client.WaitFrame() && ++frames; },
+        [&] { return Progress{frames, frames * payload, 0, 0, 0, 0}; });
+    client.Stop();
+}
+
+bool WriteWord(U3V_HANDLE hDev, uint64_t address, uint32_t value)
+{
+    _U3V_CTRL_HDR header{};
+    return U3vDevWriteMem(hDev, address, 1, &value, true, &header, nullptr) == U3V_API_STS_SUCCESS &&
+           header.status == 0;
+}
+
+// The SIRM settings the camera library programs for a payload in transfers of `k` bytes.
+bool ProgramStream(U3V_HANDLE hDev, uint64_t payload, uint32_t k)
+{
+    const uint32_t rest = static_cast<uint32_t>(payload % k);
+    const bool split = (payload & 0xFFFF) != 0 && rest > 32;
+    return WriteWord(hDev, kSirm + 0x1C, k) && WriteWord(hDev, kSirm + 0x20, static_cast<uint32_t>(payload / k)) &&
+           WriteWord(hDev, kSirm + 0x24, split ? rest - 32 : rest) && WriteWord(hDev, kSirm + 0x28, split ? 32 : 0) &&
+           WriteWord(hDev, kSirm + 0x04, 1);
+}
+
+// The consumer is this (ordinary-priority) thread: it takes each completed request and puts
+// it back at once.
+void RunTransport(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+{
+    if (U3vSysInitialize() != U3V_API_STS_SUCCESS) {
+        result.error = "transport initialisation failed";
+        return;
+    }
+    U3V_HANDLE hDev = 0, hStrm = 0;
+    _U3V_SIG_HANDLE signal;
+    U3vSysCreateSignal(&signal);
+    _U3V_STRM_BUF_INFO info{1, static_cast<uint32_t>(payload), 0, 0, 0};
+    std::vector<std::vector<uint8_t>> buffers(kQueuedRequests, std::vector<uint8_t>(payload));
+    std::vector<_U3V_STRM_REQ> requests(kQueuedRequests);
+    bool ok = U3vDevOpen(1, nullptr, &hDev) == U3V_API_STS_SUCCESS &&
+              U3vStrmOpen(hDev, &signal, &info, &hStrm) == U3V_API_STS_SUCCESS;
+    for (uint32_t i = 0; ok && i < kQueuedRequests; ++i) {
+        requests[i] = _U3V_STRM_REQ{0, nullptr, buffers[i].data(), nullptr, 0};
+        ok = U3vStrmPutRequest(hStrm, &requests[i]) == U3V_API_STS_SUCCESS;
+    }
+    ok = ok && ProgramStream(hDev, payload, info.MaxPacketSize) && WriteWord(hDev, kAcquisitionCommand, 8);
+    if (!ok) {
+        result.error = "could not start the transport's stream";
+    } else {
+        Progress progress;
+        const auto step = [&] {
+            const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+            _U3V_STRM_REQ* r = nullptr;
+            while (U3vStrmGetRequest(hStrm, &r) != U3V_API_STS_SUCCESS) {
+                if (Clock::now() > limit)
+                    return false;
+                U3vSysWaitForSignal(&signal, 100);
+            }
+            if (r->Status == U3V_REQ_STS_SUCCESS && r->PayloadSize == payload) {
+                ++progress.frames;
+                progress.bytes += payload;
+            } else {
+                ++progress.failed;
+            }
+            return U3vStrmPutRequest(hStrm, r) == U3V_API_STS_SUCCESS;
+        };
+        const auto read = [&] {
+            U3vStrmGetLostCount(hStrm, &progress.lost);
+            return progress;
+        };
+        MeasureWindow(result, sim, seconds, step, read);
+        WriteWord(hDev, kAcquisitionCommand, 1);
+    }
+    if (hStrm != 0)
+        U3vStrmClose(hStrm);
+    if (hDev != 0)
+        U3vDevClose(hDev);
+    U3vSysTerminate();
+    U3vSysCloseSignal(&signal);
+}
+
+// What the simple mode's threads hand the application; the callback is its whole work.
+struct Delivered {
+    std::atomic<uint64_t> callbacks{0};
+    std::atomic<uint64_t> lastImageId{0};  // counts every frame the ring took
+    std::atomic<uint64_t> failed{0};
+    std::atomic<uint64_t> busyReports{0};
+};
+
+void OnAcquired(uint64_t, uint64_t, _UC_IMAGE_INFO* info, uint32_t, void* context)
+{
+    auto* delivered = static_cast<Delivered*>(context);
+    delivered->lastImageId = info->ullImageId;
+    ++delivered->callbacks;
+}
+
+void OnError(uint64_t, uint64_t, uint32_t, uint32_t, void* context)
+{
+    ++static_cast<Delivered*>(context)->failed;
+}
+
+void OnBusy(uint64_t, uint64_t, uint32_t, void* context)
+{
+    ++static_cast<Delivered*>(context)->busyReports;
+}
+
+// The consumer is the image-acquired callback on the library's notification thread; this
+// thread only watches. Frames into the ring (image ids) count as received: several that
+// arrive together reach the callback as the newest.
+void RunSimple(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+{
+    if (UC_Sys_Initialize() != 0) {
+        result.error = "camera library initialisation failed";
+        return;
+    }
+    uint64_t hCam = 0, hStrm = 0;
+    Delivered delivered;
+    if (UC_Cam_Open(1, nullptr, &hCam, true, nullptr) != 0 ||
+        UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, kRingSlots, kExtraBuffers, &hStrm) != 0 ||
+        UC_Strm_SetCallbackImageAcquired(hStrm, &delivered, OnAcquired) != 0 ||
+        UC_Strm_SetCallbackImageError(hStrm, &delivered, OnError) != 0 ||
+        UC_Strm_SetCallbackLostImage(hStrm, &delivered, OnBusy) != 0 || UC_Strm_StartAcquisition(hStrm, 0) != 0) {
+        result.error = "could not start simple mode";
+    } else {
+        const auto step = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
+        };
+        const auto read = [&] {
+            Progress p;
+            p.frames = delivered.callbacks == 0 ? 0 : delivered.lastImageId + 1;
+            p.bytes = p.frames * payload;
+            p.callbacks = delivered.callbacks;
+            p.failed = delivered.failed;
+            p.busy = delivered.busyReports;
+            UC_Strm_GetLostCount(hStrm, &p.lost);
+            return p;
+        };
+        MeasureWindow(result, sim, seconds, step, read);
+        UC_Strm_StopAcquisition(hStrm);
+    }
+    if (hStrm != 0)
+        UC_Strm_Close(hStrm);
+    if (hCam != 0)
+        UC_Cam_Close(hCam);
+    UC_Sys_Terminate();
+}
+
+}  // namespace
+
+StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t height, double seconds,
+                               int simulatorCpu, bool refuseRealtime)
+{
+    StreamCaseResult result;
+    Simulator sim;
+    CaseFolder folder;
+    if (!sim.Load()) {
+        result.error = "the simulated camera is not loaded";
+        return result;
+    }
+    if (folder.Root().empty()) {
+        result.error = "no temporary folder";
+        return result;
+    }
+    const double payloadBytes = double(width) * double(height);  // Mono8
+    const double frameRate = kLinkShare * kLinkBytesPerSecond / payloadBytes;
+    const std::string config = folder.Root() + "/camera.cfg";
+    std::ofstream(config) << "[camera]\nwidth = " << width << "\nheight = " << height
+                          << "\npixel_formats = Mono8\nlink_rate = " << kLinkBytesPerSecond
+                          << "\nmax_frame_rate = " << frameRate << "\n";
+    setenv("ORVU_CAMSIM_CONFIG", config.c_str(), 1);
+    const uint32_t ownRate = 0;
+    if (sim.reload() != 0 || sim.writeMemory(0, kFrameRateMode, &ownRate, 4) != 0) {
+        result.error = "the simulated camera did not take its configuration";
+        return result;
+    }
+    result.cameraRealtime = PlaceSimulatorThreads(simulatorCpu);
+    if (refuseRealtime && !RefuseRealtime(folder.Root())) {
+        result.error = "could not refuse real-time scheduling";
+        return result;
+    }
+    const uint64_t payload = sim.payloadSize(0);
+    switch (client) {
+    case StreamClient::Plain:
+        RunPlain(result, sim, payload, seconds);
+        break;
+    case StreamClient::Transport:
+        RunTransport(result, sim, payload, seconds);
+        break;
+    case StreamClient::Simple:
+        RunSimple(result, sim, payload, seconds);
+        break;
+    }
+    return result;
+}
+
+std::string FormatResult(const StreamCaseResult& r)
+{
+    std::ostringstream out;
+    out << "RESULT ok=" << r.ok << " wall=" << r.wallSeconds << " host_cpu=" << r.hostCpuSeconds
+        << " sim_cpu=" << r.simCpuSeconds << " frames=" << r.frames << " bytes=" << r.bytes << " missed=" << r.missed
+        << " lost=" << r.lost << " failed=" << r.failed << " busy=" << r.busy << " callbacks=" << r.callbacks
+        << " rr=" << r.realtimeThreads << " camera_rr=" << r.cameraRealtime << " startup_lost=" << r.startupLost;
+    if (!r.ok)
+        out << " error=" << (r.error.empty() ? "unknown" : r.error);
+    return out.str();
+}
+
+bool ParseResult(const std::string& line, StreamCaseResult* r)
+{
+    if (line.rfind("RESULT ", 0) != 0)
+        return false;
+    std::istringstream in(line.substr(7));
+    std::string item;
+    while (in >> item) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+        if (key == "error") {
+            r->error = line.substr(line.find("error=") + 6);
+            break;
+        }
+        const double v = atof(value.c_str());
+        if (key == "ok") r->ok = v != 0;
+        else if (key == "wall") r->wallSeconds = v;
+        else if (key == "host_cpu") r->hostCpuSeconds = v;
+        else if (key == "sim_cpu") r->simCpuSeconds = v;
+        else if (key == "frames") r->frames = uint64_t(v);
+        else if (key == "bytes") r->bytes = uint64_t(v);
+        else if (key == "missed") r->missed = uint64_t(v);
+        else if (key == "lost") r->lost = uint64_t(v);
+        else if (key == "failed") r->failed = uint64_t(v);
+        else if (key == "busy") r->busy = uint64_t(v);
+        else if (key == "callbacks") r->callbacks = uint64_t(v);
+        else if (key == "rr") r->realtimeThreads = int(v);
+        else if (key == "camera_rr") r->cameraRealtime = v != 0;
+        else if (key == "startup_lost") r->startupLost = uint64_t(v);
+    }
+    return true;
+}

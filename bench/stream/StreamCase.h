@@ -1,0 +1,40 @@
+// One streaming case in this process: a simulated Mono8 camera behind a link of
+// kLinkBytesPerSecond, free-running at the frame rate that fills kLinkShare of it, received by
+// one client for a window of wall time. What the host spent is the processor time of the
+// process less that of the simulator's own threads (the camera, which is hardware on a real
+// system).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr double kLinkBytesPerSecond = 400e6;  // what USB3 carries
+constexpr double kLinkShare = 0.95;
+
+enum class StreamClient { Plain, Transport, Simple };
+
+struct StreamCaseResult {
+    bool ok = false;
+    std::string error;
+    double wallSeconds = 0;
+    double hostCpuSeconds = 0;  // every thread but the simulator's
+    double simCpuSeconds = 0;
+    uint64_t frames = 0;        // complete frames the client received
+    uint64_t bytes = 0;
+    uint64_t missed = 0;        // frames the camera could not take: the host drained too slowly
+    uint64_t lost = 0;          // frames the transport dropped for want of a queued request
+    uint64_t failed = 0;        // frames completed with an error status or a wrong size
+    uint64_t busy = 0;          // simple mode: frames that found their ring slot held
+    uint64_t callbacks = 0;     // simple mode: image-acquired callbacks
+    int realtimeThreads = 0;    // host threads running under SCHED_RR
+    bool cameraRealtime = false;  // the simulator's threads got SCHED_RR
+    uint64_t startupLost = 0;   // missed and lost from the start until the window opened
+};
+
+// simulatorCpu < 0 leaves the simulator's threads where the process runs. refuseRealtime: the
+// host's threads run as an ordinary user's, refused real-time scheduling.
+StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t height, double seconds,
+                               int simulatorCpu, bool refuseRealtime);
+
+std::string FormatResult(const StreamCaseResult& result);
+bool ParseResult(const std::string& line, StreamCaseResult* result);

@@ -1,0 +1,382 @@
+// Streaming at a real camera's rate: the simulated camera sends Mono8 frames through a link
+// of 400 MB/s at the frame rate that fills 95% of it, and each client must keep up. For the
+// transport's stream channel, the camera library's simple mode and the plain libusb client,
+// on one and on two processors (the process is pinned there; the simulator's threads, the
+// camera, run on a processor of their own where the machine has one), with and without a
+// competing busy process on the same processors, with the library's real-time scheduling
+// granted and refused, it reports lost frames, busy frames and the host's processor time per
+// delivered gigabyte, as medians with their ranges over the repetitions. The rounds of
+// repetitions go through every case in turn, so that all cases see the same machine.
+//
+//   bench_stream_rate [--benchmark_repetitions=N] [--seconds=S] [--filter=TEXT]
+//   bench_stream_rate --case plain|transport|simple WIDTH HEIGHT SECONDS SIMULATOR_CPU REFUSE
+//
+// --filter keeps the cases whose label contains the text, and their plain references. A single
+// case run with STREAM_BENCH_THREADS set prints each thread's processor time in the window.
+//
+// Real-time scheduling is refused the way an ordinary user is refused: a case started as root
+// drops to the unprivileged user nobody (uid and gid 65534, no capabilities, RLIMIT_RTPRIO 0)
+// once the simulated camera runs and before the client starts; one started by an ordinary user
+// only sets RLIMIT_RTPRIO to 0. The "rr" column shows how many host threads actually ran under
+// SCHED_RR; "camera rr" whether the simulator's threads (the camera) did.
+#include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StreamCase.h"
+
+namespace {
+
+struct Size {
+    uint32_t width, height;
+};
+
+struct Case {
+    StreamClient client;
+    Size size;
+    int cores;        // 1 or 2
+    bool busyLoad;    // a competing busy process on each of those processors
+    bool realtime;    // the library may take SCHED_RR (plain: always as started)
+};
+
+const char* ClientName(StreamClient c)
+{
+    switch (c) {
+    case StreamClient::Plain:
+        return "plain";
+    case StreamClient::Transport:
+        return "transport";
+    case StreamClient::Simple:
+        return "simple";
+    }
+    return "?";
+}
+
+std::string Label(const Case& c)
+{
+    char text[160];
+    snprintf(text, sizeof text, "%ux%u cores=%d load=%s rt=%s %s", c.size.width, c.size.height, c.cores,
+             c.busyLoad ? "busy" : "none",
+             c.client == StreamClient::Plain ? "-" : (c.realtime ? "granted" : "refused"), ClientName(c.client));
+    return text;
+}
+
+// The reference a case is compared with: the plain client under the same conditions.
+std::string ReferenceKey(const Case& c)
+{
+    char text[96];
+    snprintf(text, sizeof text, "%ux%u/%d/%d", c.size.width, c.size.height, c.cores, c.busyLoad ? 1 : 0);
+    return text;
+}
+
+cpu_set_t CpuSet(const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    return set;
+}
+
+// The processors this process may use, in order.
+std::vector<int> AllowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+// One busy loop per processor, at ordinary priority, until killed.
+std::vector<pid_t> StartBusyProcesses(const std::vector<int>& cpus)
+{
+    std::vector<pid_t> pids;
+    for (int cpu : cpus) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
+            const cpu_set_t set = CpuSet({cpu});
+            sched_setaffinity(0, sizeof set, &set);
+            volatile uint64_t spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        if (pid > 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+void StopProcesses(const std::vector<pid_t>& pids)
+{
+    for (pid_t pid : pids)
+        kill(pid, SIGKILL);
+    for (pid_t pid : pids)
+        waitpid(pid, nullptr, 0);
+}
+
+// Runs one case in a child process pinned to `cpus`; its last line is the result.
+StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int simulatorCpu, double seconds)
+{
+    StreamCaseResult result;
+    int out[2];
+    if (pipe(out) != 0) {
+        result.error = "pipe";
+        return result;
+    }
+    const std::string width = std::to_string(c.size.width), height = std::to_string(c.size.height),
+                      window = std::to_string(seconds), simCpu = std::to_string(simulatorCpu),
+                      refuse = c.client != StreamClient::Plain && !c.realtime ? "1" : "0";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[1]);
+        const cpu_set_t set = CpuSet(cpus);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) {
+            printf("RESULT ok=0 error=could not set up the case\n");
+            _exit(1);
+        }
+        execl("/proc/self/exe", "bench_stream_rate", "--case", ClientName(c.client), width.c_str(), height.c_str(),
+              window.c_str(), simCpu.c_str(), refuse.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        result.error = "fork";
+        return result;
+    }
+    // A case that hangs (it bounds its own waits, but not a hang inside a library) is ended.
+    std::string text;
+    char buffer[4096];
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        pollfd readable{out[0], POLLIN, 0};
+        if (poll(&readable, 1, 1000) < 0 && errno != EINTR)
+            break;
+        if (std::chrono::steady_clock::now() > limit) {
+            kill(pid, SIGKILL);
+            result.error = "the case hung";
+            break;
+        }
+        if ((readable.revents & (POLLIN | POLLHUP)) == 0)
+            continue;
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    size_t start = 0;
+    bool found = false;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        found = ParseResult(text.substr(start, end - start), &result) || found;
+        start = end + 1;
+    }
+    if (!found && result.error.empty())
+        result.error = "the case printed no result";
+    return result;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+// "median (min-max)"
+std::string Spread(const std::vector<double>& v, const char* format)
+{
+    if (v.empty())
+        return "-";
+    char a[32], b[32], c[32], text[112];
+    snprintf(a, sizeof a, format, Median(v));
+    snprintf(b, sizeof b, format, *std::min_element(v.begin(), v.end()));
+    snprintf(c, sizeof c, format, *std::max_element(v.begin(), v.end()));
+    snprintf(text, sizeof text, "%s (%s-%s)", a, b, c);
+    return text;
+}
+
+double CpuPerGigabyte(const StreamCaseResult& r)
+{
+    return r.bytes > 0 ? r.hostCpuSeconds / (double(r.bytes) / 1e9) : 0;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string a, b, c;
+    file >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+int CaseMain(int argc, char** argv)
+{
+    if (argc < 8)
+        return 2;
+    const std::string name = argv[2];
+    const StreamClient client = name == "plain" ? StreamClient::Plain
+                                : name == "transport" ? StreamClient::Transport
+                                                      : StreamClient::Simple;
+    const StreamCaseResult r = RunStreamCase(client, uint32_t(atoi(argv[3])), uint32_t(atoi(argv[4])),
+                                             atof(argv[5]), atoi(argv[6]), atoi(argv[7]) != 0);
+    printf("%s\n", FormatResult(r).c_str());
+    return r.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && strcmp(argv[1], "--case") == 0)
+        return CaseMain(argc, argv);
+
+    int repetitions = 5;
+    double seconds = 2.0;
+    std::string filter;
+    for (int i = 1; i < argc; ++i) {
+        if (strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
+            repetitions = std::max(1, atoi(argv[i] + 24));
+        else if (strncmp(argv[i], "--seconds=", 10) == 0)
+            seconds = std::max(0.2, atof(argv[i] + 10));
+        else if (strncmp(argv[i], "--filter=", 9) == 0)
+            filter = argv[i] + 9;
+    }
+    // The simulator's library must be the one loaded by the cases.
+    if (const char* path = getenv("LD_LIBRARY_PATH"); path == nullptr || !strstr(path, STREAM_BENCH_SIMULATOR_DIR)) {
+        std::string value = STREAM_BENCH_SIMULATOR_DIR;
+        if (path != nullptr && *path)
+            value += std::string(":") + path;
+        setenv("LD_LIBRARY_PATH", value.c_str(), 1);
+        execv("/proc/self/exe", argv);
+        perror("execv");
+        return 1;
+    }
+
+    const std::vector<int> allowed = AllowedCpus();
+    if (allowed.empty())
+        return 1;
+    // The host's processors come first; the camera's is the last one, unless that leaves
+    // it none of its own.
+    const int simulatorCpu = allowed.size() >= 3 ? allowed.back() : -1;
+    std::vector<Case> cases;
+    for (Size size : {Size{1920, 1200}, Size{4096, 3000}}) {
+        for (int cores : {1, 2}) {
+            if (size_t(cores) > allowed.size())
+                continue;
+            for (bool busy : {false, true}) {
+                cases.push_back({StreamClient::Plain, size, cores, busy, false});
+                for (StreamClient client : {StreamClient::Transport, StreamClient::Simple}) {
+                    for (bool realtime : {true, false})
+                        cases.push_back({client, size, cores, busy, realtime});
+                }
+            }
+        }
+    }
+    // A filter keeps the matching cases and the plain references of their conditions.
+    std::map<std::string, bool> referenced;
+    for (const Case& c : cases) {
+        if (filter.empty() || Label(c).find(filter) != std::string::npos)
+            referenced[ReferenceKey(c)] = true;
+    }
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [&](const Case& c) {
+                                   const bool matches = filter.empty() || Label(c).find(filter) != std::string::npos;
+                                   return !matches && !(c.client == StreamClient::Plain && referenced[ReferenceKey(c)]);
+                               }),
+                cases.end());
+
+    printf("link %.0f MB/s, camera at %.0f%% of it; %d repetitions of %.1f s; host cpus %d%s, camera cpu %d; "
+           "running as uid %d\n",
+           kLinkBytesPerSecond / 1e6, kLinkShare * 100, repetitions, seconds, allowed[0],
+           allowed.size() > 1 ? (", " + std::to_string(allowed[1])).c_str() : "", simulatorCpu, int(getuid()));
+    printf("load average at start: %s\n", LoadAverage().c_str());
+    fflush(stdout);
+
+    std::vector<std::vector<StreamCaseResult>> results(cases.size());
+    for (int round = 0; round < repetitions; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            const std::vector<int> cpus(allowed.begin(), allowed.begin() + c.cores);
+            const std::vector<pid_t> busy = c.busyLoad ? StartBusyProcesses(cpus) : std::vector<pid_t>();
+            results[i].push_back(RunInChild(c, cpus, simulatorCpu, seconds));
+            StopProcesses(busy);
+            if (!results[i].back().ok)
+                fprintf(stderr, "%s: %s\n", Label(c).c_str(), results[i].back().error.c_str());
+        }
+    }
+    printf("load average at end: %s\n\n", LoadAverage().c_str());
+
+    // Per repetition, a case's processor time per gigabyte over the plain client's of the
+    // same round and conditions.
+    std::map<std::string, size_t> reference;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].client == StreamClient::Plain)
+            reference[ReferenceKey(cases[i])] = i;
+    }
+    printf("%-48s %-16s %-22s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s", "host cpu s/GB",
+           "over plain", "lost", "no request", "failed", "busy", "callbk/s", "rr", "camera rr", "start-up lost");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<double> rate, cpu, ratio, lost, noRequest, failed, busy, callbacks, rr, cameraRr, startup;
+        const auto ref = reference.find(ReferenceKey(cases[i]));
+        for (size_t k = 0; k < results[i].size(); ++k) {
+            const StreamCaseResult& r = results[i][k];
+            if (!r.ok)
+                continue;
+            rate.push_back(double(r.bytes) / r.wallSeconds / 1e6);
+            cpu.push_back(CpuPerGigabyte(r));
+            lost.push_back(double(r.missed + r.lost));
+            noRequest.push_back(double(r.lost));
+            failed.push_back(double(r.failed));
+            busy.push_back(double(r.busy));
+            callbacks.push_back(double(r.callbacks) / r.wallSeconds);
+            rr.push_back(r.realtimeThreads);
+            cameraRr.push_back(r.cameraRealtime);
+            startup.push_back(double(r.startupLost));
+            if (ref != reference.end() && k < results[ref->second].size() && results[ref->second][k].ok &&
+                CpuPerGigabyte(results[ref->second][k]) > 0)
+                ratio.push_back(CpuPerGigabyte(r) / CpuPerGigabyte(results[ref->second][k]));
+        }
+        printf("%-48s %-16s %-22s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", Label(cases[i]).c_str(),
+               Spread(rate, "%.0f").c_str(), Spread(cpu, "%.3f").c_str(),
+               cases[i].client == StreamClient::Plain ? "1" : Spread(ratio, "%.2f").c_str(),
+               Spread(lost, "%.0f").c_str(), Spread(noRequest, "%.0f").c_str(), Spread(failed, "%.0f").c_str(),
+               cases[i].client == StreamClient::Simple ? Spread(busy, "%.0f").c_str() : "-",
+               cases[i].client == StreamClient::Simple ? Spread(callbacks, "%.0f").c_str() : "-",
+               Spread(rr, "%.0f").c_str(), Spread(cameraRr, "%.0f").c_str(), Spread(startup, "%.0f").c_str());
+    }
+    printf("\nlost: in the window, frames the camera could not take (the host drained too slowly) plus those the\n"
+           "transport dropped for want of a queued request (\"no request\"); failed: frames completed with an error;\n"
+           "busy: lost-image reports of simple mode; start-up lost: lost from the start of acquisition until every\n"
+           "buffer had been filled once (the simulated camera itself misses some there: compare with plain).\n");
+    return 0;
+}
