@@ -111,9 +111,10 @@ inline void EndStream(bool stream)
     if (stream) _mm_sfence();
 }
 
-// With streaming stores each step asks for the source lines it reads some 768 bytes later:
-// without that, a 4096 x 3000 grey frame took a quarter longer. Frames small enough for plain
-// stores stay in the caches, where prefetching measured slower.
+// Grey sources are a quarter or a third of the output: large outputs stream, and then each
+// step asks for the source lines it reads some 768 bytes later (without that, a 4096 x 3000
+// frame took a quarter longer). Frames small enough for plain stores stay in the caches, where
+// prefetching measured slower.
 
 ORVU_AVX512 void Mono8ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixels)
 {
@@ -153,6 +154,12 @@ ORVU_AVX512 void Mono8ToBGR(uint8_t* dst, const uint8_t* src, size_t pixels)
     Ref.mono8ToBGR(dst + 3 * i, src + i, pixels - i);
 }
 
+// From 3-byte pixels to BGRA, plain stores beat streaming ones even on frames far larger than
+// the caches: on 4096 x 3000 frames a bare loop that read 3 bytes and wrote 4 took some 20 %
+// longer with streaming stores, and so did this kernel, so it never streams. RGB to BGR
+// (3 bytes to 3) measured the same with either, or faster streaming, and streams like the
+// grey kernels.
+
 // 3-byte pixels to BGRA through the given tables: 192 source bytes to 256 output bytes.
 ORVU_AVX512 inline void Rgb24ToBGRA(uint8_t* dst, const uint8_t* src, size_t pixels, const ByteIndex (&table)[4],
                                     void (*tail)(uint8_t*, const uint8_t*, size_t))
@@ -161,17 +168,14 @@ ORVU_AVX512 inline void Rgb24ToBGRA(uint8_t* dst, const uint8_t* src, size_t pix
     const __m512i i0 = Load(table[0]), i1 = Load(table[1]), i2 = Load(table[2]), i3 = Load(table[3]);
     size_t i = LeadUnits(dst, 4, pixels, 64);
     tail(dst, src, i);
-    const bool stream = StreamOutput(dst + 4 * i, 4 * (pixels - i), 64);
     for (; i + kStep <= pixels; i += kStep) {
         const uint8_t* s = src + 3 * i;
-        if (stream) PrefetchAhead<3>(s);
         uint8_t* d = dst + 4 * i;
-        StoreOut(d, _mm512_or_si512(Pick128(s, i0), alpha), stream);
-        StoreOut(d + 64, _mm512_or_si512(Pick128(s, i1), alpha), stream);
-        StoreOut(d + 128, _mm512_or_si512(Pick128(s + 64, i2), alpha), stream);
-        StoreOut(d + 192, _mm512_or_si512(Pick128(s + 64, i3), alpha), stream);
+        StoreOut(d, _mm512_or_si512(Pick128(s, i0), alpha), false);
+        StoreOut(d + 64, _mm512_or_si512(Pick128(s, i1), alpha), false);
+        StoreOut(d + 128, _mm512_or_si512(Pick128(s + 64, i2), alpha), false);
+        StoreOut(d + 192, _mm512_or_si512(Pick128(s + 64, i3), alpha), false);
     }
-    EndStream(stream);
     tail(dst + 4 * i, src + 3 * i, pixels - i);
 }
 
