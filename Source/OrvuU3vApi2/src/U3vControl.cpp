@@ -61,29 +61,32 @@ uint16_t U3V_Control::TakeRequestId() {
 
 void U3V_Control::OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status) {
     request->finalStatus = status;
-    request->completed = true;
-    // Under the pending lock: the caller may free the request as soon as the lock is free.
-    request->waitSignal.notify_one();
+    // Last touch: the caller may free the request as soon as it sees this.
+    request->completed.store(true, std::memory_order_release);
 }
 
-void U3V_Control::StartDeadline(U3V_DciReq* request) {
+bool U3V_Control::StartDeadline(U3V_DciReq* request) {
     const uint64_t timeout = record_->ControlTimeout.load();
-    if (timeout == 0) return;
+    if (timeout == 0) return false;
     const bool wasLimited = request->limited;
     request->limited = true;
     request->deadline = Clock::now() + std::chrono::milliseconds(timeout);
-    // A caller waiting without limit must learn of its new deadline; one that has a deadline
-    // finds the later one when the earlier passes.
-    if (!wasLimited) request->waitSignal.notify_one();
+    // A caller that has a deadline finds the later one when the earlier passes.
+    return !wasLimited;
 }
 
+void U3V_Control::WakeWaiters() { acknowledged_.notify_all(); }
+
 void U3V_Control::CompleteAllPending(uint32_t status) {
-    std::lock_guard<std::mutex> lock(pendingLock_);
-    while (!pending_.empty()) {
-        U3V_DciReq* request = pending_.front();
-        pending_.pop_front();
-        OU3V_DciSetEvent(request, status);
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        while (!pending_.empty()) {
+            U3V_DciReq* request = pending_.front();
+            pending_.pop_front();
+            OU3V_DciSetEvent(request, status);
+        }
     }
+    WakeWaiters();
 }
 
 U3V_API_STATUS U3V_Control::OU3V_DciTxRequest(U3V_DciReq* request) {
@@ -111,6 +114,8 @@ U3V_API_STATUS U3V_Control::OU3V_DciTxRequest(U3V_DciReq* request) {
         pending_.push_back(request);
     }
     const bool sent = send() == U3V_API_STS_SUCCESS;
+    // An acknowledge that came during the send is taken without the lock.
+    if (sent && request->completed.load(std::memory_order_acquire)) return U3V_API_STS_SUCCESS;
     std::unique_lock<std::mutex> lock(pendingLock_);
     if (!sent) {
         auto it = std::find(pending_.begin(), pending_.end(), request);
@@ -121,13 +126,13 @@ U3V_API_STATUS U3V_Control::OU3V_DciTxRequest(U3V_DciReq* request) {
         }
         // Already completed by an acknowledge or the close: take that result.
     }
-    while (!request->completed) {
+    while (!request->completed.load(std::memory_order_relaxed)) {
         if (!request->limited) {
-            request->waitSignal.wait(lock);
+            acknowledged_.wait(lock);
         } else if (Clock::now() >= request->deadline) {
             DciRequestTimeout(request);
         } else {
-            request->waitSignal.wait_until(lock, request->deadline);
+            acknowledged_.wait_until(lock, request->deadline);
         }
     }
     return U3V_API_STS_SUCCESS;
@@ -137,32 +142,35 @@ void U3V_Control::OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length) 
     if (length < kU3vAckHeaderSize || U3vLe32(buffer) != kU3vControlPrefix) return;
     const uint16_t commandId = U3vLe16(buffer + 6);
     const uint16_t requestId = U3vLe16(buffer + 10);
-    std::lock_guard<std::mutex> lock(pendingLock_);
-    auto it = std::find_if(pending_.begin(), pending_.end(),
-                           [requestId](const U3V_DciReq* r) { return r->requestId == requestId; });
-    if (it == pending_.end()) return;  // late acknowledge of a request that has timed out
-    U3V_DciReq* request = *it;
-    if (commandId == kU3vCmdPendingAck) {
-        // The time-out the camera announces is not used: ControlTimeout starts again.
-        StartDeadline(request);
-        return;
-    }
-    memcpy(request->header, buffer, kU3vAckHeaderSize);
-    const uint16_t genCpStatus = U3vLe16(buffer + 4);
-    if (request->commandId == kU3vCmdReadMem) {
-        // An error acknowledge carries no data; its status travels in the header.
-        if (genCpStatus != 0) {
-        } else if (length - kU3vAckHeaderSize != request->expectedBytes) {
-            request->result = U3V_API_STS_INVALID_REPLY_LENGTH;
-        } else if (request->data != nullptr) {
-            memcpy(request->data, buffer + kU3vAckHeaderSize, request->expectedBytes);
+    {
+        std::lock_guard<std::mutex> lock(pendingLock_);
+        auto it = std::find_if(pending_.begin(), pending_.end(),
+                               [requestId](const U3V_DciReq* r) { return r->requestId == requestId; });
+        if (it == pending_.end()) return;  // late acknowledge of a request that has timed out
+        U3V_DciReq* request = *it;
+        if (commandId == kU3vCmdPendingAck) {
+            // The time-out the camera announces is not used: ControlTimeout starts again.
+            if (!StartDeadline(request)) return;
+        } else {
+            memcpy(request->header, buffer, kU3vAckHeaderSize);
+            const uint16_t genCpStatus = U3vLe16(buffer + 4);
+            if (request->commandId == kU3vCmdReadMem) {
+                // An error acknowledge carries no data; its status travels in the header.
+                if (genCpStatus != 0) {
+                } else if (length - kU3vAckHeaderSize != request->expectedBytes) {
+                    request->result = U3V_API_STS_INVALID_REPLY_LENGTH;
+                } else if (request->data != nullptr) {
+                    memcpy(request->data, buffer + kU3vAckHeaderSize, request->expectedBytes);
+                }
+            } else if (request->written != nullptr && length >= kU3vAckHeaderSize + 4) {
+                // Whatever the status: a failed write says how much of it was done.
+                *request->written = U3vLe16(buffer + 14);
+            }
+            pending_.erase(it);
+            OU3V_DciSetEvent(request, request->result);
         }
-    } else if (request->written != nullptr && length >= kU3vAckHeaderSize + 4) {
-        // Whatever the status: a failed write says how much of it was done.
-        *request->written = U3vLe16(buffer + 14);
     }
-    pending_.erase(it);
-    OU3V_DciSetEvent(request, request->result);
+    WakeWaiters();
 }
 
 void U3V_Control::DciRequestTimeout(U3V_DciReq* request) {

@@ -5,6 +5,7 @@
 
 #include <libusb.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -25,11 +26,10 @@ struct U3V_DciReq {
     U3V_Control* channel = nullptr;
     uint16_t commandId = 0;
     uint16_t requestId = 0;
-    // The caller waits for its own acknowledge under its own deadline: completion, the
-    // deadline and its restarts are all guarded by the channel's pending lock, so an
-    // acknowledge costs one wake of the caller and no timer thread.
-    std::condition_variable waitSignal;
-    bool completed = false;
+    // The caller waits for its own acknowledge under its own deadline (no timer thread):
+    // the deadline and its restarts are guarded by the channel's pending lock. `completed`
+    // is set last, under that lock; once it reads true the request is the caller's alone.
+    std::atomic<bool> completed{false};
     bool limited = false;  // a deadline applies (ControlTimeout was not 0)
     std::chrono::steady_clock::time_point deadline;
     uint32_t result = 0;  // 0, or 16 for a read acknowledge of the wrong length
@@ -71,9 +71,15 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void OU3V_ParseDciRxPacket(const uint8_t* buffer, uint32_t length);
-    void OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status);  // pending lock held
+    // Completes the request; pending lock held. The waiters learn of it from
+    // WakeWaiters once the lock is released.
+    void OU3V_DciSetEvent(U3V_DciReq* request, uint32_t status);
     // Starts (or restarts) the request's deadline from ControlTimeout; pending lock held.
-    void StartDeadline(U3V_DciReq* request);
+    // True when the request had none, so that its caller must be woken to take it up.
+    bool StartDeadline(U3V_DciReq* request);
+    // Wakes every waiting caller (each checks its own request). Called without the pending
+    // lock, so a woken caller does not run into it.
+    void WakeWaiters();
     // The caller's deadline has passed: a request still pending ends with 13. Pending
     // lock held.
     void DciRequestTimeout(U3V_DciReq* request);
@@ -88,6 +94,7 @@ private:
     U3V_ChannelPipe pipe_;  // acknowledges
     std::mutex pendingLock_;
     std::deque<U3V_DciReq*> pending_;
+    std::condition_variable acknowledged_;  // with pendingLock_: a request completed or got a deadline
     bool closed_ = false;  // under pendingLock_
     std::mutex removalLock_;
     _U3V_SIG_HANDLE* removalSignal_;
