@@ -31,36 +31,38 @@ libusb_context::~libusb_context() {
 }
 
 void libusb_context::enqueueCompletion(Transfer* t) {
-    std::unique_lock<std::mutex> lock(m_);
-    if (t->timed) {
-        timed_.erase(t);
-        t->timed = false;
-    }
-    if (t->completesInline) {
-        // Its callback only raises the waiter's flag (and the waiter may free the transfer
-        // right after), so it runs here instead of on whichever thread handles events.
-        libusb_transfer* pub = t->pub();
-        t->submitted = false;
-        if ((pub->flags & LIBUSB_TRANSFER_SHORT_NOT_OK) && pub->status == LIBUSB_TRANSFER_COMPLETED &&
-            pub->actual_length < pub->length) {
-            pub->status = LIBUSB_TRANSFER_ERROR;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (t->timed) {
+            timed_.erase(t);
+            t->timed = false;
         }
-        pub->callback(pub);
-        if (handlerSleeping_ || waiters_) cv_.notify_all();
-        return;
+        if (t->completesInline) {
+            // Its callback only raises the waiter's flag (and the waiter may free the transfer
+            // right after), so it runs here instead of on whichever thread handles events.
+            libusb_transfer* pub = t->pub();
+            t->submitted = false;
+            if ((pub->flags & LIBUSB_TRANSFER_SHORT_NOT_OK) && pub->status == LIBUSB_TRANSFER_COMPLETED &&
+                pub->actual_length < pub->length) {
+                pub->status = LIBUSB_TRANSFER_ERROR;
+            }
+            pub->callback(pub);
+        } else {
+            t->doneNext = nullptr;
+            if (doneTail_) {
+                doneTail_->doneNext = t;
+            } else {
+                doneHead_ = t;
+            }
+            doneTail_ = t;
+        }
+        wake = handlerSleeping_ || waiters_;
     }
-    t->doneNext = nullptr;
-    if (doneTail_) {
-        doneTail_->doneNext = t;
-    } else {
-        doneHead_ = t;
-    }
-    doneTail_ = t;
-    const bool wake = handlerSleeping_ || waiters_;
-    lock.unlock();
-    // Woken once the lock is free, so that the event handler does not wake only to wait for
-    // it. The context outlives this call: the caller still holds the endpoint's lock (under
-    // which an ending context forgets its transfers) or is inside the submitting call.
+    // Woken once the lock is free, so that the event handler (often of higher priority,
+    // preempting this thread) does not wake only to wait for it. The context outlives this
+    // call: the caller still holds the endpoint's lock (under which an ending context
+    // forgets its transfers) or is inside the submitting call.
     if (wake) cv_.notify_all();
 }
 
@@ -69,7 +71,9 @@ void libusb_context::watchTimeout(Transfer* t) {
     t->deadline = Clock::now() + std::chrono::milliseconds(t->pub()->timeout);
     t->timed = true;
     timed_.insert(t);
-    if (handlerSleeping_) cv_.notify_all();
+    // Only a deadline earlier than the sleeping handler's own wake needs it sooner (as
+    // libusb re-arms its timer without waking the handler); a later one it finds then.
+    if (handlerSleeping_ && t->deadline < handlerWake_) cv_.notify_all();
 }
 
 void libusb_context::unwatchTimeout(Transfer* t) {
@@ -134,6 +138,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
         auto wake = limit;
         for (Transfer* t : timed_) wake = std::min(wake, t->deadline);
         handlerSleeping_ = true;
+        handlerWake_ = wake;
         cv_.wait_until(lock, wake);
         handlerSleeping_ = false;
         if (Clock::now() >= limit && !doneHead_ && hotplugNotes_.empty()) {

@@ -5,6 +5,7 @@
 
 #include <libusb-1.0/libusb.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,7 @@ private:
     bool handlerActive_ = false;
     std::thread::id handlerThread_;
     bool handlerSleeping_ = false;
+    std::chrono::steady_clock::time_point handlerWake_;  // when the sleeping handler wakes by itself
     int waiters_ = 0;
     bool interrupted_ = false;
     unsigned long rounds_ = 0;

@@ -51,11 +51,15 @@ void InEndpoint::unlink(Transfer* t) {
     t->prev = t->next = nullptr;
 }
 
-void InEndpoint::finish(Transfer* t, libusb_transfer_status status) {
+void InEndpoint::markFinished(Transfer* t, libusb_transfer_status status) {
     libusb_transfer* pub = t->pub();
     pub->status = status;
     pub->actual_length = int(t->filled);
     t->endpoint = nullptr;
+}
+
+void InEndpoint::finish(Transfer* t, libusb_transfer_status status) {
+    markFinished(t, status);
     t->ctx->enqueueCompletion(t);
 }
 
@@ -159,16 +163,24 @@ void InEndpoint::wake() {
 }
 
 bool InEndpoint::tryWrite(const uint8_t* data, size_t length) {
-    std::lock_guard<std::mutex> lock(m_);
-    if (gone_ || halted_ || !head_ || head_->busy || head_->abortStatus != -1) return false;
-    Transfer* t = head_;
-    libusb_transfer* pub = t->pub();
-    const size_t room = size_t(pub->length) - t->filled;
-    if (length == 0 || length > room || (length % kBulkPacketSize == 0 && length != room)) return false;
-    std::memcpy(pub->buffer + t->filled, data, length);
-    t->filled += length;
-    unlink(t);
-    finish(t, LIBUSB_TRANSFER_COMPLETED);
+    Transfer* t = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (gone_ || halted_ || !head_ || head_->busy || head_->abortStatus != -1) return false;
+        t = head_;
+        libusb_transfer* pub = t->pub();
+        const size_t room = size_t(pub->length) - t->filled;
+        if (length == 0 || length > room || (length % kBulkPacketSize == 0 && length != room)) return false;
+        std::memcpy(pub->buffer + t->filled, data, length);
+        t->filled += length;
+        unlink(t);
+        markFinished(t, LIBUSB_TRANSFER_COMPLETED);
+    }
+    // Handed to the event handler outside the endpoint's lock: the handler's thread may
+    // preempt this one at once, and it submits to this endpoint again from the callback.
+    // The context outlives this: the device writes here only inside the host's submission
+    // of the command.
+    t->ctx->enqueueCompletion(t);
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
 
 private:
     void unlink(Transfer* t);
+    // Ends an unlinked transfer with this status; finish also hands it to the event handler.
+    static void markFinished(Transfer* t, libusb_transfer_status status);
     void finish(Transfer* t, libusb_transfer_status status);
     void failAll(libusb_transfer_status status);
     template <typename Pred>
