@@ -1,7 +1,8 @@
 // Simple-mode throughput to the image-acquired callback at two image sizes, beside the
 // plain libusb client of bench/transport receiving the same camera in the same run, and
-// the time of a camera open with its description file (beside aravis's arv_camera_new on
-// the same camera, where aravis is installed), on the simulated camera.
+// the time of a camera open with its description file and the rate of register reads
+// (each beside aravis on the same camera, where aravis is installed), on the simulated
+// camera.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
