@@ -281,6 +281,8 @@ TEST_F(StreamAssembly, FlushDuringPayloadCopiesNeverHandsBackARequestBeingWritte
             Feed(Trailer(block, 0, kBig));
         }
     });
+    // Compared whole with memcmp: a sanitizer checks a range once, not every byte.
+    const std::vector<uint8_t> mark(kBig, 0xEE);
     int overwritten = 0;
     for (int round = 0; round < 300; ++round) {
         stream_->FlushRequest();
@@ -291,8 +293,7 @@ TEST_F(StreamAssembly, FlushDuringPayloadCopiesNeverHandsBackARequestBeingWritte
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         for (_U3V_STRM_REQ* r : back) {
-            const uint8_t* p = static_cast<const uint8_t*>(r->pPayload);
-            if (std::any_of(p, p + kBig, [](uint8_t b) { return b != 0xEE; })) ++overwritten;
+            if (memcmp(r->pPayload, mark.data(), kBig) != 0) ++overwritten;
             stream_->PutRequest(r);
         }
     }
