@@ -20,9 +20,21 @@ Simulator* g_instance = nullptr;
 std::mutex g_instanceMutex;
 
 
-void stopAtExit() {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (g_instance) g_instance->shutdown();
+// Runs when the library is unloaded (dlclose) or the process exits, whichever comes first.
+// Once no libusb context is left nobody can reach the bus, so it goes with the library:
+// after an unload nothing else could ever free it. A context still open means a caller
+// may still be inside a call, so then the devices are only stopped.
+void releaseAtExit() {
+    std::unique_lock<std::mutex> lock(g_instanceMutex);
+    Simulator* sim = g_instance;
+    if (!sim) return;
+    if (sim->hasContexts()) {
+        sim->shutdown();
+        return;
+    }
+    g_instance = nullptr;
+    lock.unlock();
+    delete sim;  // joins the devices' threads
 }
 
 void forgetInChild() {
@@ -40,7 +52,7 @@ Simulator& Simulator::instance() {
         static bool hooked = false;
         if (!hooked) {
             hooked = true;
-            std::atexit(stopAtExit);
+            std::atexit(releaseAtExit);
             pthread_atfork(nullptr, nullptr, forgetInChild);
         }
         g_instance = new Simulator();
@@ -213,6 +225,11 @@ int Simulator::reloadConfig() {
     }
     gone.clear();
     return CAMSIM_OK;
+}
+
+bool Simulator::hasContexts() {
+    std::lock_guard<std::mutex> lock(m_);
+    return !contexts_.empty();
 }
 
 void Simulator::shutdown() {

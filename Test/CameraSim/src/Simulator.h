@@ -1,6 +1,6 @@
 // The simulated USB bus: the configured cameras (slots), which of them are plugged in
 // as which libusb_device, and the libusb contexts that hear about plugs and unplugs.
-// One per process, created on first use.
+// One per process, created on first use, freed when the library is unloaded.
 #pragma once
 
 #include <libusb-1.0/libusb.h>
@@ -38,6 +38,8 @@ public:
     int unplugMidFrame(int camera, uint32_t timeoutMs);
     int reset();
     int reloadConfig();
+    // Whether any libusb context (the default one included) is still open.
+    bool hasContexts();
     // Stops every device (process exit).
     void shutdown();
 
