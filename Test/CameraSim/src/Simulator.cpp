@@ -37,6 +37,13 @@ void releaseAtExit() {
     delete sim;  // joins the devices' threads
 }
 
+// A static of this library whose destructor releases the bus: the compiler registers it
+// with this library, so it runs at dlclose. std::atexit would do the same, except where a
+// sanitizer intercepts it and moves it to process exit, after the library is unmapped.
+struct ReleaseAtExit {
+    ~ReleaseAtExit() { releaseAtExit(); }
+};
+
 void forgetInChild() {
     // Threads do not survive fork: a child starts with a fresh bus of its own (the
     // parent's objects are leaked, never touched again).
@@ -52,7 +59,7 @@ Simulator& Simulator::instance() {
         static bool hooked = false;
         if (!hooked) {
             hooked = true;
-            std::atexit(releaseAtExit);
+            static ReleaseAtExit releaser;
             pthread_atfork(nullptr, nullptr, forgetInChild);
         }
         g_instance = new Simulator();
