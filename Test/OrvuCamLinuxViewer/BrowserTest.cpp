@@ -26,6 +26,7 @@
 #include "browser/GenAPINodeItem.h"
 #include "browser/LineEditWithSlider.h"
 #include "browser/SliderScale.h"
+#include "ViewerTestMain.h"
 
 using namespace Orvu;
 
@@ -746,5 +747,5 @@ void BrowserTest::corpus()
     qInfo("%d nodes, %d editors", s.view->itemCount(), editors);
 }
 
-QTEST_MAIN(BrowserTest)
+VIEWER_TEST_MAIN(BrowserTest)
 #include "BrowserTest.moc"

@@ -28,6 +28,7 @@
 #include "StatusNames.h"
 #include "ViewerSession.h"
 #include "camsim.h"
+#include "ViewerTestMain.h"
 
 using namespace Orvu;
 
@@ -597,5 +598,5 @@ void ViewerTest::demoCameras()
     QVERIFY2(!s.logText().contains("ERROR"), qPrintable(s.logText()));
 }
 
-QTEST_MAIN(ViewerTest)
+VIEWER_TEST_MAIN(ViewerTest)
 #include "ViewerTest.moc"

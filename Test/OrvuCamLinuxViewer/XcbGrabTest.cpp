@@ -8,6 +8,7 @@
 #include "ImageGraphicsItem.h"
 #include "ImageView.h"
 #include "ViewerSession.h"
+#include "ViewerTestMain.h"
 
 class XcbGrabTest : public QObject {
     Q_OBJECT
@@ -42,5 +43,5 @@ void XcbGrabTest::screenShowsPicture()
         20000));
 }
 
-QTEST_MAIN(XcbGrabTest)
+VIEWER_TEST_MAIN(XcbGrabTest)
 #include "XcbGrabTest.moc"

@@ -39,6 +39,12 @@ TestSdk::~TestSdk()
     }
 }
 
+void ReserveTestEnvironment()
+{
+    for (const char* name : {"ORVUCAMSDK", "HOME", "ORVU_CAMSIM_CONFIG"})
+        setenv(name, "", 0);
+}
+
 void TestSdk::WriteConfig(const std::string& text) const
 {
     std::ofstream(m_dir + "/lib/OrvuCamSDK.cfg") << text;

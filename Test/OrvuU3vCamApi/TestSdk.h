@@ -53,6 +53,12 @@ private:
     std::string m_transport;
 };
 
+// Gives each variable that the test helpers set an entry in the environment (empty when it
+// had none). Call it before any thread starts: setting a variable that exists replaces its
+// value, while adding one moves the whole environment under threads that read it (Qt Test's
+// watchdog reads it when each test function starts).
+void ReserveTestEnvironment();
+
 // Waits up to `seconds` for the condition; true when it held.
 bool WaitFor(const std::function<bool()>& condition, double seconds = 20.0);
 
