@@ -23,15 +23,13 @@
 
 #include "OrvuU3vCamApi.h"
 #include "PlainStreamClient.h"
+#include "StreamRegisters.h"
 #include "U3vApi.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint64_t kSirm = 0x20000;
-constexpr uint64_t kAcquisitionCommand = 0x20303C;
-constexpr uint64_t kFrameRateMode = 0x2030A8;  // 0: the camera's own (configured) maximum
 constexpr uint32_t kQueuedRequests = 16;       // the transport client's requests, recycled at once
 constexpr uint32_t kRingSlots = 10;            // simple mode, as an application would ask
 constexpr int32_t kExtraBuffers = 10;
@@ -272,23 +270,6 @@ void RunPlain(StreamCaseResult& result, Simulator& sim, uint64_t payload, double
         result, sim, seconds, [&] { return client.WaitFrame() && ++frames; },
         [&] { return Progress{frames, frames * payload, 0, 0, 0, 0}; });
     client.Stop();
-}
-
-bool WriteWord(U3V_HANDLE hDev, uint64_t address, uint32_t value)
-{
-    _U3V_CTRL_HDR header{};
-    return U3vDevWriteMem(hDev, address, 1, &value, true, &header, nullptr) == U3V_API_STS_SUCCESS &&
-           header.status == 0;
-}
-
-// The SIRM settings the camera library programs for a payload in transfers of `k` bytes.
-bool ProgramStream(U3V_HANDLE hDev, uint64_t payload, uint32_t k)
-{
-    const uint32_t rest = static_cast<uint32_t>(payload % k);
-    const bool split = (payload & 0xFFFF) != 0 && rest > 32;
-    return WriteWord(hDev, kSirm + 0x1C, k) && WriteWord(hDev, kSirm + 0x20, static_cast<uint32_t>(payload / k)) &&
-           WriteWord(hDev, kSirm + 0x24, split ? rest - 32 : rest) && WriteWord(hDev, kSirm + 0x28, split ? 32 : 0) &&
-           WriteWord(hDev, kSirm + 0x04, 1);
 }
 
 // The consumer is this (ordinary-priority) thread: it takes each completed request and puts

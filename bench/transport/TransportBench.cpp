@@ -19,13 +19,11 @@
 #include <vector>
 
 #include "PlainStreamClient.h"
+#include "StreamRegisters.h"
 #include "U3vApi.h"
 
 namespace {
 
-constexpr uint64_t kSirm = 0x20000;
-constexpr uint64_t kAcquisitionCommand = 0x20303C;
-constexpr uint64_t kFrameRateMode = 0x2030A8;  // 0: as fast as the camera can
 constexpr uint32_t kQueuedRequests = 16;
 
 struct Simulator {
@@ -61,20 +59,9 @@ bool UseCamera(Simulator& sim, int64_t width, int64_t height) {
     return sim.reload() == 0;
 }
 
-bool WriteWord(U3V_HANDLE hDev, uint64_t address, uint32_t value) {
-    _U3V_CTRL_HDR header{};
-    return U3vDevWriteMem(hDev, address, 1, &value, true, &header, nullptr) == U3V_API_STS_SUCCESS &&
-           header.status == 0;
-}
-
-// The SIRM settings the camera library programs for a payload in 64 KiB transfers.
-bool ProgramStream(U3V_HANDLE hDev, uint64_t payload) {
-    const uint32_t k = 65536;
-    const uint32_t rest = static_cast<uint32_t>(payload % k);
-    const bool split = (payload & 0xFFFF) != 0 && rest > 32;
-    return WriteWord(hDev, kSirm + 0x1C, k) && WriteWord(hDev, kSirm + 0x20, static_cast<uint32_t>(payload / k)) &&
-           WriteWord(hDev, kSirm + 0x24, split ? rest - 32 : rest) && WriteWord(hDev, kSirm + 0x28, split ? 32 : 0) &&
-           WriteWord(hDev, kSirm + 0x04, 1) && WriteWord(hDev, kFrameRateMode, 0);
+// The stream of 64 KiB transfers, the camera as fast as it can.
+bool ProgramFullRateStream(U3V_HANDLE hDev, uint64_t payload) {
+    return ProgramStream(hDev, payload, 65536) && WriteWord(hDev, kFrameRateMode, 0);
 }
 
 // Runs the consuming thread under real-time round-robin scheduling while it lives, so that
@@ -125,7 +112,7 @@ void BM_LibraryStream(benchmark::State& state) {
         requests[i] = _U3V_STRM_REQ{0, nullptr, buffers[i].data(), nullptr, 0};
         ok = U3vStrmPutRequest(hStrm, &requests[i]) == U3V_API_STS_SUCCESS;
     }
-    ok = ok && ProgramStream(hDev, payload) && WriteWord(hDev, kAcquisitionCommand, 8);
+    ok = ok && ProgramFullRateStream(hDev, payload) && WriteWord(hDev, kAcquisitionCommand, 8);
     if (!ok) {
         state.SkipWithError("could not start the stream");
         U3vSysTerminate();
