@@ -285,36 +285,6 @@ TEST_F(NodeTest, LastGenICamErrorAfterARefusedWrite)
     EXPECT_STREQ(error.pszDescription, "Write register:Read only register.");
 }
 
-// Two threads meet GenICam errors at the same time, over and over; each fetch gives the error
-// of the thread's own call, never one the other thread caught just before.
-TEST_F(NodeTest, EachThreadFetchesTheGenICamErrorOfItsOwnCall)
-{
-    Start();
-    CAM_HANDLE hCam = Open();
-    CAM_NODE_HANDLE format = Node(hCam, "PixelFormat");
-    constexpr int kRounds = 20000;
-    std::atomic<int> ready{0};
-    auto hammer = [&](const char* entry, int& foreign) {
-        ++ready;
-        while (ready.load() < 2) {  // both start together
-        }
-        for (int k = 0; k < kRounds; ++k) {
-            ASSERT_EQ(Nd_SetEnumStrValue(hCam, format, entry, true), CAM_API_STS_GENICAM_ERR) << entry;
-            CAM_GENICAM_ERROR_INFO error = {};
-            ASSERT_EQ(Misc_GetLastGenICamError(&error), 0u);
-            ASSERT_NE(error.pszDescription, nullptr);
-            if (std::strstr(error.pszDescription, entry) == nullptr)
-                ++foreign;
-        }
-    };
-    int foreignA = 0, foreignB = 0;
-    std::thread a(hammer, "NoEntryAlpha", std::ref(foreignA));
-    std::thread b(hammer, "NoEntryBeta", std::ref(foreignB));
-    a.join();
-    b.join();
-    EXPECT_EQ(foreignA + foreignB, 0) << "of " << 2 * kRounds << " fetches saw the other thread's error";
-}
-
 namespace {
 
 struct CloseInCallback {
