@@ -263,7 +263,7 @@ CAM_API_STATUS Cam_ReadReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQua
 CAM_API_STATUS Cam_WriteReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQuadlet, void* pvData)
 {
     ApiCall call("Cam_WriteReg");
-    if (pvData != nullptr && uiSizeQuadlet > 0)
+    if (pvData != nullptr)
         call.Enter(", hCam=0x%llX, ullAdrs=0x%llX, uiSizeQuadlet=%d, pvData[0]=0x%08X",
                    static_cast<unsigned long long>(hCam), static_cast<unsigned long long>(ullAdrs), uiSizeQuadlet,
                    *static_cast<const uint32_t*>(pvData));
