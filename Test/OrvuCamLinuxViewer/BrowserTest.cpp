@@ -65,7 +65,8 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="utf-8"?>
     <pFeature>Width</pFeature><pFeature>Hex</pFeature><pFeature>Address</pFeature><pFeature>Mac</pFeature>
     <pFeature>Big</pFeature><pFeature>Huge</pFeature><pFeature>Ratio</pFeature><pFeature>ExposureTime</pFeature>
     <pFeature>Delay</pFeature><pFeature>Unbounded</pFeature><pFeature>Precise</pFeature><pFeature>Flag</pFeature>
-    <pFeature>Mode</pFeature><pFeature>Label</pFeature><pFeature>Fixed</pFeature><pFeature>TriggerMode</pFeature>
+    <pFeature>Mode</pFeature><pFeature>Label</pFeature><pFeature>Fixed</pFeature><pFeature>FixedRatio</pFeature>
+    <pFeature>FixedLog</pFeature><pFeature>TriggerMode</pFeature>
     <pFeature>Reset</pFeature><pFeature>Locked</pFeature><pFeature>Markup</pFeature><pFeature>Absent</pFeature>
   </Category>
   <Category Name="Outer"><Visibility>Expert</Visibility><pFeature>Inner</pFeature><pFeature>Tail</pFeature></Category>
@@ -95,6 +96,8 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="utf-8"?>
   <Integer Name="Never"><Value>0</Value></Integer>
   <StringReg Name="Label"><Address>0x100000</Address><Length>16</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>
   <Integer Name="Fixed"><Value>5</Value><Min>5</Min><Max>5</Max></Integer>
+  <Float Name="FixedRatio"><Value>3.7</Value><Min>3.7</Min><Max>3.7</Max><Representation>Linear</Representation></Float>
+  <Float Name="FixedLog"><Value>10</Value><Min>10</Min><Max>10</Max><Representation>Logarithmic</Representation></Float>
   <Enumeration Name="TriggerMode">
     <EnumEntry Name="Off"><Value>0</Value></EnumEntry>
     <EnumEntry Name="On"><Value>1</Value></EnumEntry>
@@ -204,7 +207,7 @@ void BrowserTest::walkAndLevels()
     for (int i = 0; i < s.view->itemCount(); ++i)
         walk << s.view->itemAt(i)->getNodeName();
     QCOMPARE(walk.mid(0, 2), QStringList({"Main", "Width"}));
-    QCOMPARE(walk.mid(21), QStringList({"Outer", "Inner", "ExpertInt", "Tail", "Loop", "LoopChild", "LoopLeaf"}));
+    QCOMPARE(walk.mid(23), QStringList({"Outer", "Inner", "ExpertInt", "Tail", "Loop", "LoopChild", "LoopLeaf"}));
     QCOMPARE(s.view->model()->rowCount(), walk.size());
     QCOMPARE(s.view->model()->headerData(2, Qt::Horizontal).toString(), QString("Value"));
 
@@ -416,7 +419,7 @@ void BrowserTest::editors()
     } const cases[] = {
         {"Width", "LineEditWithSlider"}, {"Hex", "QLineEdit"},   {"Flag", "QComboBox"},
         {"Mode", "QComboBox"},           {"Reset", "QPushButton"}, {"Delay", "QLineEdit"},
-        {"Locked", nullptr},             {"Fixed", "QLineEdit"},
+        {"Locked", nullptr},             {"Fixed", "QLineEdit"},     {"FixedRatio", "LineEditWithSlider"},
     };
     for (const auto& c : cases) {
         const QModelIndex cell = s.valueCell(c.name);
@@ -488,7 +491,10 @@ void BrowserTest::sliderEditor()
         {"ExposureTime", true, true, 0, 10000},
         {"Huge", true, false, INT_MIN, INT_MAX},       // 64-bit range: only the line edit
         {"Unbounded", true, false, 0, 0},              // +-DBL_MAX: only the line edit
-        {"Fixed", false, false, 5, 5},
+        // A fixed range disables the line edit only; the slider holds the one value.
+        {"Fixed", false, true, 5, 5},
+        {"FixedRatio", false, true, 3, 3},
+        {"FixedLog", false, true, 0, 0},
     };
     for (const auto& c : cases) {
         GenAPINodeItem* item = s.item(c.name);
@@ -496,12 +502,12 @@ void BrowserTest::sliderEditor()
         editor.setValue(item);
         QVERIFY2(editor.lineEditWidget()->isEnabled() == c.lineEnabled, c.name);
         QVERIFY2(editor.sliderWidget()->isEnabled() == c.sliderEnabled, c.name);
-        if (c.sliderEnabled || std::string(c.name) == "Fixed") {
+        if (c.sliderEnabled) {
             QCOMPARE(editor.sliderWidget()->minimum(), c.min);
             QCOMPARE(editor.sliderWidget()->maximum(), c.max);
         }
+        QCOMPARE(editor.lineEditWidget()->toolTip(), QString(c.lineEnabled ? "" : "This value is fixed value."));
     }
-    QCOMPARE(editor.lineEditWidget()->toolTip(), QString("This value is fixed value."));
 
     // The line edit still writes a node the slider cannot represent.
     GenAPINodeItem* huge = s.item("Huge");
