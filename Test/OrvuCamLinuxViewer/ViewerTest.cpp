@@ -87,6 +87,7 @@ private slots:
     void messageLog();
     void displayBufferSize();
     void openCancelClose();
+    void selectionEnterOpens();
     void acquisitionStates();
     void zoomSteps();
     void pixels_data();
@@ -227,6 +228,37 @@ void ViewerTest::openCancelClose()
     QVERIFY(w.featureView() == nullptr);
     QVERIFY(AllEnabled(s, kAll, false));
     QVERIFY(!s.logText().contains("ERROR"));
+}
+
+// Enter in the selection dialog opens the selected camera, as it comes up and after a row was
+// chosen with the keyboard.
+void ViewerTest::selectionEnterOpens()
+{
+    ViewerSession s(Cameras("Mono8", 2));
+    MainWindow& w = s.window();
+    auto press = [&](bool secondRow) {
+        return s.triggerWithModal("actionOpen", [secondRow](QWidget* modal) {
+            auto* list = modal->findChild<QTreeWidget*>("discoveryWidget");
+            auto* open = modal->findChild<QPushButton*>("openButton");
+            if (list == nullptr || open == nullptr || list->topLevelItemCount() < 2 || !open->isEnabled())
+                return false;
+            if (secondRow) {
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_Down);
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : modal, Qt::Key_Return);
+            return true;
+        });
+    };
+    for (const bool secondRow : {false, true}) {
+        QVERIFY(press(secondRow));
+        QCOMPARE(w.mainState(), MAIN_STATE_OPENED);
+        CAM_INFO info = {};
+        QCOMPARE(Cam_GetInformation(w.cameraHandle(), 0, &info), 0u);
+        QCOMPARE(QString(info.szSerialNumber), QString(secondRow ? "SIM00002" : "SIM00001"));
+        s.action("actionClose")->trigger();
+    }
 }
 
 void ViewerTest::acquisitionStates()
