@@ -19,8 +19,11 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
+#include "DispThread.h"
 #include "GraphicsView.h"
 #include "ImageGraphicsItem.h"
 #include "ImageView.h"
@@ -290,14 +293,20 @@ void ViewerTest::acquisitionStates()
     QVERIFY2(label->text().contains(QRegularExpression(R"(^\[Disp = [ 0-9]{3}\.\d\d fps\] , \[Cap = [ 0-9]{3}\.\d\d fps\]$)")),
              qPrintable(label->text()));
 
-    // Paused: no new pictures; the two Pause marks are separate.
+    // Paused: new frames arrive and the display thread goes on, but examines and shows none;
+    // the two Pause marks are separate.
     s.action("actionPause")->trigger();
     QVERIFY(s.action("actionPause")->isChecked());
     QVERIFY(!s.action("action_Menu_Pause")->isChecked());
-    QTest::qWait(200);
-    const long long paused = BlockIdOf(w.capturedImage());
-    QTest::qWait(400);
-    QCOMPARE(BlockIdOf(w.capturedImage()), paused);
+    QVERIFY(s.waitForDisplayPasses(2));
+    const long long paused = s.shownBlockId();
+    const uint64_t examined = w.dispThread()->framesExamined();
+    const uint64_t sent = s.framesSent();
+    // 20 passes take at least 40 ms, more than the 26 ms between display attempts.
+    QVERIFY(QTest::qWaitFor([&] { return s.framesSent() >= sent + 5; }, 20000));
+    QVERIFY(s.waitForDisplayPasses(20));
+    QCOMPARE(w.dispThread()->framesExamined(), examined);
+    QCOMPARE(s.shownBlockId(), paused);
     s.action("actionPause")->trigger();
     QVERIFY(s.waitForPicture(paused) > paused);
 
@@ -310,7 +319,7 @@ void ViewerTest::acquisitionStates()
 
     // Start again after a stop shows pictures again.
     s.action("actionStart")->trigger();
-    QVERIFY(s.waitForPicture(BlockIdOf(w.capturedImage())) >= 0);
+    QVERIFY(s.waitForPicture(s.shownBlockId()) >= 0);
     s.action("action_Menu_Close")->trigger();
     QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
     QVERIFY(AllEnabled(s, {"actionSnapshot", "action_Menu_Snapshot"}, false));
@@ -445,6 +454,14 @@ void ViewerTest::snapshotNaming()
              picture.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(QImage(dir + "/a.bmp").convertToFormat(QImage::Format_RGB32),
              picture.convertToFormat(QImage::Format_RGB32));
+    // Nothing but pixels reaches a file: no text chunk, no comment.
+    QVERIFY(picture.textKeys().isEmpty());
+    for (const char* saved : {"plain.png", "a.bmp", "b.jpeg"}) {
+        QFile file(dir + "/" + saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("BlockId"), saved);
+        QVERIFY2(QImage(file.fileName()).textKeys().isEmpty(), saved);
+    }
 
     // The next dialog starts at the last path.
     QString offered;
@@ -506,8 +523,9 @@ void ViewerTest::framesOfOtherSizeSkipped()
     s.sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault")(0, CAMSIM_STREAM_SHORT_PAYLOAD, 1000000,
                                                                            512);
     s.action("actionStart")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return s.sim<uint64_t (*)(int)>("camsim_frames_sent")(0) > 10; }, 20000));
-    QTest::qWait(300);
+    // The display thread has looked at several frames and let each go.
+    QVERIFY(QTest::qWaitFor([&] { return w.dispThread()->framesExamined() >= 3; }, 20000));
+    QVERIFY(s.waitForDisplayPasses(2));
     QVERIFY(w.capturedImage().isNull());
     s.sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault")(0, CAMSIM_STREAM_SHORT_PAYLOAD, 0, 0);
     QVERIFY(s.waitForPicture() >= 0);
@@ -570,14 +588,13 @@ void ViewerTest::triggerEntries()
     QCOMPARE(SetCamTriggerSource(cam, CAM_TRIGGER_SOURCE_SOFTWARE), 0u);
     s.action("actionStart")->trigger();
     QVERIFY(AllEnabled(s, {"actionSoftwareTrigger", "action_Menu_One_Shot"}, true));
-    auto framesSent = s.sim<uint64_t (*)(int)>("camsim_frames_sent");
-    QTest::qWait(200);
-    const uint64_t before = framesSent(0);
+    // In this mode the camera sends a frame for each trigger and none else.
+    const uint64_t before = s.framesSent();
     s.action("actionSoftwareTrigger")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return framesSent(0) == before + 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return s.framesSent() == before + 1; }, 20000));
     QVERIFY(s.waitForPicture() >= 0);
     s.action("action_Menu_One_Shot")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return framesSent(0) == before + 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return s.framesSent() == before + 2; }, 20000));
 
     // The entries follow a change of the trigger mode (the browser reports such writes).
     QCOMPARE(SetCamTriggerMode(cam, false), 0u);
@@ -616,7 +633,7 @@ void ViewerTest::demoCameras()
             const qint64 before = w.capturedImage().cacheKey();
             s.action("actionStart")->trigger();
             QVERIFY2(QTest::qWaitFor(
-                         [&] { return BlockIdOf(w.capturedImage()) >= 0 && w.capturedImage().cacheKey() != before; },
+                         [&] { return s.shownBlockId() >= 0 && w.capturedImage().cacheKey() != before; },
                          30000),
                      qPrintable(what));
             QCOMPARE(w.capturedImage().size(), cameras[row].size);
