@@ -2,6 +2,7 @@
 // cameras. CTest runs each test function (and each row of `pixels`) in its own process.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -34,6 +35,23 @@
 #include "ViewerTestMain.h"
 
 using namespace Orvu;
+
+namespace {
+
+// The next Cam_Close is refused, the way the camera API refuses a close from inside one of the
+// camera's own callbacks: the camera stays open.
+std::atomic<bool> g_refuseNextClose{false};
+
+}  // namespace
+
+// This program's calls of Cam_Close come here first (the viewer is linked in statically).
+CAM_API_STATUS Orvu::Cam_Close(CAM_HANDLE hCam)
+{
+    if (g_refuseNextClose.exchange(false))
+        return CAM_API_STS_BUSY;
+    static const auto real = reinterpret_cast<CAM_API_STATUS (*)(CAM_HANDLE)>(dlsym(RTLD_NEXT, "Cam_Close"));
+    return real(hCam);
+}
 
 namespace {
 
@@ -97,8 +115,10 @@ private slots:
     void pixels();
     void snapshotNaming();
     void framesOfOtherSizeSkipped();
+    void onePictureInFlight();
     void removalWhileAcquiring();
     void removalWhileModal();
+    void removalSignalKeptAfterFailedClose();
     void triggerEntries();
     void demoCameras();
 };
@@ -531,6 +551,39 @@ void ViewerTest::framesOfOtherSizeSkipped()
     QVERIFY(s.waitForPicture() >= 0);
 }
 
+// While a picture is on its way to a busy GUI thread, the display thread sends no other: at most
+// one picture waits in the GUI thread's queue, however long the GUI thread is busy.
+void ViewerTest::onePictureInFlight()
+{
+    ViewerSession s(Cameras("Mono8"));
+    MainWindow& w = s.window();
+    QVERIFY(s.openCamera());
+    s.action("actionStart")->trigger();
+    QVERIFY(s.waitForPicture() >= 0);
+    DispThread* thread = w.dispThread();
+    struct Counts {
+        std::atomic<int> sent{0};
+        int delivered = 0;
+    };
+    // Shared with the connections, which may still run after this function.
+    const auto counts = std::make_shared<Counts>();
+    QObject::connect(thread, &DispThread::dispImage, thread, [counts] { ++counts->sent; }, Qt::DirectConnection);
+    QObject::connect(thread, &DispThread::dispImage, &w, [counts] { ++counts->delivered; });
+
+    // The GUI thread runs no events while the camera sends frames and the display thread makes
+    // 60 passes: at least 120 ms, room for several display attempts, each with a new frame.
+    const uint64_t frames = s.framesSent();
+    const uint64_t passes = thread->passes();
+    const QDeadlineTimer deadline(20000);
+    while (!(s.framesSent() >= frames + 6 && thread->passes() >= passes + 60) && !deadline.hasExpired())
+        QThread::usleep(500);
+    QVERIFY(!deadline.hasExpired());
+    QVERIFY2(counts->sent - counts->delivered <= 1, qPrintable(QString::number(counts->sent - counts->delivered)));
+    // Once the GUI thread takes its picture, the display goes on.
+    QVERIFY(s.waitForPicture(s.shownBlockId()) >= 0);
+    s.action("actionStop")->trigger();
+}
+
 void ViewerTest::removalWhileAcquiring()
 {
     ViewerSession s(Cameras("Mono8"));
@@ -571,6 +624,36 @@ void ViewerTest::removalWhileModal()
     }));
     QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
     QVERIFY(s.logText().contains("A camera has been Removed."));
+}
+
+// A camera that refuses to close keeps the removal signal it was opened with and still sets it
+// when it goes away: the window leaves that signal alive and gives the next camera its own.
+void ViewerTest::removalSignalKeptAfterFailedClose()
+{
+    ViewerSession s(Cameras("Mono8", 2));
+    MainWindow& w = s.window();
+    QVERIFY(s.openCamera(0));
+    const CAM_HANDLE stuck = w.cameraHandle();
+    const CAM_SIGNAL_HANDLE held = w.removalSignal();
+    QVERIFY(held != 0);
+    g_refuseNextClose = true;
+    s.action("actionClose")->trigger();
+    QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
+    QVERIFY2(s.logText().contains("Error Cam_Close()"), qPrintable(s.logText()));
+
+    QVERIFY(s.openCamera(1));
+    QVERIFY(w.removalSignal() != 0 && w.removalSignal() != held);
+    s.action("actionStart")->trigger();
+    QVERIFY(s.waitForPicture() >= 0);
+    QCOMPARE(s.sim<int (*)(int)>("camsim_unplug")(0), 0);
+    QCOMPARE(Sys_WaitForSignal(held, 20000), CAM_API_STATUS(CAM_API_STS_SUCCESS));
+    // The other camera goes on.
+    QVERIFY(s.waitForDisplayPasses(20));
+    QCOMPARE(w.mainState(), MAIN_STATE_ACQUIRING);
+    QVERIFY(s.waitForPicture(s.shownBlockId()) >= 0);
+
+    (void)Cam_Close(stuck);
+    QCOMPARE(Sys_CloseSignal(held), CAM_API_STATUS(CAM_API_STS_SUCCESS));
 }
 
 void ViewerTest::triggerEntries()

@@ -62,6 +62,7 @@ public:
     FeatureView* featureView() const { return feature_view; }
     Orvu::CAM_HANDLE cameraHandle() const { return camera_handle; }
     Orvu::CAM_STRM_HANDLE streamHandle() const { return stream_handle; }
+    Orvu::CAM_SIGNAL_HANDLE removalSignal() const { return removal_signal; }
     bool isAcquiring() const { return acquiring.load(std::memory_order_acquire); }
 
     static void CallBackImageAcquired(Orvu::CAM_HANDLE hCam, Orvu::CAM_STRM_HANDLE hStrm,
