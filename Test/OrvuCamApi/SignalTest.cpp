@@ -195,12 +195,18 @@ TEST_F(SignalTest, OpensRefuseASignalThatIsNotOpen)
     CAM_EVENT_HANDLE hEvt = 0;
     uint32_t eventSize = 0;
     EXPECT_EQ(Evt_Open(hCam, &hEvt, &eventSize, closed), CAM_API_STS_INVALID_PARAMETER);
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+    for (CAM_SIGNAL_HANDLE bad : {closed, madeUp})
+        EXPECT_EQ(Evt_Activate(hEvt, "ExposureEnd", bad), CAM_API_STS_INVALID_PARAMETER);
     for (unsigned char byte : notASignal)
         ASSERT_EQ(byte, 0);
 
-    // A live signal still goes down.
+    // A live signal still goes down; the event was not registered before (a second
+    // registration would be refused).
     CAM_SIGNAL_HANDLE live = 0;
     ASSERT_EQ(Sys_CreateSignal(&live), 0u);
+    EXPECT_EQ(Evt_Activate(hEvt, "ExposureEnd", live), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
     payload = 0;
     ASSERT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, live, 0, 0), 0u);
     EXPECT_EQ(Strm_Close(hStrm), 0u);

@@ -81,7 +81,8 @@ CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_SIGNAL_HANDLE 
             return;
         }
         *phCam = 0;
-        if (!call.Signal(hRemovalSignal))
+        SignalHold removal;
+        if (!call.Signal(hRemovalSignal, removal))
             return;
         const uint32_t lowerIdx = static_cast<uint32_t>(GetCamTableEntry(uiCamIdx).iLowerIndex) + 1;
         uint64_t handle = 0;
@@ -94,6 +95,7 @@ CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_SIGNAL_HANDLE 
         if (!call.Ok())
             return;
         PushBackCamList({CAM_TYPE_U3V, uiCamIdx, lowerIdx, handle, kDefaultMaxPacketSize});
+        KeepSignalHold(handle, handle, nullptr, removal);
         *phCam = handle;
         opened = true;
         call.Outputs(", *phCam=0x%llX", static_cast<unsigned long long>(handle));
