@@ -14,6 +14,8 @@ using ull = unsigned long long;
 constexpr uint32_t kDefaultEventBufferCount = 8;
 // Node names are "Event" and the event name, cut to fit.
 constexpr size_t kEventNodeNameSize = 128;
+// Reserved word, event id and timestamp in front of every event's data.
+constexpr uint32_t kEventHeaderSize = 12;
 
 }  // namespace
 
@@ -51,8 +53,17 @@ CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiM
         // 0 asks for the camera's own transfer size, written into the caller's variable.
         if (*puiMaxPayloadSize == 0 && !call.Fail(GetCamEventTransferSize(hCam, puiMaxPayloadSize)))
             return;
+        if (!call.Camera(hCam))
+            return;
+        // Every event carries its 12-byte header: a smaller buffer could never take one.
+        if (*puiMaxPayloadSize < kEventHeaderSize) {
+            _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "  Evt_Open: maximum event size %u is below the %u-byte event header.\n",
+                            *puiMaxPayloadSize, kEventHeaderSize);
+            call.Fail(CAM_API_STS_INVALID_PARAMETER);
+            return;
+        }
         SignalHold hold;
-        if (!call.Camera(hCam) || !call.Signal(hSignal, hold))
+        if (!call.Signal(hSignal, hold))
             return;
         // The camera library also answers a channel that it left open after failing to switch
         // the events on; that channel keeps the signal until the camera closes.
