@@ -235,9 +235,11 @@ CAM_API_STATUS Cam_ResetPort(CAM_HANDLE hCam)
     return call.Run([&] {
         if (!call.Initialised() || !call.Camera(hCam))
             return;
-        NodeHandles::CameraEnded(hCam, call.Lower(_Uc_Cam_Reset(hCam)));
-        // The camera is closed whatever the reset answered, and its handles are dead.
-        if (_Uc_Cam_Close(hCam) == 0)
+        const uint32_t reset = _Uc_Cam_Reset(hCam);
+        NodeHandles::CameraEnded(hCam, call.Lower(reset));
+        // A successful reset has closed the camera below already, so the close after it
+        // answers the unknown-camera status; either one ends the camera and its handles.
+        if (_Uc_Cam_Close(hCam) == 0 || reset == 0)
             EraseCamera(hCam);
     });
 }
