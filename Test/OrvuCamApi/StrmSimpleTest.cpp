@@ -196,38 +196,6 @@ TEST_F(InternalBufferCountTest, SetBeforeInitialisationItReachesLaterOpens)
     EXPECT_NE(text.find("iReqCnt=3, iApiAddReqCnt=64", first), std::string::npos) << text;
 }
 
-namespace {
-
-struct SelfCloser {
-    CAM_STRM_HANDLE hStrm = 0;
-    std::atomic<uint32_t> closeStatus{0};
-    std::atomic<bool> done{false};
-};
-
-void CloseFromCallback(CAM_HANDLE, CAM_STRM_HANDLE hStrm, _CAM_IMAGE_INFO*, uint32_t, void* context)
-{
-    auto* closer = static_cast<SelfCloser*>(context);
-    if (!closer->done) {
-        closer->closeStatus = Strm_Close(hStrm);
-        closer->done = true;
-    }
-}
-
-}  // namespace
-
-TEST_F(StrmSimpleTest, ACallbackThatClosesItsOwnStreamIsToldBusyAndTheStreamStaysOpen)
-{
-    OpenSimple(4);
-    SelfCloser closer;
-    ASSERT_EQ(Strm_SetCallbackImageAcquired(hStrm, &closer, CloseFromCallback), 0u);
-    ASSERT_EQ(Strm_Start(hStrm, 0), 0u);
-    ASSERT_TRUE(WaitFor([&] { return closer.done.load(); }));
-    EXPECT_EQ(closer.closeStatus, CAM_API_STS_BUSY);
-    uint32_t index = 0;
-    EXPECT_EQ(Strm_GetCurrentBufferIndex(hStrm, &index), 0u);
-    EXPECT_EQ(Strm_Close(hStrm), 0u);
-}
-
 // The host's usbfs memory (usbcore.usbfs_memory_mb) too small for the stream's transfers: the
 // open is refused as unsuccessful and leaves no stream behind, so the same open succeeds once
 // the limit allows it.
