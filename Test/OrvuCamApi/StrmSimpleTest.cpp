@@ -195,3 +195,24 @@ TEST_F(InternalBufferCountTest, SetBeforeInitialisationItReachesLaterOpens)
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find("iReqCnt=3, iApiAddReqCnt=64", first), std::string::npos) << text;
 }
+
+// The host's usbfs memory (usbcore.usbfs_memory_mb) too small for the stream's transfers: the
+// open is refused as unsuccessful and leaves no stream behind, so the same open succeeds once
+// the limit allows it.
+TEST_F(StrmSimpleTest, AStreamBeyondTheUsbfsMemoryLimitIsRefused)
+{
+    const auto setLimit = Sim<int (*)(uint64_t)>("camsim_set_usbfs_memory");
+    const auto used = Sim<uint64_t (*)()>("camsim_usbfs_memory_used");
+    ASSERT_EQ(setLimit(used() + (1u << 20)), 0);
+    EXPECT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, 0, 0, 0), CAM_API_STS_UNSUCCESSFUL);
+    ASSERT_EQ(setLimit(16u << 20), 0);  // the kernel's default
+    OpenSimple(0);
+    ASSERT_EQ(Strm_Start(hStrm, 0), 0u);
+    _CAM_IMAGE_INFO info = {};
+    std::vector<uint8_t> copy(payload);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t size = payload;
+        return Strm_ReadCurrentImage(hStrm, copy.data(), &size, &info) == 0;
+    }));
+    EXPECT_EQ(Strm_Close(hStrm), 0u);
+}

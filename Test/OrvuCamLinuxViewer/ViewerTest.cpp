@@ -99,6 +99,19 @@ bool Press(QWidget* modal, QMessageBox::StandardButton which)
     return true;
 }
 
+// Mean of the blue, green and red bytes of a picture.
+double MeanLevel(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            sum += line[4 * x] + line[4 * x + 1] + line[4 * x + 2];
+    }
+    return rgb.isNull() ? 0 : sum / (3.0 * rgb.width() * rgb.height());
+}
+
 }  // namespace
 
 class ViewerTest : public QObject {
@@ -121,6 +134,7 @@ private slots:
     void removalSignalKeptAfterFailedClose();
     void triggerEntries();
     void demoCameras();
+    void exposureSetsBrightness();
 };
 
 void ViewerTest::startupEnabling()
@@ -728,6 +742,37 @@ void ViewerTest::demoCameras()
         QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
     }
     QVERIFY2(!s.logText().contains("ERROR"), qPrintable(s.logText()));
+}
+
+// The demo picture follows the exposure time: twice the exposure brightens the next pictures, a
+// quarter of it darkens them. The scene only scrolls, which leaves the mean of a picture as it is.
+void ViewerTest::exposureSetsBrightness()
+{
+    ViewerSession s(Cameras("Mono8"));
+    MainWindow& w = s.window();
+    QVERIFY(s.openCamera());
+    const CAM_HANDLE cam = w.cameraHandle();
+    double exposureUs = 0;
+    QCOMPARE(GetCamExposureTime(cam, &exposureUs), 0u);
+    s.action("actionStart")->trigger();
+    QVERIFY(s.waitForPicture() >= 0);
+    const double before = MeanLevel(w.capturedImage());
+    QVERIFY2(before > 40 && before < 200, qPrintable(QString::number(before)));
+
+    const auto nextBlockId = s.sim<uint64_t (*)(int)>("camsim_next_block_id");
+    const struct {
+        double factor;
+        double lowest, highest;  // of the new mean, relative to the one before
+    } steps[] = {{2.0, 1.3, 2.0}, {0.25, 0.0, 0.5}};
+    for (const auto& step : steps) {
+        QCOMPARE(SetCamExposureTime(cam, exposureUs * step.factor), 0u);
+        // The camera takes every frame from this one on with the new exposure.
+        const long long first = static_cast<long long>(nextBlockId(0));
+        QVERIFY(s.waitForPicture(first - 1) >= first);
+        const double mean = MeanLevel(w.capturedImage());
+        QVERIFY2(mean > before * step.lowest && mean < before * step.highest,
+                 qPrintable(QString("exposure x %1: mean %2, before %3").arg(step.factor).arg(mean).arg(before)));
+    }
 }
 
 VIEWER_TEST_MAIN(ViewerTest)
