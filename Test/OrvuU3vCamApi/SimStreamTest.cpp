@@ -189,3 +189,24 @@ TEST_F(SimStream, UnplugWhileStreamingReportsAnErrorAndClosesCleanly)
     EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
     UC_Cam_Close(hCam);
 }
+
+// A payload size the camera cannot send is refused before anything is allocated, in both
+// models: the camera never sends a block larger than its required payload size.
+TEST_F(SimStream, OpenRefusesAPayloadTheCameraCannotSend)
+{
+    const int32_t more = static_cast<int32_t>(payload) + 1;
+    // The modest case first: were it accepted, the next ones would allocate 13 x 64 MiB and
+    // 13 x 4 GiB, every page written.
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, more, 0, 8, 5, &hStrm), 13u);
+    for (int32_t size : {64 << 20, -1}) {
+        EXPECT_EQ(UC_Strm_OpenSimple(hCam, nullptr, size, 0, 8, 5, &hStrm), 13u) << size;
+    }
+    for (int32_t size : {more, 64 << 20, -1}) {
+        EXPECT_EQ(UC_Strm_Open(hCam, nullptr, size, 0, &hStrm), 13u) << size;
+    }
+    // Nothing stayed open.
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, 8, 5, &hStrm), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+    ASSERT_EQ(UC_Strm_Open(hCam, nullptr, static_cast<int32_t>(payload) - 1, 0, &hStrm), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+}
