@@ -21,6 +21,8 @@ enum {
     kFaultLeaderMagicInPayload = 6,
     kFaultMissingLeader = 7,
     kFaultWrongValidSize = 8,
+    kFaultShortLeader = 9,
+    kFaultLeaderSizeField = 10,
 };
 
 struct Request {
@@ -143,7 +145,10 @@ TEST_F(StreamChannel, EachStreamFaultGivesItsRequestStatus) {
         {"trailer status", kFaultTrailerStatus, 0, U3V_REQ_STS_PACKET_STATUS_ERROR, 0},
         {"trailer of another block", kFaultBlockIdMismatch, 0, U3V_REQ_STS_MISSING_PACKETS, 0},
         {"trailer size larger than the bytes sent", kFaultWrongValidSize, 1, U3V_REQ_STS_UNEXPECTED_BUFFER_SIZE, 0},
-        {"short payload the trailer owns up to", kFaultShortPayload, 1, U3V_REQ_STS_SUCCESS, -1},
+        // The trailer owns up to the missing byte, but the image the leader describes lacks it.
+        {"short payload the trailer owns up to", kFaultShortPayload, 1, U3V_REQ_STS_MISSING_PACKETS, -1},
+        {"leader of 10 bytes", kFaultShortLeader, 10, U3V_REQ_STS_MISSING_PACKETS, 0},
+        {"leader announcing 8 bytes", kFaultLeaderSizeField, 8, U3V_REQ_STS_MISSING_PACKETS, 0},
         {"payload longer than the buffer", kFaultLongPayload, 1, U3V_REQ_STS_SUCCESS, 0},
         {"payload that starts with the leader magic", kFaultLeaderMagicInPayload, 0, U3V_REQ_STS_SUCCESS, 0},
     };
