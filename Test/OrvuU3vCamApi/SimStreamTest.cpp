@@ -232,11 +232,23 @@ const FrameFault kFrameFaults[] = {
 constexpr uint32_t kFrames = 8;
 constexpr uint32_t kFaulty = 4;
 
+using SetStreamFaultFn = int (*)(int, int, uint32_t, uint64_t);
+
+// A multi-frame acquisition of kFrames frames, of which the first kFaulty carry the fault.
+void StartFaultyFrames(uint64_t hCam, uint64_t hStrm, SetStreamFaultFn setFault, const FrameFault& f)
+{
+    uint32_t count = kFrames;
+    uint32_t words = 1;
+    ASSERT_EQ(UC_Cam_WriteReg(hCam, kAcquisitionFrameCountValue, &count, &words), 0u);
+    ASSERT_EQ(setFault(0, f.fault, kFaulty, f.param), 0);
+    ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 9), 0u);
+}
+
 }  // namespace
 
 TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsIncomplete)
 {
-    auto setFault = Sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault");
+    auto setFault = Sim<SetStreamFaultFn>("camsim_set_stream_fault");
     ASSERT_NE(setFault, nullptr);
     for (const FrameFault& f : kFrameFaults) {
         SCOPED_TRACE(f.name);
@@ -249,11 +261,7 @@ TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsIncomplete)
             ASSERT_EQ(UC_Strm_RegisterBuffer(hStrm, buffer.data(), static_cast<int32_t>(payload), &hBuf), 0u);
             ASSERT_EQ(UC_Strm_QueueBuffer(hStrm, hBuf), 0u);
         }
-        uint32_t count = kFrames;
-        uint32_t words = 1;
-        ASSERT_EQ(UC_Cam_WriteReg(hCam, kAcquisitionFrameCountValue, &count, &words), 0u);
-        ASSERT_EQ(setFault(0, f.fault, kFaulty, f.param), 0);
-        ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 9), 0u);
+        ASSERT_NO_FATAL_FAILURE(StartFaultyFrames(hCam, hStrm, setFault, f));
         std::vector<uint32_t> statuses;
         EXPECT_TRUE(WaitFor([&] {
             UC_SysWaitForSignal(signal, 100);
@@ -277,7 +285,7 @@ TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsIncomplete)
 
 TEST_F(SimStream, FaultyFramesReachSlotsAndTheErrorCallbackInSimpleMode)
 {
-    auto setFault = Sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault");
+    auto setFault = Sim<SetStreamFaultFn>("camsim_set_stream_fault");
     ASSERT_NE(setFault, nullptr);
     for (const FrameFault& f : kFrameFaults) {
         SCOPED_TRACE(f.name);
@@ -286,11 +294,7 @@ TEST_F(SimStream, FaultyFramesReachSlotsAndTheErrorCallbackInSimpleMode)
         ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, kFrames, 5, &hStrm), 0u);
         ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAcquired), 0u);
         ASSERT_EQ(UC_Strm_SetCallbackImageError(hStrm, &counters, CountError), 0u);
-        uint32_t count = kFrames;
-        uint32_t words = 1;
-        ASSERT_EQ(UC_Cam_WriteReg(hCam, kAcquisitionFrameCountValue, &count, &words), 0u);
-        ASSERT_EQ(setFault(0, f.fault, kFaulty, f.param), 0);
-        ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 9), 0u);
+        ASSERT_NO_FATAL_FAILURE(StartFaultyFrames(hCam, hStrm, setFault, f));
         // Every frame takes a slot: the last one carries the last image id.
         _UC_IMAGE_INFO info = {};
         EXPECT_TRUE(WaitFor([&] {
