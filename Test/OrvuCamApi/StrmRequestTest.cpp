@@ -127,7 +127,16 @@ TEST_F(StrmRequestTest, OpenTakesTheCallersSizeAndRefusesASecondStream)
     payload = 5000;
     EXPECT_EQ(Strm_Open(0x1234, 0, &payload, &hStrm, 0), CAM_API_STS_INVALID_CAMERA_HANDLE);
 
+    // A size the camera never sends is refused, with no stream behind it.
+    for (uint32_t beyond : {CameraPayloadSize() + 1, 0xFFFFFFFFu}) {
+        payload = beyond;
+        EXPECT_EQ(Strm_Open(hCam, 0, &payload, &hStrm, 0), CAM_API_STS_INVALID_PARAMETER) << beyond;
+        EXPECT_EQ(payload, beyond);
+        EXPECT_EQ(hStrm, 0u);
+    }
+
     // A size of the caller's is used as it is: buffers need only hold that much.
+    payload = 5000;
     ASSERT_EQ(Strm_Open(hCam, 0, &payload, &hStrm, 0), 0u);
     EXPECT_EQ(payload, 5000u);
     std::vector<uint8_t> buffer(5000);

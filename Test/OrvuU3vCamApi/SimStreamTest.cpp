@@ -189,3 +189,137 @@ TEST_F(SimStream, UnplugWhileStreamingReportsAnErrorAndClosesCleanly)
     EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
     UC_Cam_Close(hCam);
 }
+
+// A payload size the camera cannot send is refused before anything is allocated, in both
+// models: the camera never sends a block larger than its required payload size.
+TEST_F(SimStream, OpenRefusesAPayloadTheCameraCannotSend)
+{
+    const int32_t more = static_cast<int32_t>(payload) + 1;
+    // The modest case first: were it accepted, the next ones would allocate 13 x 64 MiB and
+    // 13 x 4 GiB, every page written.
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, more, 0, 8, 5, &hStrm), 13u);
+    for (int32_t size : {64 << 20, -1}) {
+        EXPECT_EQ(UC_Strm_OpenSimple(hCam, nullptr, size, 0, 8, 5, &hStrm), 13u) << size;
+    }
+    for (int32_t size : {more, 64 << 20, -1}) {
+        EXPECT_EQ(UC_Strm_Open(hCam, nullptr, size, 0, &hStrm), 13u) << size;
+    }
+    // Nothing stayed open.
+    ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, 8, 5, &hStrm), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+    ASSERT_EQ(UC_Strm_Open(hCam, nullptr, static_cast<int32_t>(payload) - 1, 0, &hStrm), 0u);
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+}
+
+namespace {
+
+constexpr uint64_t kAcquisitionFrameCountValue = 0x20305C;
+
+// A camera fault on the first frames of a multi-frame acquisition.
+struct FrameFault {
+    const char* name;
+    int fault;
+    uint64_t param;
+};
+
+// Broken leaders, and an image the trailer says no byte of (a 320 x 240 Mono8 leader, 0 valid
+// bytes): each such frame is delivered as incomplete, none vanishes.
+const FrameFault kFrameFaults[] = {
+    {"leader of 10 bytes", CAMSIM_STREAM_SHORT_LEADER, 10},
+    {"leader announcing 8 bytes", CAMSIM_STREAM_LEADER_SIZE_FIELD, 8},
+    {"no byte of the image", CAMSIM_STREAM_SHORT_PAYLOAD, 320 * 240},
+};
+constexpr uint32_t kFrames = 8;
+constexpr uint32_t kFaulty = 4;
+
+using SetStreamFaultFn = int (*)(int, int, uint32_t, uint64_t);
+
+// A multi-frame acquisition of kFrames frames, of which the first kFaulty carry the fault.
+void StartFaultyFrames(uint64_t hCam, uint64_t hStrm, SetStreamFaultFn setFault, const FrameFault& f)
+{
+    uint32_t count = kFrames;
+    uint32_t words = 1;
+    ASSERT_EQ(UC_Cam_WriteReg(hCam, kAcquisitionFrameCountValue, &count, &words), 0u);
+    ASSERT_EQ(setFault(0, f.fault, kFaulty, f.param), 0);
+    ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 9), 0u);
+}
+
+}  // namespace
+
+TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsIncomplete)
+{
+    auto setFault = Sim<SetStreamFaultFn>("camsim_set_stream_fault");
+    ASSERT_NE(setFault, nullptr);
+    for (const FrameFault& f : kFrameFaults) {
+        SCOPED_TRACE(f.name);
+        _U3V_SIG_HANDLE* signal = nullptr;
+        ASSERT_EQ(UC_SysCreateSignal(&signal), 0u);
+        ASSERT_EQ(UC_Strm_Open(hCam, signal, static_cast<int32_t>(payload), 0, &hStrm), 0u);
+        std::vector<std::vector<uint8_t>> buffers(kFrames, std::vector<uint8_t>(payload));
+        for (auto& buffer : buffers) {
+            uint64_t hBuf = 0;
+            ASSERT_EQ(UC_Strm_RegisterBuffer(hStrm, buffer.data(), static_cast<int32_t>(payload), &hBuf), 0u);
+            ASSERT_EQ(UC_Strm_QueueBuffer(hStrm, hBuf), 0u);
+        }
+        ASSERT_NO_FATAL_FAILURE(StartFaultyFrames(hCam, hStrm, setFault, f));
+        std::vector<uint32_t> statuses;
+        EXPECT_TRUE(WaitFor([&] {
+            UC_SysWaitForSignal(signal, 100);
+            uint64_t hBuf = 0;
+            void* data = nullptr;
+            uint32_t size = 0;
+            for (uint32_t status; (status = UC_Strm_GetBuffer(hStrm, &hBuf, &data, &size, nullptr, nullptr)) != 20;)
+                statuses.push_back(status);
+            return statuses.size() >= kFrames;
+        }));
+        const std::vector<uint32_t> expected = {4106, 4106, 4106, 4106, 0, 0, 0, 0};
+        EXPECT_EQ(statuses, expected);
+        uint64_t lost = 99;
+        EXPECT_EQ(UC_Strm_GetLostCount(hStrm, &lost), 0u);
+        EXPECT_EQ(lost, 0u);
+        EXPECT_EQ(UC_Strm_StopAcquisition(hStrm), 0u);
+        EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+        EXPECT_EQ(UC_SysCloseSignal(signal), 0u);
+    }
+}
+
+TEST_F(SimStream, FaultyFramesReachSlotsAndTheErrorCallbackInSimpleMode)
+{
+    auto setFault = Sim<SetStreamFaultFn>("camsim_set_stream_fault");
+    ASSERT_NE(setFault, nullptr);
+    for (const FrameFault& f : kFrameFaults) {
+        SCOPED_TRACE(f.name);
+        Counters counters;
+        counters.stamped = stamped;
+        ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, kFrames, 5, &hStrm), 0u);
+        ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAcquired), 0u);
+        ASSERT_EQ(UC_Strm_SetCallbackImageError(hStrm, &counters, CountError), 0u);
+        ASSERT_NO_FATAL_FAILURE(StartFaultyFrames(hCam, hStrm, setFault, f));
+        // Every frame takes a slot: the last one carries the last image id.
+        _UC_IMAGE_INFO info = {};
+        EXPECT_TRUE(WaitFor([&] {
+            uint32_t index = 0;
+            if (UC_Strm_GetApiCurrentBufferIndex(hStrm, &index) != 0 || index == 0xFFFFFFFF ||
+                UC_Strm_LockApiImageBufferPointer(hStrm, index, &info) != 0)
+                return false;
+            UC_Strm_UnlockApiImageBufferPointer(hStrm, index);
+            return info.ullImageId == kFrames - 1;
+        }));
+        EXPECT_EQ(info.uiStatus, 0u);
+        EXPECT_TRUE(WaitFor([&] { return counters.errors >= 1 && counters.acquired >= 1; }));
+        EXPECT_EQ(counters.lastError, 4106u);
+        // The faulty frames fill their slots with their status.
+        for (uint32_t index = 0; index < kFaulty; ++index) {
+            ASSERT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, index, &info), 0u);
+            EXPECT_EQ(info.uiStatus, 4106u) << index;
+            EXPECT_EQ(info.ullImageId, index);
+            UC_Strm_UnlockApiImageBufferPointer(hStrm, index);
+        }
+        uint64_t lost = 99;
+        EXPECT_EQ(UC_Strm_GetLostCount(hStrm, &lost), 0u);
+        EXPECT_EQ(lost, 0u);
+        EXPECT_EQ(counters.mismatches, 0);
+        EXPECT_EQ(UC_Strm_StopAcquisition(hStrm), 0u);
+        EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
+    }
+}

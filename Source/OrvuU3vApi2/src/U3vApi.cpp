@@ -190,27 +190,51 @@ U3V_API_STATUS RequestCore(U3V_HANDLE hDev, uint16_t cmdId, uint64_t address, ui
     return finish(result);
 }
 
+// Bootstrap registers that lead to the camera's stream and event interfaces.
+constexpr uint64_t kAbrmSbrmAddress = 0x1D8;
+constexpr uint64_t kSbrmSirmAddress = 0x20;
+constexpr uint64_t kSbrmEirmAddress = 0x2C;
+
+// Reads words of the camera's register space; false when the camera does not answer them.
+bool ReadCameraWords(U3V_HANDLE hDev, uint64_t address, uint16_t words, void* data) {
+    _U3V_CTRL_HDR header{};
+    return RequestCore(hDev, kU3vCmdReadMem, address, words, data, true, &header, nullptr) == U3V_API_STS_SUCCESS &&
+           header.status == 0;
+}
+
+// Address of the interface register block that the SBRM names at `sbrmOffset` (SIRM, EIRM);
+// 0 when the camera names none or cannot tell.
+uint64_t InterfaceRegisters(U3V_HANDLE hDev, uint64_t sbrmOffset) {
+    uint64_t sbrm = 0;
+    uint64_t block = 0;
+    if (!ReadCameraWords(hDev, kAbrmSbrmAddress, 2, &sbrm) || !ReadCameraWords(hDev, sbrm + sbrmOffset, 2, &block))
+        return 0;
+    return block;
+}
+
 // The largest event transfer the camera sends: the maximum event transfer length of its event
-// interface, found through its bootstrap registers. A camera that cannot tell is held to the
-// largest packet the event framing can announce (a 16-bit length behind the 12-byte header).
+// interface. A camera that cannot tell is held to the largest packet the event framing can
+// announce (a 16-bit length behind the 12-byte header).
 uint32_t EventTransferLimit(U3V_HANDLE hDev) {
-    constexpr uint64_t kAbrmSbrmAddress = 0x1D8;
-    constexpr uint64_t kSbrmEirmAddress = 0x2C;
     constexpr uint64_t kEiMaximumEventTransferLength = 0x04;
     constexpr uint32_t kFramingLimit = kU3vAckHeaderSize + 0xFFFF;
-    auto read = [hDev](uint64_t address, uint16_t words, void* data) {
-        _U3V_CTRL_HDR header{};
-        return RequestCore(hDev, kU3vCmdReadMem, address, words, data, true, &header, nullptr) ==
-                   U3V_API_STS_SUCCESS &&
-               header.status == 0;
-    };
-    uint64_t sbrm = 0;
-    uint64_t eirm = 0;
+    const uint64_t eirm = InterfaceRegisters(hDev, kSbrmEirmAddress);
     uint32_t limit = 0;
-    if (!read(kAbrmSbrmAddress, 2, &sbrm) || !read(sbrm + kSbrmEirmAddress, 2, &eirm) || eirm == 0 ||
-        !read(eirm + kEiMaximumEventTransferLength, 1, &limit) || limit == 0)
+    if (eirm == 0 || !ReadCameraWords(hDev, eirm + kEiMaximumEventTransferLength, 1, &limit) || limit == 0)
         return kFramingLimit;
     return std::min(limit, kFramingLimit);
+}
+
+// The largest payload the camera sends: the required payload size of its streaming interface,
+// the size of one block with its current settings. A camera that cannot tell is held only to
+// the 32-bit size of the stream parameters.
+uint32_t StreamPayloadLimit(U3V_HANDLE hDev) {
+    constexpr uint64_t kSiRequiredPayloadSize = 0x08;
+    const uint64_t sirm = InterfaceRegisters(hDev, kSbrmSirmAddress);
+    uint64_t required = 0;
+    if (sirm == 0 || !ReadCameraWords(hDev, sirm + kSiRequiredPayloadSize, 2, &required) || required == 0)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(std::min<uint64_t>(required, UINT32_MAX));
 }
 
 }  // namespace
@@ -678,6 +702,9 @@ U3V_API_STATUS U3vStrmOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, _U3V_STRM_
         if (pStreamBufferInfo->MaxPacketSize == 0) pStreamBufferInfo->MaxPacketSize = record->MaxTransferSize;
         // 64 transfers of this size are allocated.
         if (pStreamBufferInfo->MaxPacketSize > kU3vMaxPacketSize) return U3V_API_STS_INVALID_PARAMETER;
+        // Requests are this large, and the camera library allocates a pool of them: nothing
+        // beyond what the camera can send.
+        if (pStreamBufferInfo->MaxPayloadSize > StreamPayloadLimit(hDev)) return U3V_API_STS_INVALID_PARAMETER;
         pStreamBufferInfo->LeaderSize = kU3vLeaderSize;
         pStreamBufferInfo->TrailerSize = kU3vTrailerSize;
         auto stream = std::make_shared<U3V_Stream>(record, device, TimerPool());

@@ -54,7 +54,7 @@ U3V_API_STATUS U3V_Stream::PutRequest(_U3V_STRM_REQ* request) {
     std::lock_guard<std::mutex> lock(lock_);
     if (closed_) return U3V_API_STS_INVALID_STREAM_HANDLE;
     try {
-        queued_.push_back(U3V_Buffer{request, 0, 0, nullptr});
+        queued_.push_back(U3V_Buffer{request, 0, 0, nullptr, 0, false});
     } catch (const std::bad_alloc&) {
         return U3V_API_STS_NO_MEMORY;
     }
@@ -110,9 +110,12 @@ void U3V_Stream::WaitForPayloadCopy(std::unique_lock<std::mutex>& lock) {
 void U3V_Stream::OnTransferData(const uint8_t* data, uint32_t length) {
     std::unique_lock<std::mutex> lock(lock_);
     if (closed_) return;
-    switch (U3vClassifyStreamPacket(data, length)) {
+    switch (U3vClassifyStreamPacket(data, length, !inBlock_)) {
     case U3vStreamPacketKind::Leader:
-        OnLeader(data, length);
+        OnLeader(data, length, false);
+        break;
+    case U3vStreamPacketKind::BrokenLeader:
+        OnLeader(data, length, true);
         break;
     case U3vStreamPacketKind::Trailer:
         OnTrailer(data, length);
@@ -123,7 +126,12 @@ void U3V_Stream::OnTransferData(const uint8_t* data, uint32_t length) {
     }
 }
 
-void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length) {
+uint32_t U3V_Stream::BlockStatus(const U3V_Buffer& entry, uint32_t received) {
+    return entry.brokenLeader || received < entry.imageBytes ? U3V_REQ_STS_MISSING_PACKETS : U3V_REQ_STS_SUCCESS;
+}
+
+void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length, bool broken) {
+    inBlock_ = true;
     if (!active_.empty()) {
         // Its trailer never came.
         U3V_Buffer stale = active_.front();
@@ -137,7 +145,9 @@ void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length) {
     U3V_Buffer entry = queued_.front();
     queued_.pop_front();
     entry.received = 0;
-    entry.blockId = U3vReadLeaderBlockId(data);
+    entry.blockId = length >= kU3vLeaderMinimum ? U3vReadLeaderBlockId(data) : 0;
+    entry.imageBytes = broken ? 0 : U3vLeaderImageBytes(data, length);
+    entry.brokenLeader = broken;
     if (entry.request->pLeader != nullptr)
         memcpy(entry.request->pLeader, data, std::min<uint32_t>(length, kU3vLeaderSize));
     const uint64_t timeout = record_->StreamTimeout.load();
@@ -166,12 +176,14 @@ void U3V_Stream::OnPayload(std::unique_lock<std::mutex>& lock, const uint8_t* da
     entry.received += bytes;
     if (length <= room) return;
     // Beyond the buffer: the request is full; the rest of the block and its trailer are dropped.
+    // It is whole only if the image its leader describes fits.
     U3V_Buffer full = entry;
     active_.pop_front();
-    OUVStreamSetEvent(full, capacity, U3V_REQ_STS_SUCCESS, true);
+    OUVStreamSetEvent(full, capacity, BlockStatus(full, capacity), true);
 }
 
 void U3V_Stream::OnTrailer(const uint8_t* data, uint32_t length) {
+    inBlock_ = false;
     if (active_.empty()) return;
     U3V_Buffer entry = active_.front();
     active_.pop_front();
@@ -185,6 +197,8 @@ void U3V_Stream::OnTrailer(const uint8_t* data, uint32_t length) {
         status = U3V_REQ_STS_UNEXPECTED_BUFFER_SIZE;
     else if (trailer.blockId != entry.blockId)
         status = U3V_REQ_STS_MISSING_PACKETS;
+    else
+        status = BlockStatus(entry, entry.received);
     OUVStreamSetEvent(entry, entry.received, status, true);
 }
 

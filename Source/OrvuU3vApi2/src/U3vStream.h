@@ -55,11 +55,16 @@ private:
         uint32_t received;
         uint64_t blockId;
         U3V_Timer* timer;
+        uint64_t imageBytes;  // what the image its leader describes needs
+        bool brokenLeader;    // the leader was damaged: the block cannot be whole
     };
 
     // Stream lock held.
     void OUVStreamSetEvent(U3V_Buffer entry, uint32_t size, uint32_t status, bool setSignal);
-    void OnLeader(const uint8_t* data, uint32_t length);
+    void OnLeader(const uint8_t* data, uint32_t length, bool broken);
+    // The status of a block that ends with `received` bytes: incomplete when its leader was
+    // broken or the bytes fall short of the image its leader describes.
+    static uint32_t BlockStatus(const U3V_Buffer& entry, uint32_t received);
     // Copies outside the stream lock (`lock` holds it on entry and on return).
     void OnPayload(std::unique_lock<std::mutex>& lock, const uint8_t* data, uint32_t length);
     // Waits until no payload copy into an active request is running (stream lock held).
@@ -74,6 +79,7 @@ private:
     std::mutex lock_;
     bool closed_ = false;
     bool copying_ = false;  // the pump thread copies into the oldest active request
+    bool inBlock_ = false;  // a leader came and its block's trailer has not yet
     std::condition_variable copyDone_;
     std::shared_ptr<U3V_Device> device_;
     std::shared_ptr<U3V_DeviceInfo> record_;

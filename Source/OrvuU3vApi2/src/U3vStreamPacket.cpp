@@ -2,16 +2,15 @@
 
 #include "U3vControlPacket.h"
 
-U3vStreamPacketKind U3vClassifyStreamPacket(const uint8_t* data, uint32_t length) {
-    if (length < 8) return U3vStreamPacketKind::Payload;
-    const uint32_t magic = U3vLe32(data);
-    const uint32_t announced = U3vLe16(data + 6);
-    if (magic == kU3vLeaderMagic && length >= kU3vLeaderMinimum && announced >= kU3vLeaderMinimum &&
-        length <= announced)
-        return U3vStreamPacketKind::Leader;
-    if (magic == kU3vTrailerMagic && length >= kU3vTrailerMinimum && announced >= kU3vTrailerMinimum &&
-        length <= announced)
-        return U3vStreamPacketKind::Trailer;
+U3vStreamPacketKind U3vClassifyStreamPacket(const uint8_t* data, uint32_t length, bool betweenBlocks) {
+    const uint32_t magic = length >= 4 ? U3vLe32(data) : 0;
+    const uint32_t announced = length >= 8 ? U3vLe16(data + 6) : 0;
+    auto framed = [&](uint32_t minimum) { return length >= minimum && announced >= minimum && length <= announced; };
+    if (magic == kU3vLeaderMagic) {
+        if (framed(kU3vLeaderMinimum)) return U3vStreamPacketKind::Leader;
+        if (betweenBlocks) return U3vStreamPacketKind::BrokenLeader;
+    }
+    if (magic == kU3vTrailerMagic && framed(kU3vTrailerMinimum)) return U3vStreamPacketKind::Trailer;
     return U3vStreamPacketKind::Payload;
 }
 
@@ -20,3 +19,16 @@ U3vTrailerFields U3vReadTrailer(const uint8_t* data) {
 }
 
 uint64_t U3vReadLeaderBlockId(const uint8_t* data) { return U3vLe64(data + 8); }
+
+uint64_t U3vLeaderImageBytes(const uint8_t* data, uint32_t length) {
+    if (length < kU3vLeaderImageMinimum) return 0;
+    const uint64_t bitsPerPixel = (U3vLe32(data + 28) >> 16) & 0xFF;
+    const uint64_t sizeX = U3vLe32(data + 32);
+    const uint64_t sizeY = U3vLe32(data + 36);
+    const uint64_t paddingX = U3vLe16(data + 48);
+    // Packed formats run on across lines, so the bits are counted for the whole image.
+    const uint64_t lineBits = sizeX * bitsPerPixel;
+    if (sizeY != 0 && lineBits > UINT64_MAX / sizeY) return UINT64_MAX;
+    const uint64_t bits = lineBits * sizeY;
+    return bits / 8 + (bits % 8 != 0) + paddingX * sizeY;
+}

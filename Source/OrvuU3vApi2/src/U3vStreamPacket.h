@@ -8,13 +8,17 @@ constexpr uint32_t kU3vTrailerMagic = 0x54563355;  // "U3VT"
 // Bytes a leader must hold for its block id, and a trailer for its valid payload size.
 constexpr uint32_t kU3vLeaderMinimum = 16;
 constexpr uint32_t kU3vTrailerMinimum = 28;
+// Bytes a leader must hold for the image fields (format, size, offset, padding).
+constexpr uint32_t kU3vLeaderImageMinimum = 50;
 
-enum class U3vStreamPacketKind { Leader, Trailer, Payload };
+enum class U3vStreamPacketKind { Leader, BrokenLeader, Trailer, Payload };
 
 // A transfer is a leader (trailer) when it starts with the magic, its own header announces a
 // size (the u16 at offset 6) large enough for the fields we read, and the transfer is no
 // longer than that size. Image data that merely begins with a magic is therefore payload.
-U3vStreamPacketKind U3vClassifyStreamPacket(const uint8_t* data, uint32_t length);
+// Between blocks, where nothing but a leader can come, a transfer that begins with the leader
+// magic and fails those checks is a broken leader: its block is still the camera's next one.
+U3vStreamPacketKind U3vClassifyStreamPacket(const uint8_t* data, uint32_t length, bool betweenBlocks = false);
 
 struct U3vTrailerFields {
     uint64_t blockId;
@@ -25,3 +29,8 @@ struct U3vTrailerFields {
 U3vTrailerFields U3vReadTrailer(const uint8_t* data);
 // Block id of a transfer classified as a leader.
 uint64_t U3vReadLeaderBlockId(const uint8_t* data);
+// Payload bytes the image that a leader of `length` bytes describes takes at least: size y lines
+// of size x pixels of the pixel format's bits (packed across lines), each line followed by
+// padding x bytes; UINT64_MAX when that does not fit 64 bits, 0 for a leader too short to
+// describe an image.
+uint64_t U3vLeaderImageBytes(const uint8_t* data, uint32_t length);

@@ -142,7 +142,9 @@ enum camsim_stream_fault {
                                         // write after the final transfers; trailer tells the truth
     CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD = 6, // first payload write starts with "U3VL"
     CAMSIM_STREAM_MISSING_LEADER = 7,   // no leader is sent
-    CAMSIM_STREAM_WRONG_VALID_SIZE = 8  // trailer's valid payload size := real size + param (0 means 1)
+    CAMSIM_STREAM_WRONG_VALID_SIZE = 8, // trailer's valid payload size := real size + param (0 means 1)
+    CAMSIM_STREAM_SHORT_LEADER = 9,     // only the first param bytes (0 means 10) of the leader are sent
+    CAMSIM_STREAM_LEADER_SIZE_FIELD = 10 // the leader's size field := param (0 means 8); all of it is sent
 };
 // The next `frames` frames carry this fault (frames 0 clears any pending fault).
 CAMSIM_API int camsim_set_stream_fault(int camera, int fault, uint32_t frames, uint64_t param);

@@ -91,7 +91,9 @@ void StreamChannel::sendFrame(uint64_t blockId) {
     leader.offsetX = layout.offsetX;
     leader.offsetY = layout.offsetY;
     leader.paddingX = layout.paddingX;
-    const size_t leaderBytes = std::min<size_t>(sizeof leader, sirm.maxLeaderSize);
+    size_t leaderBytes = std::min<size_t>(sizeof leader, sirm.maxLeaderSize);
+    if (fault.fault == CAMSIM_STREAM_SHORT_LEADER) leaderBytes = std::min<size_t>(leaderBytes, fault.param ? fault.param : 10);
+    if (fault.fault == CAMSIM_STREAM_LEADER_SIZE_FIELD) leader.leaderSize = uint16_t(fault.param ? fault.param : 8);
     if (fault.fault != CAMSIM_STREAM_MISSING_LEADER && leaderBytes > 0) {
         if (!send(reinterpret_cast<const uint8_t*>(&leader), leaderBytes)) return;
     }

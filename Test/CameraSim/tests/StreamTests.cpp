@@ -217,6 +217,8 @@ TEST_F(CameraSimStream, StreamFaults) {
         {CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD, 0, {52, 640, 32}, 0, 0, 640},
         {CAMSIM_STREAM_MISSING_TRAILER, 0, {52, 640}, 0, 0, 0},
         {CAMSIM_STREAM_MISSING_LEADER, 0, {640, 32}, 0, 0, 640},
+        {CAMSIM_STREAM_SHORT_LEADER, 0, {10, 640, 32}, 0, 0, 640},
+        {CAMSIM_STREAM_LEADER_SIZE_FIELD, 0, {52, 640, 32}, 0, 0, 640},
     };
     start();
     std::vector<uint8_t> b;
@@ -240,13 +242,14 @@ TEST_F(CameraSimStream, StreamFaults) {
             if (c.fault == CAMSIM_STREAM_MISSING_LEADER) shaped = shaped && magic(block[0]) != leaderMagic;
             if (shaped && (magic(block.back()) == trailerMagic || c.fault == CAMSIM_STREAM_MISSING_TRAILER)) {
                 if (c.fault != CAMSIM_STREAM_TRAILER_STATUS && c.fault != CAMSIM_STREAM_BLOCK_ID_MISMATCH &&
-                    c.fault != CAMSIM_STREAM_WRONG_VALID_SIZE && c.fault != CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD) {
+                    c.fault != CAMSIM_STREAM_WRONG_VALID_SIZE && c.fault != CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD &&
+                    c.fault != CAMSIM_STREAM_LEADER_SIZE_FIELD) {
                     break;
                 }
                 // Same shape as a clean block: tell by content.
                 const Trailer t = asTrailer(block.back());
                 if (t.status || t.validPayloadSize != 640 || magic(block[1]) == leaderMagic ||
-                    t.blockId != asLeader(block[0]).blockId) {
+                    t.blockId != asLeader(block[0]).blockId || asLeader(block[0]).size != 52) {
                     break;
                 }
             }
@@ -270,9 +273,11 @@ TEST_F(CameraSimStream, StreamFaults) {
         EXPECT_EQ(t.magic, trailerMagic);
         EXPECT_EQ(t.status, c.trailerStatus);
         EXPECT_EQ(t.validPayloadSize, c.validSize);
-        if (c.fault != CAMSIM_STREAM_MISSING_LEADER) {
+        if (c.fault != CAMSIM_STREAM_MISSING_LEADER && c.fault != CAMSIM_STREAM_SHORT_LEADER) {
             EXPECT_EQ(int64_t(t.blockId - asLeader(block[0]).blockId), c.trailerIdDelta);
         }
+        if (c.fault == CAMSIM_STREAM_SHORT_LEADER) EXPECT_EQ(magic(block[0]), leaderMagic);
+        if (c.fault == CAMSIM_STREAM_LEADER_SIZE_FIELD) EXPECT_EQ(asLeader(block[0]).size, 8);
         if (c.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD) {
             EXPECT_EQ(magic(block[1]), leaderMagic);
         }

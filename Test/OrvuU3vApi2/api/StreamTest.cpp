@@ -21,6 +21,8 @@ enum {
     kFaultLeaderMagicInPayload = 6,
     kFaultMissingLeader = 7,
     kFaultWrongValidSize = 8,
+    kFaultShortLeader = 9,
+    kFaultLeaderSizeField = 10,
 };
 
 struct Request {
@@ -143,7 +145,10 @@ TEST_F(StreamChannel, EachStreamFaultGivesItsRequestStatus) {
         {"trailer status", kFaultTrailerStatus, 0, U3V_REQ_STS_PACKET_STATUS_ERROR, 0},
         {"trailer of another block", kFaultBlockIdMismatch, 0, U3V_REQ_STS_MISSING_PACKETS, 0},
         {"trailer size larger than the bytes sent", kFaultWrongValidSize, 1, U3V_REQ_STS_UNEXPECTED_BUFFER_SIZE, 0},
-        {"short payload the trailer owns up to", kFaultShortPayload, 1, U3V_REQ_STS_SUCCESS, -1},
+        // The trailer owns up to the missing byte, but the image the leader describes lacks it.
+        {"short payload the trailer owns up to", kFaultShortPayload, 1, U3V_REQ_STS_MISSING_PACKETS, -1},
+        {"leader of 10 bytes", kFaultShortLeader, 10, U3V_REQ_STS_MISSING_PACKETS, 0},
+        {"leader announcing 8 bytes", kFaultLeaderSizeField, 8, U3V_REQ_STS_MISSING_PACKETS, 0},
         {"payload longer than the buffer", kFaultLongPayload, 1, U3V_REQ_STS_SUCCESS, 0},
         {"payload that starts with the leader magic", kFaultLeaderMagicInPayload, 0, U3V_REQ_STS_SUCCESS, 0},
     };
@@ -347,6 +352,51 @@ TEST_F(StreamChannel, OpenRefusesATransferSizeBeyondTheLargestPacket) {
     }
     _U3V_STRM_BUF_INFO info{1, 4096, 4096, 0, 0};
     EXPECT_EQ(U3vStrmOpen(hDev_, &signal_, &info, &hStrm_), U3V_API_STS_SUCCESS);
+}
+
+// A payload size is bounded by the required payload size of the camera's streaming interface:
+// the camera sends no larger block, and the camera library allocates a pool of buffers this
+// size. A camera that cannot tell leaves only the 32-bit bound.
+TEST_F(StreamChannel, OpenRefusesAPayloadTheCameraCannotSend) {
+    REQUIRE_SIMULATOR();
+    hDev_ = InitAndOpen();
+    U3vSysCreateSignal(&signal_);
+    signalOpen_ = true;
+    const uint64_t required = sim_.payload_size(0);
+    ASSERT_GT(required, 0u);
+    constexpr uint64_t kRequiredPayloadSize = kSirmBase + 0x08;
+    struct Case {
+        const char* name;
+        bool overridden;    // the camera shows `shown` instead of its own required payload size
+        uint64_t shown;
+        uint32_t payload;
+        U3V_API_STATUS status;
+    } cases[] = {
+        {"one byte more than the camera sends", false, 0, static_cast<uint32_t>(required + 1),
+         U3V_API_STS_INVALID_PARAMETER},
+        {"-1", false, 0, 0xFFFFFFFF, U3V_API_STS_INVALID_PARAMETER},
+        {"what the camera sends", false, 0, static_cast<uint32_t>(required), U3V_API_STS_SUCCESS},
+        {"less", false, 0, 4096, U3V_API_STS_SUCCESS},
+        {"beyond what a camera shows", true, 4096, 4097, U3V_API_STS_INVALID_PARAMETER},
+        {"a camera that shows 0", true, 0, 0xFFFFFFFF, U3V_API_STS_SUCCESS},
+        {"a camera that shows 4 GiB", true, 1ull << 32, 0xFFFFFFFF, U3V_API_STS_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.overridden) {
+            ASSERT_EQ(sim_.override_register(0, kRequiredPayloadSize, static_cast<uint32_t>(c.shown)), 0);
+            ASSERT_EQ(sim_.override_register(0, kRequiredPayloadSize + 4, static_cast<uint32_t>(c.shown >> 32)), 0);
+        }
+        _U3V_STRM_BUF_INFO info{1, c.payload, 0, 0, 0};
+        ASSERT_EQ(U3vStrmOpen(hDev_, &signal_, &info, &hStrm_), c.status);
+        if (c.status != U3V_API_STS_SUCCESS) {
+            EXPECT_EQ(hStrm_, 0u);
+            EXPECT_EQ(info.LeaderSize, 0u) << "a refused open writes nothing back";
+        } else {
+            ASSERT_EQ(U3vStrmClose(hStrm_), U3V_API_STS_SUCCESS);
+            hStrm_ = 0;
+        }
+    }
 }
 
 }  // namespace

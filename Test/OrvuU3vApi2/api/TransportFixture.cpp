@@ -33,6 +33,7 @@ bool Camsim::Load() {
     ok &= Bind(command_count, "camsim_command_count");
     ok &= Bind(read_memory, "camsim_read_memory");
     ok &= Bind(write_memory, "camsim_write_memory");
+    ok &= Bind(override_register, "camsim_override_register");
     ok &= Bind(set_stream_fault, "camsim_set_stream_fault");
     ok &= Bind(frames_sent, "camsim_frames_sent");
     ok &= Bind(next_block_id, "camsim_next_block_id");

@@ -31,6 +31,7 @@ struct Camsim {
     uint64_t (*command_count)(int) = nullptr;
     int (*read_memory)(int, uint64_t, void*, uint32_t) = nullptr;
     int (*write_memory)(int, uint64_t, const void*, uint32_t) = nullptr;
+    int (*override_register)(int, uint64_t, uint32_t) = nullptr;
     int (*set_stream_fault)(int, int, uint32_t, uint64_t) = nullptr;
     uint64_t (*frames_sent)(int) = nullptr;
     uint64_t (*next_block_id)(int) = nullptr;

@@ -20,14 +20,30 @@ namespace {
 
 constexpr uint32_t kMaxPayload = 1024;
 
-std::vector<uint8_t> Leader(uint64_t blockId, uint32_t length = 52) {
-    std::vector<uint8_t> p(length);
-    for (uint32_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(0x80 + i);
+constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kMono12p = 0x010C0047;
+
+// The image a leader describes: pixel format, size x, size y, padding x.
+struct Image {
+    uint32_t format, width, height;
+    uint16_t padding;
+};
+
+// A leader of `length` bytes (at most 52) whose own size field says `announced`; without an
+// image it describes none (all image fields 0).
+std::vector<uint8_t> Leader(uint64_t blockId, uint32_t length = 52, Image image = {0, 0, 0, 0},
+                            uint16_t announced = 52) {
+    std::vector<uint8_t> p(52);
+    for (uint32_t i = 0; i < 28; ++i) p[i] = static_cast<uint8_t>(0x80 + i);
     const uint32_t magic = kU3vLeaderMagic;
-    const uint16_t size = 52;
     memcpy(p.data(), &magic, 4);
-    memcpy(p.data() + 6, &size, 2);
-    if (length >= 16) memcpy(p.data() + 8, &blockId, 8);
+    memcpy(p.data() + 6, &announced, 2);
+    memcpy(p.data() + 8, &blockId, 8);
+    memcpy(p.data() + 28, &image.format, 4);
+    memcpy(p.data() + 32, &image.width, 4);
+    memcpy(p.data() + 36, &image.height, 4);
+    memcpy(p.data() + 48, &image.padding, 2);
+    p.resize(length);
     return p;
 }
 
@@ -156,6 +172,74 @@ TEST_F(StreamAssembly, EachFailureOfTheTableGivesItsStatusAndSize) {
              f(Trailer(1, 0, 1024));
          },
          U3V_REQ_STS_SUCCESS, 1024},
+        {"inside a block, what would be a broken leader is payload",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1));
+             f(Payload(100, 3));
+             f(Leader(2, 10));
+             f(Trailer(1, 0, 110));
+         },
+         U3V_REQ_STS_SUCCESS, 110},
+        // A leader too short for its fields, or announcing too little, still starts the
+        // camera's next block: the block is taken and reported incomplete, never lost unseen.
+        {"leader of 10 bytes",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1, 10)); f(Payload(100, 3)); f(Trailer(1, 0, 100)); },
+         U3V_REQ_STS_MISSING_PACKETS, 100},
+        {"leader announcing 8 bytes",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1, 52, {}, 8)); f(Payload(100, 3)); f(Trailer(1, 0, 100)); },
+         U3V_REQ_STS_MISSING_PACKETS, 100},
+        {"leader of the magic alone",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1, 4)); f(Payload(100, 3)); f(Trailer(1, 0, 100)); },
+         U3V_REQ_STS_MISSING_PACKETS, 100},
+        // The image the leader describes against the bytes that came for it.
+        {"payload exactly the image",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0}));
+             f(Payload(320, 3));
+             f(Trailer(1, 0, 320));
+         },
+         U3V_REQ_STS_SUCCESS, 320},
+        {"payload one byte short of the image, the trailer owning up to it",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0}));
+             f(Payload(319, 3));
+             f(Trailer(1, 0, 319));
+         },
+         U3V_REQ_STS_MISSING_PACKETS, 319},
+        {"no payload at all for an image",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1, 52, {kMono8, 32, 10, 0})); f(Trailer(1, 0, 0)); },
+         U3V_REQ_STS_MISSING_PACKETS, 0},
+        {"line padding belongs to the image",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 30, 10, 2}));
+             f(Payload(310, 3));
+             f(Trailer(1, 0, 310));
+         },
+         U3V_REQ_STS_MISSING_PACKETS, 310},
+        {"packed pixels run on across lines",  // 5 x 2 pixels of 12 bits: 15 bytes
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono12p, 5, 2, 0}));
+             f(Payload(15, 3));
+             f(Trailer(1, 0, 15));
+         },
+         U3V_REQ_STS_SUCCESS, 15},
+        {"payload beyond the image (chunk data) is whole",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0}));
+             f(Payload(400, 3));
+             f(Trailer(1, 0, 400));
+         },
+         U3V_REQ_STS_SUCCESS, 400},
+        {"overflow of a buffer the image does not fit",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1, 52, {kMono8, 64, 32, 0})); f(Payload(kMaxPayload + 1, 3)); },
+         U3V_REQ_STS_MISSING_PACKETS, kMaxPayload},
+        {"image too large for 64 bits",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {0x01FF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF}));
+             f(Payload(100, 3));
+             f(Trailer(1, 0, 100));
+         },
+         U3V_REQ_STS_MISSING_PACKETS, 100},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,15 +290,46 @@ TEST_F(StreamAssembly, BlockWithoutQueuedRequestIsCountedLostAndDisturbsNothing)
     EXPECT_EQ(stream_->LostCount(), 1u);
     EXPECT_EQ(Get(), nullptr);
     EXPECT_FALSE(Signalled());
+    // So is a block whose leader is broken.
+    Feed(Leader(2, 10));
+    Feed(Payload(100, 1));
+    Feed(Trailer(2, 0, 100));
+    EXPECT_EQ(stream_->LostCount(), 2u);
+    EXPECT_EQ(Get(), nullptr);
+    EXPECT_FALSE(Signalled());
 
     Request r;
     stream_->PutRequest(&r.req);
-    Feed(Leader(2));
+    Feed(Leader(3));
     Feed(Payload(100, 2));
-    Feed(Trailer(2, 0, 100));
+    Feed(Trailer(3, 0, 100));
     ASSERT_EQ(Get(), &r.req);
     EXPECT_EQ(r.req.Status, U3V_REQ_STS_SUCCESS);
-    EXPECT_EQ(stream_->LostCount(), 1u);
+    EXPECT_EQ(stream_->LostCount(), 2u);
+}
+
+// Every second block with a broken leader: each block still completes its own request, the
+// broken ones as incomplete, and none runs into the next.
+TEST_F(StreamAssembly, BrokenLeadersBetweenWholeBlocksEachCompleteTheirOwnRequest) {
+    std::vector<std::unique_ptr<Request>> requests;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(std::make_unique<Request>());
+        ASSERT_EQ(stream_->PutRequest(&requests.back()->req), U3V_API_STS_SUCCESS);
+    }
+    for (uint64_t block = 1; block <= 6; ++block) {
+        const Image image{kMono8, 32, 10, 0};
+        Feed(block % 2 == 0 ? Leader(block, 52, image, 8) : Leader(block, 52, image));
+        Feed(Payload(320, static_cast<uint8_t>(block)));
+        Feed(Trailer(block, 0, 320));
+    }
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(Get(), &requests[i]->req);
+        EXPECT_EQ(requests[i]->req.Status, i % 2 == 1 ? U3V_REQ_STS_MISSING_PACKETS : U3V_REQ_STS_SUCCESS);
+        EXPECT_EQ(requests[i]->req.PayloadSize, 320u);
+    }
+    EXPECT_EQ(stream_->LostCount(), 0u);
+    stream_.reset();
 }
 
 TEST_F(StreamAssembly, FlushCompletesActiveThenQueuedWithoutSignal) {

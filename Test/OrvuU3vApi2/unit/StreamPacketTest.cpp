@@ -49,6 +49,52 @@ TEST(StreamPacket, ClassifiesByMagicAndLength) {
     }
 }
 
+// Between blocks only a leader can come: one that starts with the magic but fails the checks
+// is a broken leader. Everything else is classified as inside a block.
+TEST(StreamPacket, BetweenBlocksTheLeaderMagicAlwaysStartsABlock) {
+    const ClassifyCase cases[] = {
+        {"leader", kU3vLeaderMagic, 52, 52, U3vStreamPacketKind::Leader},
+        {"leader of 10 bytes", kU3vLeaderMagic, 52, 10, U3vStreamPacketKind::BrokenLeader},
+        {"leader announcing 8 bytes", kU3vLeaderMagic, 8, 52, U3vStreamPacketKind::BrokenLeader},
+        {"leader longer than it announces", kU3vLeaderMagic, 40, 52, U3vStreamPacketKind::BrokenLeader},
+        {"the magic alone", kU3vLeaderMagic, 0, 4, U3vStreamPacketKind::BrokenLeader},
+        {"three bytes", kU3vLeaderMagic, 0, 3, U3vStreamPacketKind::Payload},
+        {"trailer", kU3vTrailerMagic, 32, 32, U3vStreamPacketKind::Trailer},
+        {"broken trailer", kU3vTrailerMagic, 8, 32, U3vStreamPacketKind::Payload},
+        {"data without a leader", 0x01020304, 0x0506, 4096, U3vStreamPacketKind::Payload},
+    };
+    for (const ClassifyCase& c : cases) {
+        std::vector<uint8_t> p = Packet(c.magic, c.announced, c.length);
+        EXPECT_EQ(U3vClassifyStreamPacket(p.data(), static_cast<uint32_t>(p.size()), true), c.kind) << c.name;
+    }
+}
+
+TEST(StreamPacket, ImageBytesOfALeader) {
+    struct Case {
+        const char* name;
+        uint32_t length, format, width, height;
+        uint16_t padding;
+        uint64_t bytes;
+    } cases[] = {
+        {"Mono8", 52, 0x01080001, 320, 240, 0, 76800},
+        {"RGB8 with padding", 52, 0x02180014, 10, 3, 2, 96},
+        {"Mono12p, packed across lines", 52, 0x010C0047, 5, 3, 0, 23},
+        {"Mono10 in 16 bits", 52, 0x01100003, 4, 4, 0, 32},
+        {"no image", 52, 0, 0, 0, 0, 0},
+        {"image fields up to the padding", 50, 0x01080001, 8, 2, 1, 18},
+        {"leader without the image fields", 49, 0x01080001, 8, 2, 0, 0},
+        {"beyond 64 bits", 52, 0x01FF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0, UINT64_MAX},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> p = Packet(kU3vLeaderMagic, 52, 52);
+        memcpy(p.data() + 28, &c.format, 4);
+        memcpy(p.data() + 32, &c.width, 4);
+        memcpy(p.data() + 36, &c.height, 4);
+        memcpy(p.data() + 48, &c.padding, 2);
+        EXPECT_EQ(U3vLeaderImageBytes(p.data(), c.length), c.bytes) << c.name;
+    }
+}
+
 TEST(StreamPacket, ReadsTrailerFields) {
     uint8_t t[32] = {};
     const uint32_t magic = kU3vTrailerMagic;
