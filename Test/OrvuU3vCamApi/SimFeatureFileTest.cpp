@@ -3,7 +3,10 @@
 // correction lines.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -229,6 +232,70 @@ TEST_F(SimCamera, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
                   std::string::npos)
             << log;
     }
+}
+
+TEST_F(SimCamera, FileThatRunsACommandLoadsWithoutRunningIt)
+{
+    const bool logged = EnoughDiskForLog(sdk.Dir());
+    sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
+    Start();
+    uint64_t hCam = 0;
+    ASSERT_EQ(OpenCamera(&hCam), 0u);
+    const std::string good = sdk.Dir() + "/good.txt";
+    const std::string running = sdk.Dir() + "/running.txt";
+    ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
+    ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
+
+    // A running acquisition would hold Width (the camera answers busy) and so fail every
+    // later load of the good file.
+    std::ofstream(running) << ReadFile(good) << "AcquisitionStart\t1\nAcquisitionStart 1\nAcquisitionStart\n"
+                           << "UserSetLoad\t1\nWidth\t480\n";
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, running.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(hCam, "Width"), 480);
+    EXPECT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 320, true), 0u);
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(hCam, "Width"), 640);
+
+    ASSERT_EQ(UC_Sys_Terminate(), 0u);
+    if (logged) {
+        std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+        for (const char* line : {"  LoadParameter skipped AcquisitionStart: a feature file does not run commands\n",
+                                 "  LoadParameter skipped UserSetLoad: a feature file does not run commands\n"}) {
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+            EXPECT_EQ(log.find(line), log.rfind(line)) << "once per command: " << log;
+        }
+    }
+}
+
+TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
+{
+    SetInt(first, "Width", 640);
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    const std::string good = ReadFile(file);
+    const std::string body = good.substr(good.find("# {"));
+    const std::string large = sdk.Dir() + "/large.txt";
+    std::string padded = body + "Width\t480\n";
+    const std::string comment = "# " + std::string(97, '-') + "\n";
+    while (padded.size() <= (16u << 20))
+        padded += comment;
+    const struct {
+        const char* what;
+        std::string name;
+        std::string text;  // written to the name when not empty
+    } cases[] = {
+        {"a file of more than 16 MiB", large, padded},
+        {"a line of more than 64 KiB", large, body + "DeviceUserID\t" + std::string(64 << 10, 'x') + "\nWidth\t480\n"},
+        {"an endless file", "/dev/zero", ""},
+    };
+    for (const auto& c : cases) {
+        if (!c.text.empty())
+            std::ofstream(c.name, std::ios::binary) << c.text;
+        EXPECT_EQ(UC_Cam_LoadParameter(first, c.name.c_str(), false), 13u) << c.what;
+        EXPECT_EQ(IntValue(first, "Width"), 640) << c.what;
+    }
+    SetInt(first, "Width", 320);
+    EXPECT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(first, "Width"), 640);
 }
 
 namespace {
