@@ -298,6 +298,74 @@ TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
     EXPECT_EQ(IntValue(first, "Width"), 640);
 }
 
+TEST_F(SimFeatureFiles, SaveThroughALinkReplacesTheFileItNames)
+{
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    const std::string saved = ReadFile(file);
+    const std::string folder = sdk.Dir() + "/real";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it says; the first is saved to
+        std::string target;
+        bool exists;
+    } cases[] = {
+        {"a relative link into another folder", {{"link", "real/target"}}, "real/target", true},
+        {"an absolute link", {{"link", folder + "/target"}}, "real/target", true},
+        {"a link to a link", {{"link", "real/inner"}, {"real/inner", "target"}}, "real/target", true},
+        {"a link to a file not made yet", {{"link", "real/new"}}, "real/new", false},
+    };
+    for (const auto& c : cases) {
+        const std::string target = sdk.Dir() + "/" + c.target;
+        if (c.exists)
+            std::ofstream(target) << "the earlier file\n";
+        for (const auto& link : c.links)
+            ASSERT_EQ(symlink(link.second.c_str(), (sdk.Dir() + "/" + link.first).c_str()), 0) << c.what;
+        const std::string name = sdk.Dir() + "/" + c.links.front().first;
+        EXPECT_EQ(UC_Cam_SaveParameter(first, name.c_str()), 0u) << c.what;
+        for (const auto& link : c.links) {
+            char text[4096] = {};
+            EXPECT_EQ(readlink((sdk.Dir() + "/" + link.first).c_str(), text, sizeof text - 1),
+                      ssize_t(link.second.size()))
+                << c.what << ": the link stays";
+            EXPECT_EQ(text, link.second) << c.what;
+        }
+        EXPECT_TRUE(ReadFile(target) == saved) << c.what;
+        EXPECT_TRUE(ReadFile(name) == saved) << c.what << ": read through the link";
+        // Only the links and their target, no temporary file, in either folder.
+        std::vector<std::string> names = FilesIn(folder);
+        for (const std::string& other : StrayFiles(sdk.Dir()))
+            if (other != "real")
+                names.push_back(other);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (const auto& link : c.links)
+            expected.push_back(link.first.substr(link.first.rfind('/') + 1));
+        expected.push_back(c.target.substr(c.target.rfind('/') + 1));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.what;
+        for (const auto& link : c.links)
+            unlink((sdk.Dir() + "/" + link.first).c_str());
+        unlink(target.c_str());
+    }
+
+    // A loop of links names no file: nothing is written.
+    ASSERT_EQ(symlink("loop", (sdk.Dir() + "/loop").c_str()), 0);
+    EXPECT_EQ(UC_Cam_SaveParameter(first, (sdk.Dir() + "/loop").c_str()), 0xFFFFFFFFu);
+}
+
+TEST_F(SimFeatureFiles, SaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    for (mode_t mode : {0600, 0640, 0666}) {
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+    }
+}
+
 namespace {
 
 std::atomic<int> s_interrupts{0};
