@@ -210,6 +210,9 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_Close(CAM_EVENT_HANDLE hEvt);
 
 // The API's own log. Levels: 0 DEBUG, 1 INFO, 2 WARN, 3 ERROR, 4 FATAL.
 extern "C" {
+// A memory ring of uiSize bytes, 1 to 64 MiB (67108864); any other size gives
+// CAM_API_STS_INVALID_PARAMETER. The same bound holds for the two lower logs (and for a
+// MEMORY log in the configuration file).
 CAMAPI_EXPORT uint32_t Log_InitializeMem(uint32_t uiSize, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_InitializeFile(const char* pszPath, bool bAppend, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_Terminate();
