@@ -204,19 +204,46 @@ TEST_F(SimFeatureFiles, SaveThatCannotWriteTheWholeFileKeepsTheEarlierFile)
     EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{});
 }
 
-TEST_F(SimCamera, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
-{
-    const bool logged = EnoughDiskForLog(sdk.Dir());
-    sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
-    Start();
-    uint64_t hCam = 0;
-    ASSERT_EQ(OpenCamera(&hCam), 0u);
-    const std::string good = sdk.Dir() + "/good.txt";
-    const std::string locking = sdk.Dir() + "/locking.txt";
-    ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
-    ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
+namespace {
 
+// One camera whose library log goes to a file, with a good feature file saved at Width 640.
+class LoggedLoads : public SimCamera {
+protected:
+    void SetUp() override
+    {
+        logged = EnoughDiskForLog(sdk.Dir());
+        sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
+        Start();
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+        ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
+        ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
+    }
+
+    // Terminates the library and checks that its log holds each line once (nothing is
+    // checked when the disk is too full for the log).
+    void ExpectLoggedOnce(const std::vector<std::string>& lines)
+    {
+        ASSERT_EQ(UC_Sys_Terminate(), 0u);
+        if (!logged)
+            return;
+        const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+        for (const std::string& line : lines) {
+            EXPECT_NE(log.find(line), std::string::npos) << line << log;
+            EXPECT_EQ(log.find(line), log.rfind(line)) << line << log;
+        }
+    }
+
+    bool logged = false;
+    uint64_t hCam = 0;
+    const std::string good = sdk.Dir() + "/good.txt";
+};
+
+}  // namespace
+
+TEST_F(LoggedLoads, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
+{
     // Width is one of the features the lock holds.
+    const std::string locking = sdk.Dir() + "/locking.txt";
     std::ofstream(locking) << "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n"
                               "# \nTLParamsLocked\t1\nWidth\t480\n";
     EXPECT_EQ(UC_Cam_LoadParameter(hCam, locking.c_str(), false), 0u);
@@ -224,30 +251,14 @@ TEST_F(SimCamera, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
     EXPECT_EQ(IntValue(hCam, "Width"), 480);
     EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
     EXPECT_EQ(IntValue(hCam, "Width"), 640);
-
-    ASSERT_EQ(UC_Sys_Terminate(), 0u);
-    if (logged) {
-        std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
-        EXPECT_NE(log.find("  LoadParameter skipped TLParamsLocked: a feature file does not change the lock\n"),
-                  std::string::npos)
-            << log;
-    }
+    ExpectLoggedOnce({"  LoadParameter skipped TLParamsLocked: a feature file does not change the lock\n"});
 }
 
-TEST_F(SimCamera, FileThatRunsACommandLoadsWithoutRunningIt)
+TEST_F(LoggedLoads, FileThatRunsACommandLoadsWithoutRunningIt)
 {
-    const bool logged = EnoughDiskForLog(sdk.Dir());
-    sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
-    Start();
-    uint64_t hCam = 0;
-    ASSERT_EQ(OpenCamera(&hCam), 0u);
-    const std::string good = sdk.Dir() + "/good.txt";
-    const std::string running = sdk.Dir() + "/running.txt";
-    ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
-    ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
-
     // A running acquisition would hold Width (the camera answers busy) and so fail every
     // later load of the good file.
+    const std::string running = sdk.Dir() + "/running.txt";
     std::ofstream(running) << ReadFile(good) << "AcquisitionStart\t1\nAcquisitionStart 1\nAcquisitionStart\n"
                            << "UserSetLoad\t1\nWidth\t480\n";
     EXPECT_EQ(UC_Cam_LoadParameter(hCam, running.c_str(), false), 0u);
@@ -255,16 +266,8 @@ TEST_F(SimCamera, FileThatRunsACommandLoadsWithoutRunningIt)
     EXPECT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 320, true), 0u);
     EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
     EXPECT_EQ(IntValue(hCam, "Width"), 640);
-
-    ASSERT_EQ(UC_Sys_Terminate(), 0u);
-    if (logged) {
-        std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
-        for (const char* line : {"  LoadParameter skipped AcquisitionStart: a feature file does not run commands\n",
-                                 "  LoadParameter skipped UserSetLoad: a feature file does not run commands\n"}) {
-            EXPECT_NE(log.find(line), std::string::npos) << log;
-            EXPECT_EQ(log.find(line), log.rfind(line)) << "once per command: " << log;
-        }
-    }
+    ExpectLoggedOnce({"  LoadParameter skipped AcquisitionStart: a feature file does not run commands\n",
+                      "  LoadParameter skipped UserSetLoad: a feature file does not run commands\n"});
 }
 
 TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
