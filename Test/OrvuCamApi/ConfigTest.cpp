@@ -136,6 +136,8 @@ TEST_F(ConfigTest, ApiLogInMemoryIsWrittenOutWithItsHeader)
     if (!DiskHasRoomForLogs())
         GTEST_SKIP() << "too little free disk space for the log module";
     terminateAtEnd = false;
+    EXPECT_EQ(Log_InitializeMem(0xFFFFFFFF, 1), 13u);  // beyond the ring's bound
+    EXPECT_FALSE(g_bUniLogInit);
     ASSERT_EQ(Log_InitializeMem(65536, 1), 0u);
     EXPECT_EQ(Log_InitializeMem(65536, 1), 2u);
     EXPECT_TRUE(g_bUniLogInit);

@@ -1,6 +1,7 @@
 // System and camera functions on the real camera library and the simulated cameras:
 // start and stop cycles, two cameras, unloading, the last GenICam error, lower logs.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <thread>
@@ -147,11 +148,21 @@ TEST_F(SysTest, CameraLibraryLogRunsThroughThePassThroughs)
     if (!DiskHasRoomForLogs())
         GTEST_SKIP() << "too little free disk space for the log module";
     Start();
+    // A ring beyond the bound starts nothing below, so there is no ring to write out.
+    const std::string dump = sdk.Dir() + "/camlib-dump.txt";
+    const std::string transportDump = sdk.Dir() + "/transport-dump.txt";
+    EXPECT_EQ(Log_InitializeMemCamEx(1, 0xFFFFFFFF, 0), 0u);
+    EXPECT_EQ(Log_InitializeMemEx(1, 0xFFFFFFFF, 0), 0u);
+    EXPECT_EQ(Log_OutMemToFileCamEx(1, dump.c_str()), 0u);
+    EXPECT_EQ(Log_OutMemToFileEx(1, transportDump.c_str()), 0u);
+    struct stat st;
+    EXPECT_NE(stat(dump.c_str(), &st), 0);
+    EXPECT_NE(stat(transportDump.c_str(), &st), 0);
+
     EXPECT_EQ(Log_InitializeMemCamEx(1, 65536, 0), 0u);
     EXPECT_EQ(Log_InitializeMemCamEx(1, 65536, 0), 0u);  // already running below: still 0
     CAM_HANDLE hCam = Open(0);
     EXPECT_EQ(Log_WriteCamEx(1, 1, "application note"), 0u);
-    const std::string dump = sdk.Dir() + "/camlib-dump.txt";
     EXPECT_EQ(Log_OutMemToFileCamEx(1, dump.c_str()), 0u);
     const std::string text = ReadFile(dump);
     EXPECT_NE(text.find("OrvuU3vCamApi Ver.: "), std::string::npos);

@@ -3,7 +3,10 @@
 // correction lines.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -201,19 +204,46 @@ TEST_F(SimFeatureFiles, SaveThatCannotWriteTheWholeFileKeepsTheEarlierFile)
     EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{});
 }
 
-TEST_F(SimCamera, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
-{
-    const bool logged = EnoughDiskForLog(sdk.Dir());
-    sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
-    Start();
-    uint64_t hCam = 0;
-    ASSERT_EQ(OpenCamera(&hCam), 0u);
-    const std::string good = sdk.Dir() + "/good.txt";
-    const std::string locking = sdk.Dir() + "/locking.txt";
-    ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
-    ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
+namespace {
 
+// One camera whose library log goes to a file, with a good feature file saved at Width 640.
+class LoggedLoads : public SimCamera {
+protected:
+    void SetUp() override
+    {
+        logged = EnoughDiskForLog(sdk.Dir());
+        sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
+        Start();
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+        ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
+        ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
+    }
+
+    // Terminates the library and checks that its log holds each line once (nothing is
+    // checked when the disk is too full for the log).
+    void ExpectLoggedOnce(const std::vector<std::string>& lines)
+    {
+        ASSERT_EQ(UC_Sys_Terminate(), 0u);
+        if (!logged)
+            return;
+        const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+        for (const std::string& line : lines) {
+            EXPECT_NE(log.find(line), std::string::npos) << line << log;
+            EXPECT_EQ(log.find(line), log.rfind(line)) << line << log;
+        }
+    }
+
+    bool logged = false;
+    uint64_t hCam = 0;
+    const std::string good = sdk.Dir() + "/good.txt";
+};
+
+}  // namespace
+
+TEST_F(LoggedLoads, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
+{
     // Width is one of the features the lock holds.
+    const std::string locking = sdk.Dir() + "/locking.txt";
     std::ofstream(locking) << "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n"
                               "# \nTLParamsLocked\t1\nWidth\t480\n";
     EXPECT_EQ(UC_Cam_LoadParameter(hCam, locking.c_str(), false), 0u);
@@ -221,13 +251,121 @@ TEST_F(SimCamera, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
     EXPECT_EQ(IntValue(hCam, "Width"), 480);
     EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
     EXPECT_EQ(IntValue(hCam, "Width"), 640);
+    ExpectLoggedOnce({"  LoadParameter skipped TLParamsLocked: a feature file does not change the lock\n"});
+}
 
-    ASSERT_EQ(UC_Sys_Terminate(), 0u);
-    if (logged) {
-        std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
-        EXPECT_NE(log.find("  LoadParameter skipped TLParamsLocked: a feature file does not change the lock\n"),
-                  std::string::npos)
-            << log;
+TEST_F(LoggedLoads, FileThatRunsACommandLoadsWithoutRunningIt)
+{
+    // A running acquisition would hold Width (the camera answers busy) and so fail every
+    // later load of the good file.
+    const std::string running = sdk.Dir() + "/running.txt";
+    std::ofstream(running) << ReadFile(good) << "AcquisitionStart\t1\nAcquisitionStart 1\nAcquisitionStart\n"
+                           << "UserSetLoad\t1\nWidth\t480\n";
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, running.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(hCam, "Width"), 480);
+    EXPECT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 320, true), 0u);
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(hCam, "Width"), 640);
+    ExpectLoggedOnce({"  LoadParameter skipped AcquisitionStart: a feature file does not run commands\n",
+                      "  LoadParameter skipped UserSetLoad: a feature file does not run commands\n"});
+}
+
+TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
+{
+    SetInt(first, "Width", 640);
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    const std::string good = ReadFile(file);
+    const std::string body = good.substr(good.find("# {"));
+    const std::string large = sdk.Dir() + "/large.txt";
+    std::string padded = body + "Width\t480\n";
+    const std::string comment = "# " + std::string(97, '-') + "\n";
+    while (padded.size() <= (16u << 20))
+        padded += comment;
+    const struct {
+        const char* what;
+        std::string name;
+        std::string text;  // written to the name when not empty
+    } cases[] = {
+        {"a file of more than 16 MiB", large, padded},
+        {"a line of more than 64 KiB", large, body + "DeviceUserID\t" + std::string(64 << 10, 'x') + "\nWidth\t480\n"},
+        {"an endless file", "/dev/zero", ""},
+    };
+    for (const auto& c : cases) {
+        if (!c.text.empty())
+            std::ofstream(c.name, std::ios::binary) << c.text;
+        EXPECT_EQ(UC_Cam_LoadParameter(first, c.name.c_str(), false), 13u) << c.what;
+        EXPECT_EQ(IntValue(first, "Width"), 640) << c.what;
+    }
+    SetInt(first, "Width", 320);
+    EXPECT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(first, "Width"), 640);
+}
+
+TEST_F(SimFeatureFiles, SaveThroughALinkReplacesTheFileItNames)
+{
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    const std::string saved = ReadFile(file);
+    const std::string folder = sdk.Dir() + "/real";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it says; the first is saved to
+        std::string target;
+        bool exists;
+    } cases[] = {
+        {"a relative link into another folder", {{"link", "real/target"}}, "real/target", true},
+        {"an absolute link", {{"link", folder + "/target"}}, "real/target", true},
+        {"a link to a link", {{"link", "real/inner"}, {"real/inner", "target"}}, "real/target", true},
+        {"a link to a file not made yet", {{"link", "real/new"}}, "real/new", false},
+    };
+    for (const auto& c : cases) {
+        const std::string target = sdk.Dir() + "/" + c.target;
+        if (c.exists)
+            std::ofstream(target) << "the earlier file\n";
+        for (const auto& link : c.links)
+            ASSERT_EQ(symlink(link.second.c_str(), (sdk.Dir() + "/" + link.first).c_str()), 0) << c.what;
+        const std::string name = sdk.Dir() + "/" + c.links.front().first;
+        EXPECT_EQ(UC_Cam_SaveParameter(first, name.c_str()), 0u) << c.what;
+        for (const auto& link : c.links) {
+            char text[4096] = {};
+            EXPECT_EQ(readlink((sdk.Dir() + "/" + link.first).c_str(), text, sizeof text - 1),
+                      ssize_t(link.second.size()))
+                << c.what << ": the link stays";
+            EXPECT_EQ(text, link.second) << c.what;
+        }
+        EXPECT_TRUE(ReadFile(target) == saved) << c.what;
+        EXPECT_TRUE(ReadFile(name) == saved) << c.what << ": read through the link";
+        // Only the links and their target, no temporary file, in either folder.
+        std::vector<std::string> names = FilesIn(folder);
+        for (const std::string& other : StrayFiles(sdk.Dir()))
+            if (other != "real")
+                names.push_back(other);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (const auto& link : c.links)
+            expected.push_back(link.first.substr(link.first.rfind('/') + 1));
+        expected.push_back(c.target.substr(c.target.rfind('/') + 1));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.what;
+        for (const auto& link : c.links)
+            unlink((sdk.Dir() + "/" + link.first).c_str());
+        unlink(target.c_str());
+    }
+
+    // A loop of links names no file: nothing is written.
+    ASSERT_EQ(symlink("loop", (sdk.Dir() + "/loop").c_str()), 0);
+    EXPECT_EQ(UC_Cam_SaveParameter(first, (sdk.Dir() + "/loop").c_str()), 0xFFFFFFFFu);
+}
+
+TEST_F(SimFeatureFiles, SaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    for (mode_t mode : {0600, 0640, 0666}) {
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
     }
 }
 

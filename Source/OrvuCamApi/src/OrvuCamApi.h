@@ -72,6 +72,9 @@ enum : uint32_t { CAM_INIT_U3V = 1, CAM_INIT_GEV = 2, CAM_INIT_ALL = 0xFFFF };
 
 extern "C" {
 CAMAPI_EXPORT CAM_API_STATUS Sys_Initialize(uint32_t uiCamTypeFlags);
+// Closes every camera and unloads the lower libraries. Call it only when no other thread is
+// inside a camera API call: the libraries take no lock against that, and what such a call
+// uses is freed under it.
 CAMAPI_EXPORT CAM_API_STATUS Sys_Terminate();
 CAMAPI_EXPORT CAM_API_STATUS Sys_GetInformation(CAM_SYSTEM_INFO* pInfo);
 CAMAPI_EXPORT CAM_API_STATUS Sys_GetNumOfCameras(uint32_t* puiNum);
@@ -144,6 +147,10 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_OpenFromInfo(const char* pszSerialNumber, const
                                               uint32_t eAccessMode);
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetInformation(CAM_HANDLE hCam, uint32_t uiCamIdx, CAM_INFO* pInfo);
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetU3vInformationEx(CAM_HANDLE hCam, uint32_t uiCamIdx, CAM_U3V_INFO_EX* pInfo);
+// Both close the camera in the camera library with its streams, event channels and node
+// handles (Cam_ResetPort resets the port first). Call them only when no other thread is inside
+// a call on this camera or on one of its streams, events or nodes: the handle is not locked
+// against that, and what such a call uses is freed under it.
 CAMAPI_EXPORT CAM_API_STATUS Cam_Close(CAM_HANDLE hCam);
 CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPort(CAM_HANDLE hCam);
 // Sizes are counts of 32-bit words.
@@ -201,6 +208,8 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_EnqueueRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT
 CAMAPI_EXPORT CAM_API_STATUS Evt_DequeueRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT_REQUEST_HANDLE* phRequest,
                                                 CAM_EVENT_INFO* pInfo);
 CAMAPI_EXPORT CAM_API_STATUS Evt_FlushWaitQueue(CAM_EVENT_HANDLE hEvt);
+// Call it only when no other thread is inside a call on this event handle: the handle is not
+// locked against that, and what such a call uses is freed under it.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Close(CAM_EVENT_HANDLE hEvt);
 }
 
@@ -210,6 +219,9 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_Close(CAM_EVENT_HANDLE hEvt);
 
 // The API's own log. Levels: 0 DEBUG, 1 INFO, 2 WARN, 3 ERROR, 4 FATAL.
 extern "C" {
+// A memory ring of uiSize bytes, 1 to 64 MiB (67108864); any other size gives
+// CAM_API_STS_INVALID_PARAMETER. The same bound holds for the two lower logs (and for a
+// MEMORY log in the configuration file).
 CAMAPI_EXPORT uint32_t Log_InitializeMem(uint32_t uiSize, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_InitializeFile(const char* pszPath, bool bAppend, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_Terminate();
@@ -449,7 +461,9 @@ extern "C" {
 // uiMaxPacketSize 0 takes the camera's default. hSignal (or 0) is set for each completed request.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
                                        CAM_STRM_HANDLE* phStrm, uint32_t uiMaxPacketSize);
-// Both models.
+// Both models. Call it only when no other thread is inside a call on this stream (and never
+// from its callbacks): the handle is not locked against that, and what such a call uses is
+// freed under it.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Close(CAM_STRM_HANDLE hStrm);
 CAMAPI_EXPORT CAM_API_STATUS Strm_Start(CAM_STRM_HANDLE hStrm, uint32_t eAcqMode);
 CAMAPI_EXPORT CAM_API_STATUS Strm_Stop(CAM_STRM_HANDLE hStrm);

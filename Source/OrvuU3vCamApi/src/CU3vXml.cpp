@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <new>
 #include <string>
@@ -519,13 +519,26 @@ uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
         char serial[32];
         bool haveModel = ReadCameraText(m_hCam, 2, model);
         bool haveSerial = ReadCameraText(m_hCam, 6, serial);
-        std::ifstream file(fileName);
-        bool droppedLock = false;
+        std::string content;
+        if (!ReadFeatureFile(fileName, &content)) {
+            _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter refused %s: more than %zu bytes or a line of more than %zu\n",
+                           fileName, kFeatureFileMaxBytes, kFeatureFileMaxLineBytes);
+            return U3V_CAM_API_STS_INVALID_PARAMETER;
+        }
+        std::istringstream file(content);
+        content = std::string();
+        auto isCommand = [this](const std::string& name) {
+            return dynamic_cast<GenApi::ICommand*>(GetNodeMap()->GetNode(name.c_str())) != nullptr;
+        };
+        FeatureFileSkips skips;
         std::string text = FilterFeatureFile(file, haveModel ? model : nullptr, haveSerial ? serial : nullptr,
-                                             bEnableDPC, &droppedLock);
-        if (droppedLock)
+                                             bEnableDPC, isCommand, &skips);
+        if (skips.lock)
             _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter skipped %s: a feature file does not change the lock\n",
                            kFeatureFileLockName);
+        for (const std::string& command : skips.commands)
+            _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter skipped %s: a feature file does not run commands\n",
+                           command.c_str());
         GenApi::CFeatureBag bag;
         bag.FromString(text);
         status = bag.LoadFromBag(GetNodeMap(), true, &errors) ? U3V_CAM_API_STS_SUCCESS

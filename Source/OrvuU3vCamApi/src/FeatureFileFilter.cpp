@@ -1,5 +1,12 @@
 #include "FeatureFileFilter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -21,13 +28,76 @@ std::string FeatureName(const std::string& line)
     return name;
 }
 
+// Closes the descriptor when the read ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
-std::string FilterFeatureFile(std::istream& in, const char* model, const char* serial, bool bEnableDPC,
-                              bool* pDroppedLock)
+bool ReadFeatureFile(const char* fileName, std::string* pText)
 {
-    if (pDroppedLock != nullptr)
-        *pDroppedLock = false;
+    pText->clear();
+    FileDescriptor file(open(fileName, O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return true;
+    struct stat st;
+    if (fstat(file.get(), &st) != 0)
+        return true;
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kFeatureFileMaxBytes)
+        return false;
+    if (S_ISREG(st.st_mode))
+        pText->reserve(static_cast<size_t>(st.st_size));
+    size_t lineLength = 0;  // bytes of the current line so far
+    char chunk[16384];
+    for (;;) {
+        ssize_t n = read(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            break;
+        if (n < 0) {
+            pText->clear();  // a folder, a failing disk: read as nothing rather than a part
+            return true;
+        }
+        const char* end = chunk + n;
+        for (const char* at = chunk; at < end;) {
+            const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            lineLength += static_cast<size_t>((feed != nullptr ? feed : end) - at);
+            if (lineLength > kFeatureFileMaxLineBytes) {
+                pText->clear();
+                return false;
+            }
+            if (feed == nullptr)
+                break;
+            lineLength = 0;
+            at = feed + 1;
+        }
+        if (pText->size() + static_cast<size_t>(n) > kFeatureFileMaxBytes) {
+            pText->clear();
+            return false;
+        }
+        pText->append(chunk, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string FilterFeatureFile(std::istream& in, const char* model, const char* serial, bool bEnableDPC,
+                              const std::function<bool(const std::string& name)>& isCommand, FeatureFileSkips* pSkips)
+{
+    FeatureFileSkips skips;
     std::string text;
     std::string line;
     int matches = 0;
@@ -57,13 +127,20 @@ std::string FilterFeatureFile(std::istream& in, const char* model, const char* s
             continue;
         if (Holds(line, "DPC") && !(matches == 4 && bEnableDPC))
             continue;
-        if (FeatureName(line) == kFeatureFileLockName) {
-            if (pDroppedLock != nullptr)
-                *pDroppedLock = true;
+        const std::string name = FeatureName(line);
+        if (name == kFeatureFileLockName) {
+            skips.lock = true;
+            continue;
+        }
+        if (isCommand && isCommand(name)) {
+            if (std::find(skips.commands.begin(), skips.commands.end(), name) == skips.commands.end())
+                skips.commands.push_back(name);
             continue;
         }
         text += line;
         text += '\n';
     }
+    if (pSkips != nullptr)
+        *pSkips = std::move(skips);
     return text;
 }

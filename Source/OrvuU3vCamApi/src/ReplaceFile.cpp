@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -39,20 +39,43 @@ int CreateNewFileBeside(const std::string& target, std::string* pName)
     return -1;
 }
 
+// The file that the path names once its links are followed, as opening it would follow
+// them: the last link may name a file that does not exist yet. Empty for a loop of links.
+std::string FollowLinks(std::string path)
+{
+    for (int depth = 0; depth < 40; ++depth) {  // the kernel's own limit
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char link[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof link)
+            return std::string();
+        std::string next(link, static_cast<size_t>(length));
+        // A relative link starts from the folder that holds it.
+        size_t slash = path.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos)
+            next = path.substr(0, slash + 1) + next;
+        path = next;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 bool ReplaceFile(const char* path, const std::string& text)
 {
-    std::string target(path);
-    struct stat st;
-    char resolved[PATH_MAX];
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved) != nullptr)
-        target = resolved;
+    const std::string target = FollowLinks(path);
+    if (target.empty())
+        return false;
     std::string temporary;
     int fd = CreateNewFileBeside(target, &temporary);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    // An existing file keeps its permissions, as it would if it were written over in place.
+    struct stat st;
+    bool ok = stat(target.c_str(), &st) != 0 || fchmod(fd, st.st_mode & 0777) == 0;
+    ok = ok && WriteAll(fd, text) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok)

@@ -184,6 +184,8 @@ TEST_F(LogModuleTest, StartStopAndStateErrors)
     EXPECT_FALSE(log_.IsActive());
 
     // A second start is refused and keeps the first settings.
+    ASSERT_EQ(log_.InitializeMem(LogModule::kMaxRingSize, LOG_LEVEL_DEBUG), 0u);  // the largest ring
+    ASSERT_EQ(log_.Terminate(), 0u);
     ASSERT_EQ(log_.InitializeMem(256, LOG_LEVEL_WARN), 0u);
     EXPECT_EQ(log_.InitializeMem(1024, LOG_LEVEL_DEBUG), kLogStsAlreadyInitialized);
     EXPECT_EQ(log_.InitializeFile(file.c_str(), false, LOG_LEVEL_DEBUG), kLogStsAlreadyInitialized);
@@ -252,7 +254,9 @@ TEST_F(LogModuleTest, EachLibraryInstanceUsesItsOwnNamesAndCodes)
     for (const Case& c : cases) {
         std::atomic<bool> exportedFlag{false};
         LogModule log(*c.names, &exportedFlag);
-        EXPECT_EQ(log.InitializeMem(0, 0), c.badParameter);
+        for (uint32_t size : {0u, LogModule::kMaxRingSize + 1, 0xFFFFFFFFu})
+            EXPECT_EQ(log.InitializeMem(size, 0), c.badParameter) << size;
+        EXPECT_FALSE(exportedFlag.load());
         ASSERT_EQ(log.InitializeMem(128, 0), 0u);
         EXPECT_TRUE(exportedFlag.load());
         EXPECT_EQ(log.Write(9, "x"), c.badParameter);

@@ -41,6 +41,9 @@ public:
     static constexpr uint32_t kMaxTextLength = 254;   // library and application lines
     static constexpr uint32_t kMaxRawMemoryBytes = 512;  // raw text into the ring
     static constexpr uint32_t kMaxPathLength = 4095;
+    // Largest memory ring: some hundred thousand lines, allocated and zeroed at the start
+    // within a fraction of a second. Larger sizes are refused as a bad parameter.
+    static constexpr uint32_t kMaxRingSize = 64u << 20;  // 64 MiB
 
     // `activeFlag` is the library's exported flag (nullptr: the module keeps its own). Both
     // must outlive the module.
@@ -51,10 +54,10 @@ public:
     LogModule& operator=(const LogModule&) = delete;
 
     // Bodies of the library's exported log functions. Results: 0; 2 when a start finds the log
-    // running; the instance's bad-parameter code for size 0, a NULL path, a level above FATAL or
-    // a folder that cannot be made; its no-memory code when the ring cannot be allocated or the
-    // disk holds less than minFreeKiB; 0xFFFFFFFF when stopped, in the wrong mode, or when the
-    // file cannot be opened (10 tries) or written.
+    // running; the instance's bad-parameter code for size 0 or above kMaxRingSize, a NULL path,
+    // a level above FATAL or a folder that cannot be made; its no-memory code when the ring
+    // cannot be allocated or the disk holds less than minFreeKiB; 0xFFFFFFFF when stopped, in
+    // the wrong mode, or when the file cannot be opened (10 tries) or written.
     uint32_t InitializeMem(uint32_t size, uint32_t level);
     uint32_t InitializeFile(const char* path, bool append, uint32_t level);  // append false empties
     uint32_t Terminate();
