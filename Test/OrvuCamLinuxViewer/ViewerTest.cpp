@@ -548,7 +548,7 @@ void ViewerTest::snapshotNaming()
     QVERIFY(s.logText().endsWith("Cannot save a file."));
 }
 
-// Frames whose received size does not match the geometry read at start are not shown.
+// Frames shorter than the geometry read at start are not shown.
 void ViewerTest::framesOfOtherSizeSkipped()
 {
     ViewerSession s(Cameras("Mono8"));
@@ -556,9 +556,11 @@ void ViewerTest::framesOfOtherSizeSkipped()
     QVERIFY(s.openCamera());
     s.sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault")(0, CAMSIM_STREAM_SHORT_PAYLOAD, 1000000,
                                                                            512);
+    const uint64_t sent = s.framesSent();
     s.action("actionStart")->trigger();
-    // The display thread has looked at several frames and let each go.
-    QVERIFY(QTest::qWaitFor([&] { return w.dispThread()->framesExamined() >= 3; }, 20000));
+    // Several short frames have gone out (the stream reports them incomplete) and the display
+    // thread has passed over them, showing none.
+    QVERIFY(QTest::qWaitFor([&] { return s.framesSent() >= sent + 3; }, 20000));
     QVERIFY(s.waitForDisplayPasses(2));
     QVERIFY(w.capturedImage().isNull());
     s.sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault")(0, CAMSIM_STREAM_SHORT_PAYLOAD, 0, 0);
