@@ -139,6 +139,18 @@ TEST_F(EvtTest, ACallersTransferSizeIsUsedAsItIs)
     // More than the camera sends is refused.
     size = 1025;
     EXPECT_EQ(Evt_Open(hCam, &hEvt, &size, 0), CAM_API_STS_INVALID_PARAMETER);
+    // So is less than the 12-byte header of every event, with a note that says why; the
+    // header alone is enough.
+    const bool logging = StartApiLog();
+    size = 11;
+    EXPECT_EQ(Evt_Open(hCam, &hEvt, &size, 0), CAM_API_STS_INVALID_PARAMETER);
+    if (logging) {
+        EXPECT_NE(ApiLog().find("Evt_Open: maximum event size 11 is below the 12-byte event header."),
+                  std::string::npos);
+    }
+    size = 12;
+    ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, 0), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
     size = 0;
     EXPECT_EQ(Evt_Open(0x1234, &hEvt, &size, 0), CAM_API_STS_INVALID_CAMERA_HANDLE);
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr uint64_t kSharpness = 0x2040A0;   // integer block, N = D = 1, raw 0..15
 constexpr uint64_t kExposure = 0x204020;    // float, microseconds, N = 1, D = 10^6
 constexpr uint64_t kHue = 0x205020;         // float, N = 1, D = 10, raw -1800..1800
+constexpr uint64_t kGamma = 0x204080;       // float, N = 1, D = 100, raw 25..400
 constexpr uint64_t kTimerDuration = 0x20A060;
 constexpr uint64_t kGain = 0x204060;        // modes Manual, Auto, AutoOnce
 constexpr uint64_t kTriggerSource = 0x207060;
@@ -40,6 +41,8 @@ TEST_F(FeatureBlock, IntegerBlockScalesStepsAndRefusesBeforeWriting)
     EXPECT_EQ(hi, 30u);
     SetReg(kSharpness + kValue, 0);
     ASSERT_EQ(SetCamSharpness(hCam, 10), 0u);
+    EXPECT_EQ(Reg(kSharpness + kValue), 5u);
+    EXPECT_EQ(SetCamSharpness(hCam, 11), CAM_API_STS_INVALID_PARAMETER);  // no raw value reads back as 11
     EXPECT_EQ(Reg(kSharpness + kValue), 5u);
 
     Override(kSharpness + kN, 4);  // N = D = 4: the step of the raw value
@@ -128,6 +131,22 @@ TEST_F(FeatureBlock, FloatBlockRoundsInMicrosecondsAndRefusesWhatIsNotANumber)
     EXPECT_DOUBLE_EQ(hi, 2000000.0);
     ASSERT_EQ(SetCamTimerDuration(hCam, 1500000.0), 0u);
     EXPECT_EQ(Reg(kTimerDuration + kValue), 1u);
+}
+
+TEST_F(FeatureBlock, FloatBlockWithANegativeScaleTakesNoValue)
+{
+    // N = -1, D = 1, raw 0..100: the range runs from 0 down to -100.
+    Override(kGamma + kN, 0xFFFFFFFF);
+    Override(kGamma + kD, 1);
+    Override(kGamma + kMin, 0);
+    Override(kGamma + kMax, 100);
+    SetReg(kGamma + kValue, 100);
+    for (double v : {-50.0, 50.0, 0.0, -100.0})
+        EXPECT_EQ(SetCamGamma(hCam, v), CAM_API_STS_INVALID_PARAMETER) << v;
+    EXPECT_EQ(Writes(kGamma + kValue), 0u);
+    double gamma = 0;
+    ASSERT_EQ(GetCamGamma(hCam, &gamma), 0u);
+    EXPECT_DOUBLE_EQ(gamma, -100.0);
 }
 
 TEST_F(FeatureBlock, ControlModesOnlyTheDefinedOnesTheInquiryAllows)

@@ -97,6 +97,37 @@ TEST(IidcConversion, IntegerWritesCheckRangeAndStepOnTheRawValue)
     }
 }
 
+// A scaled write is the exact inverse of the read: the raw value it writes reads back as the
+// value written, and a value that no raw value reads back as is refused, not truncated.
+TEST(IidcConversion, ScaledIntegerWritesAreTheExactInverseOfTheRead)
+{
+    struct Case {
+        uint32_t n, d;
+        int32_t min, max;
+        int64_t value;
+        CAM_API_STATUS status;
+        int32_t raw;
+    } cases[] = {
+        {2, 1, 0, 100, 11, kBad, 0},                     // off the scale: raw 5 reads back as 10
+        {1, 2, 0, 100, 3, kOk, 6},
+        {3, 2, 0, 100, 6, kOk, 4},
+        {3, 2, 0, 100, 5, kBad, 0},                      // raw 3 reads 4, raw 4 reads 6
+        {0xFFFFFFFE, 1, -15, 15, 10, kOk, -5},           // N = -2: raw -5 reads back as 10
+        {0xFFFFFFFE, 1, -15, 15, 11, kBad, 0},
+        {0xFFFFFFFE, 1, 0, 15, 10, kBad, 0},             // raw -5 below the minimum
+        {2, 0xFFFFFFFF, -15, 15, 4, kOk, -2},            // D = -1
+        {0x80000000, 0x80000001, -15, 15, 1, kBad, 0},
+        {0x10000, 0x20000, 0, 0x20000, 0x8000, kOk, 0x10000},  // D x value is 2^32, not wrapped to 0
+        {2, 1, 0, INT32_MAX, 0xFFFFFFFEll, kBad, 0},     // a value beyond what a read can give
+    };
+    for (const Case& c : cases) {
+        int32_t raw = -77;
+        EXPECT_EQ(IidcRawFromInt(Block(c.n, c.d, c.min, c.max), c.value, false, raw), c.status)
+            << std::hex << c.n << "/" << c.d << " " << std::dec << c.value;
+        EXPECT_EQ(raw, c.status == kOk ? c.raw : -77) << c.value;
+    }
+}
+
 TEST(IidcConversion, FloatReadsInMicroseconds)
 {
     EXPECT_DOUBLE_EQ(IidcFloatFromRaw(Block(1, 1000000, 0, 0), 1500, true), 1500.0);
@@ -131,6 +162,16 @@ TEST(IidcConversion, FloatWritesRoundRefuseAndNeverConvertOutOfRange)
         {Block(5, 5, 0, 100), false, 7.0, kBad, 0},                  // off the step
         {Block(5, 5, 0, 100), false, 10.0, kOk, 10},
         {Block(1, 10, 0, 100), false, 10.01, kBad, 0},               // above the range
+        // The range runs from N x min / D to N x max / D; N / D negative turns it round, and
+        // such a block takes no value (nothing is written).
+        {Block(0xFFFFFFFF, 1, 0, 100), false, -50.0, kBad, 0},
+        {Block(0xFFFFFFFF, 1, 0, 100), false, 50.0, kBad, 0},
+        {Block(1, 0xFFFFFFFF, 0, 100), false, -50.0, kBad, 0},
+        {Block(0xFFFFFFFF, 1, -100, 0), false, 50.0, kBad, 0},
+        {Block(0xFFFFFFFF, 1, -100, 100), false, 0.0, kBad, 0},
+        {Block(0xFFFFFFFF, 0xFFFFFFFE, 0, 100), false, 25.0, kOk, 50},  // N and D negative: in order
+        {Block(0xFFFFFFFF, 0xFFFFFFFE, 0, 100), false, 50.5, kBad, 0},
+        {Block(0xFFFFFFFF, 1, -7, -7), false, 7.0, kOk, -7},          // one value: lo = hi
     };
     for (const Case& c : cases) {
         int32_t raw = -77;

@@ -167,10 +167,12 @@ TEST_F(FeatureNode, NameTracesAreBoundedAndShowANullSize)
         GTEST_SKIP() << "disk too full for the log";
     const std::string longName(1000, 'q');
     EXPECT_EQ(SetCamUserDefinedName(hCam, longName.c_str()), CAM_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(SetCamUserDefinedName(0, longName.c_str()), CAM_API_STS_INVALID_CAMERA_HANDLE);
     EXPECT_EQ(GetCamUserDefinedName(hCam, nullptr, nullptr), CAM_API_STS_INVALID_PARAMETER);
     const std::string log = ApiLog();
     EXPECT_NE(log.find(", *puiSize=NULL"), std::string::npos);
     EXPECT_NE(log.find("pszName=qqqq"), std::string::npos);
+    EXPECT_NE(log.find("hCam=0x0, pszName=" + std::string(201, 'q')), std::string::npos);  // cut with the line
     EXPECT_EQ(log.find(std::string(256, 'q')), std::string::npos);
 }
 

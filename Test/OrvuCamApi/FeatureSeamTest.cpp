@@ -123,8 +123,9 @@ TEST_F(FeatureSecondKind, CommandsWaitUntilDoneAndTimeOutWhenNever)
 
 namespace {
 
-// A camera that names its pixel format by coding and size, and two of its test patterns on the
-// older node, with no TestImageSelector. Its registers are the simulator's plain memory.
+// A camera that names its pixel format by coding and size, two of its test patterns on the
+// older node, with no TestImageSelector, and its exposure control on the older
+// ExposureTimeControl, with no ExposureAuto. Its registers are the simulator's plain memory.
 const char kOlderNodesDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
 <RegisterDescription ModelName="OlderNodes" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
   SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
@@ -132,7 +133,7 @@ const char kOlderNodesDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
   VersionGuid="11111111-2222-3333-4444-777777777777" xmlns="http://www.genicam.org/GenApi/Version_1_1">
   <Category Name="Root">
     <pFeature>PixelFormat</pFeature><pFeature>PixelCoding</pFeature><pFeature>PixelSize</pFeature>
-    <pFeature>TestPattern</pFeature>
+    <pFeature>TestPattern</pFeature><pFeature>ExposureTimeControl</pFeature>
   </Category>
   <Enumeration Name="PixelFormat">
     <EnumEntry Name="Mono8"><Value>17301505</Value></EnumEntry>
@@ -158,6 +159,12 @@ const char kOlderNodesDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <EnumEntry Name="GreyB"><Value>2</Value></EnumEntry>
     <pValue>TestPatternReg</pValue>
   </Enumeration>
+  <Enumeration Name="ExposureTimeControl">
+    <EnumEntry Name="Manual"><Value>1</Value></EnumEntry>
+    <EnumEntry Name="Auto"><Value>2</Value></EnumEntry>
+    <EnumEntry Name="Once"><Value>3</Value></EnumEntry>
+    <pValue>ExposureTimeControlReg</pValue>
+  </Enumeration>
   <IntReg Name="PixelFormatReg"><Address>0x10000000</Address><Length>4</Length><AccessMode>RW</AccessMode>
     <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
   <IntReg Name="PixelCodingReg"><Address>0x10000004</Address><Length>4</Length><AccessMode>RW</AccessMode>
@@ -166,12 +173,14 @@ const char kOlderNodesDescription[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
   <IntReg Name="TestPatternReg"><Address>0x1000000C</Address><Length>4</Length><AccessMode>RW</AccessMode>
     <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <IntReg Name="ExposureTimeControlReg"><Address>0x10000010</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
   <Port Name="Device"/>
 </RegisterDescription>
 )";
 
 constexpr uint64_t kPixelFormatReg = 0x10000000, kPixelCodingReg = 0x10000004, kPixelSizeReg = 0x10000008,
-                   kTestPatternReg = 0x1000000C;
+                   kTestPatternReg = 0x1000000C, kExposureTimeControlReg = 0x10000010;
 
 }  // namespace
 
@@ -239,5 +248,29 @@ TEST_F(FeatureOlderNodes, GreyPatternsOnTheOlderNode)
     for (const Row& row : rows) {
         EXPECT_EQ(SetCamTestPattern(hCam, row.pattern), row.status) << row.pattern;
         EXPECT_EQ(Reg(kTestPatternReg), row.reg) << row.pattern;
+    }
+}
+
+// Without ExposureAuto the exposure control is read from ExposureTimeControl: its entries of the
+// table as their modes, an entry the table lacks as 0xFFFFFFFF, a failed read as 17.
+TEST_F(FeatureOlderNodes, ExposureControlOnTheOlderNode)
+{
+    TakeAsSecondKind();
+    struct Row {
+        uint32_t reg;
+        CAM_API_STATUS status;
+        uint32_t mode;
+    };
+    const Row rows[] = {
+        {1, 0, CAM_CONTROL_MODE_MANUAL},
+        {2, 0, CAM_CONTROL_MODE_AUTO},
+        {3, CAM_API_STS_UNSUCCESSFUL, 77},    // "Once"
+        {9, CAM_API_STS_NOT_IMPLEMENTED, 77},  // no entry: the read fails
+    };
+    for (const Row& row : rows) {
+        SetReg(kExposureTimeControlReg, row.reg);
+        uint32_t mode = 77;
+        EXPECT_EQ(GetCamExposureTimeControl(hCam, &mode), row.status) << row.reg;
+        EXPECT_EQ(mode, row.mode) << row.reg;
     }
 }

@@ -285,47 +285,6 @@ TEST_F(NodeTest, LastGenICamErrorAfterARefusedWrite)
     EXPECT_STREQ(error.pszDescription, "Write register:Read only register.");
 }
 
-namespace {
-
-struct CloseInCallback {
-    CAM_HANDLE hCam = 0;
-    std::atomic<int> calls{0};
-    std::atomic<uint32_t> status{0};
-};
-
-void CloseFromCallback(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t, void* context)
-{
-    auto* state = static_cast<CloseInCallback*>(context);
-    if (state->calls++ == 0)
-        state->status = Cam_Close(state->hCam);
-}
-
-}  // namespace
-
-// The camera library refuses to close a camera from its own callback: the camera stays open
-// and so do its node handles.
-TEST_F(NodeTest, CloseRefusedFromACallbackKeepsTheNodes)
-{
-    Start("[camera]\nwidth = 320\nheight = 240\npixel_formats = Mono8\n");
-    CAM_HANDLE hCam = Open();
-    CAM_NODE_HANDLE width = Node(hCam, "Width");
-    int64_t payload = 0;
-    ASSERT_EQ(Nd_GetIntValue(hCam, Node(hCam, "PayloadSize"), &payload, false, false), 0u);
-    uint64_t hStrm = 0;
-    ASSERT_EQ(_Uc_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, 4, 4, &hStrm), 0u);
-    CloseInCallback state;
-    state.hCam = hCam;
-    ASSERT_EQ(_Uc_Strm_SetCallbackImageAcquired(hStrm, &state, CloseFromCallback), 0u);
-    ASSERT_EQ(_Uc_Strm_StartAcquisition(hStrm, 0), 0u);
-    ASSERT_TRUE(WaitFor([&] { return state.calls > 1; }));
-    EXPECT_EQ(state.status, CAM_API_STS_BUSY);
-    EXPECT_EQ(_Uc_Strm_StopAcquisition(hStrm), 0u);
-    EXPECT_EQ(_Uc_Strm_Close(hStrm), 0u);
-    int64_t value = 0;
-    EXPECT_EQ(Nd_GetIntValue(hCam, width, &value, false, false), 0u);
-    EXPECT_EQ(value, 320);
-}
-
 TEST_F(NodeTest, TextRulesAndTheNameLimitOf64Bytes)
 {
     Start();

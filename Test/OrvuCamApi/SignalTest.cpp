@@ -1,13 +1,17 @@
 // Signal objects: set, reset and waits, handles that are no live signal, and a close while
-// another thread waits.
+// other threads wait.
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "CamApiTest.h"
+#include "SignalObject.h"
 
 using namespace Orvu;
 
@@ -19,6 +23,26 @@ protected:
 };
 
 void ApplicationSegvHandler(int) {}
+
+pid_t ThisThread()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// Whether thread `tid` of this process sleeps in a system call on the signal record at `h`
+// (the futex of its condition variable), as a thread inside Sys_WaitForSignal does.
+bool SleepsOn(pid_t tid, CAM_SIGNAL_HANDLE h)
+{
+    if (tid == 0)
+        return false;
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    std::string firstArgument;
+    if (!(in >> number >> firstArgument) || number < 0)
+        return false;
+    const uint64_t address = std::stoull(firstArgument, nullptr, 16);
+    return address >= h && address < h + sizeof(_U3V_SIG_HANDLE);
+}
 
 }  // namespace
 
@@ -44,12 +68,19 @@ TEST_F(SignalTest, WaitsWakeOnASetFromAnotherThread)
     CAM_SIGNAL_HANDLE h = 0;
     ASSERT_EQ(Sys_CreateSignal(&h), 0u);
     for (uint32_t timeout : {0xFFFFFFFFu, 60000u}) {
-        std::thread setter([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            Sys_SetSignal(h);
+        std::atomic<pid_t> tid{0};
+        std::atomic<uint32_t> result{~0u};
+        std::thread waiter([&] {
+            tid = ThisThread();
+            result = Sys_WaitForSignal(h, timeout);
         });
-        EXPECT_EQ(Sys_WaitForSignal(h, timeout), 0u);
-        setter.join();
+        // Set only once the waiter sleeps in the wait, so that the set is what wakes it.
+        const bool sleeping = WaitFor([&] { return SleepsOn(tid, h); });
+        EXPECT_EQ(Sys_SetSignal(h), 0u);
+        waiter.join();
+        EXPECT_TRUE(sleeping);
+        EXPECT_EQ(result, 0u) << "timeout " << timeout;
+        EXPECT_EQ(Sys_WaitForSignal(h, 0), CAM_API_STS_TIMEOUT) << "the wake consumed the set";
     }
     EXPECT_EQ(Sys_CloseSignal(h), 0u);
 }
@@ -108,26 +139,24 @@ TEST_F(SignalTest, CloseWakesEveryWaiterAndFreesOnlyAfterThem)
 {
     CAM_SIGNAL_HANDLE h = 0;
     ASSERT_EQ(Sys_CreateSignal(&h), 0u);
-    std::atomic<int> done{0};
+    std::atomic<pid_t> tids[3] = {};
     std::atomic<uint32_t> results[3];
     std::thread waiters[3];
     for (int i = 0; i < 3; ++i) {
         waiters[i] = std::thread([&, i] {
+            tids[i] = ThisThread();
             results[i] = Sys_WaitForSignal(h, i == 0 ? 0xFFFFFFFF : 60000);
-            ++done;
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Close while all three sleep in the wait: each wakes into a record that must still be
+    // there (a record freed under them shows in the address sanitizer's run).
+    const bool sleeping = WaitFor([&] { return SleepsOn(tids[0], h) && SleepsOn(tids[1], h) && SleepsOn(tids[2], h); });
     EXPECT_EQ(Sys_CloseSignal(h), 0u);
-    ASSERT_TRUE(WaitFor([&] { return done == 3; }));
     for (auto& waiter : waiters)
         waiter.join();
-    for (auto& result : results) {
-        uint32_t status = result;
-        // A waiter that had not started waiting yet finds the handle closed; either way it
-        // is refused.
-        EXPECT_EQ(status, CAM_API_STS_UNSUCCESSFUL);
-    }
+    EXPECT_TRUE(sleeping);
+    for (auto& result : results)
+        EXPECT_EQ(result, CAM_API_STS_UNSUCCESSFUL);
     EXPECT_EQ(Sys_SetSignal(h), CAM_API_STS_UNSUCCESSFUL);
 }
 
@@ -195,12 +224,18 @@ TEST_F(SignalTest, OpensRefuseASignalThatIsNotOpen)
     CAM_EVENT_HANDLE hEvt = 0;
     uint32_t eventSize = 0;
     EXPECT_EQ(Evt_Open(hCam, &hEvt, &eventSize, closed), CAM_API_STS_INVALID_PARAMETER);
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+    for (CAM_SIGNAL_HANDLE bad : {closed, madeUp})
+        EXPECT_EQ(Evt_Activate(hEvt, "ExposureEnd", bad), CAM_API_STS_INVALID_PARAMETER);
     for (unsigned char byte : notASignal)
         ASSERT_EQ(byte, 0);
 
-    // A live signal still goes down.
+    // A live signal still goes down; the event was not registered before (a second
+    // registration would be refused).
     CAM_SIGNAL_HANDLE live = 0;
     ASSERT_EQ(Sys_CreateSignal(&live), 0u);
+    EXPECT_EQ(Evt_Activate(hEvt, "ExposureEnd", live), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
     payload = 0;
     ASSERT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, live, 0, 0), 0u);
     EXPECT_EQ(Strm_Close(hStrm), 0u);

@@ -147,6 +147,31 @@ TEST_F(StrmEvtHandleTest, ClosingTheCameraEndsItsStreamAndEventHandles)
     EXPECT_EQ(counts.acquired, atClose);
 }
 
+// The camera library closes a reset camera with its channels itself, so the close that
+// follows the reset finds nothing; the records go all the same.
+TEST_F(StrmEvtHandleTest, ResettingThePortEndsTheCameraAndItsHandles)
+{
+    CAM_STRM_HANDLE hStrm = 0;
+    uint32_t payload = 0;
+    ASSERT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, 0, 4, 0), 0u);
+    CAM_EVENT_HANDLE hEvt = 0;
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+    ASSERT_EQ(Cam_ResetPort(hCam), 0u);
+    CAM_TYPE type = CAM_TYPE_U3V;
+    EXPECT_EQ(GetCamTypeFromCamHandle(hCam, &type), CAM_API_STS_INVALID_CAMERA_HANDLE);
+    EXPECT_EQ(type, CAM_TYPE_NONE);
+    ExpectAll(StreamCalls(hStrm), CAM_API_STS_INVALID_STREAM_HANDLE, "stream");
+    ExpectAll(EventCalls(hEvt), CAM_API_STS_INVALID_EVENT_HANDLE, "event");
+    EXPECT_EQ(Cam_Close(hCam), CAM_API_STS_INVALID_CAMERA_HANDLE);
+
+    // The camera comes back after the reset.
+    uint32_t count = 0;
+    ASSERT_TRUE(WaitFor([&] { return Sys_GetNumOfCameras(&count) == 0 && count == 1; }));
+    hCam = Open();
+    ASSERT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, 0, 4, 0), 0u);
+    EXPECT_EQ(Strm_Close(hStrm), 0u);
+}
+
 TEST_F(StrmEvtHandleTest, TraceLinesOfEachGroup)
 {
     if (!StartApiLog())

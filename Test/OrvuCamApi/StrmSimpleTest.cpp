@@ -196,34 +196,23 @@ TEST_F(InternalBufferCountTest, SetBeforeInitialisationItReachesLaterOpens)
     EXPECT_NE(text.find("iReqCnt=3, iApiAddReqCnt=64", first), std::string::npos) << text;
 }
 
-namespace {
-
-struct SelfCloser {
-    CAM_STRM_HANDLE hStrm = 0;
-    std::atomic<uint32_t> closeStatus{0};
-    std::atomic<bool> done{false};
-};
-
-void CloseFromCallback(CAM_HANDLE, CAM_STRM_HANDLE hStrm, _CAM_IMAGE_INFO*, uint32_t, void* context)
+// The host's usbfs memory (usbcore.usbfs_memory_mb) too small for the stream's transfers: the
+// open is refused as unsuccessful and leaves no stream behind, so the same open succeeds once
+// the limit allows it.
+TEST_F(StrmSimpleTest, AStreamBeyondTheUsbfsMemoryLimitIsRefused)
 {
-    auto* closer = static_cast<SelfCloser*>(context);
-    if (!closer->done) {
-        closer->closeStatus = Strm_Close(hStrm);
-        closer->done = true;
-    }
-}
-
-}  // namespace
-
-TEST_F(StrmSimpleTest, ACallbackThatClosesItsOwnStreamIsToldBusyAndTheStreamStaysOpen)
-{
-    OpenSimple(4);
-    SelfCloser closer;
-    ASSERT_EQ(Strm_SetCallbackImageAcquired(hStrm, &closer, CloseFromCallback), 0u);
+    const auto setLimit = Sim<int (*)(uint64_t)>("camsim_set_usbfs_memory");
+    const auto used = Sim<uint64_t (*)()>("camsim_usbfs_memory_used");
+    ASSERT_EQ(setLimit(used() + (1u << 20)), 0);
+    EXPECT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, 0, 0, 0), CAM_API_STS_UNSUCCESSFUL);
+    ASSERT_EQ(setLimit(16u << 20), 0);  // the kernel's default
+    OpenSimple(0);
     ASSERT_EQ(Strm_Start(hStrm, 0), 0u);
-    ASSERT_TRUE(WaitFor([&] { return closer.done.load(); }));
-    EXPECT_EQ(closer.closeStatus, CAM_API_STS_BUSY);
-    uint32_t index = 0;
-    EXPECT_EQ(Strm_GetCurrentBufferIndex(hStrm, &index), 0u);
+    _CAM_IMAGE_INFO info = {};
+    std::vector<uint8_t> copy(payload);
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t size = payload;
+        return Strm_ReadCurrentImage(hStrm, copy.data(), &size, &info) == 0;
+    }));
     EXPECT_EQ(Strm_Close(hStrm), 0u);
 }

@@ -25,6 +25,7 @@ uint32_t s_wordsDone = 0xFFFFFFFF;
 std::string s_userName = "StubName";
 std::string s_libraryVersion = "1.1.0";
 uint64_t s_nextHandle = 0;
+uint64_t s_nextChannelHandle = 0x70000;
 std::string s_throwIn;
 
 uint32_t Answer(const std::string& call)
@@ -73,6 +74,12 @@ STUB_HOOK void stub_take_journal(char* buffer, size_t size)
 STUB_HOOK void stub_set_next_handle(uint64_t handle)
 {
     s_nextHandle = handle;
+}
+
+// The handle the next successful stream or event open hands out.
+STUB_HOOK void stub_set_next_channel_handle(uint64_t handle)
+{
+    s_nextChannelHandle = handle;
 }
 
 // The named entry point throws instead of answering.
@@ -179,6 +186,35 @@ uint32_t UC_Cam_GetInformation(uint64_t hCam, uint32_t uiDevIdx, uint32_t iIdx, 
     return CopyText(text, pBuf, piSize);
 }
 
+// Stream and event opens hand out the scripted channel handle.
+static uint32_t OpenChannel(const char* call, uint64_t* phHandle)
+{
+    uint32_t status = Answer(call);
+    if (status == 0 && phHandle != nullptr)
+        *phHandle = s_nextChannelHandle;
+    return status;
+}
+
+uint32_t UC_Strm_Open(uint64_t, _U3V_SIG_HANDLE*, int32_t, uint32_t, uint64_t* phStrm)
+{
+    return OpenChannel("UC_Strm_Open", phStrm);
+}
+
+uint32_t UC_Strm_OpenSimple(uint64_t, _U3V_SIG_HANDLE*, int32_t, uint32_t, uint32_t, int32_t, uint64_t* phStrm)
+{
+    return OpenChannel("UC_Strm_OpenSimple", phStrm);
+}
+
+uint32_t UC_Evt_OpenUsingGenICam(uint64_t, int32_t, uint32_t, uint64_t* phEvt)
+{
+    return OpenChannel("UC_Evt_OpenUsingGenICam", phEvt);
+}
+
+uint32_t UC_Evt_Open(uint64_t, _U3V_SIG_HANDLE*, int32_t, uint64_t* phEvt)
+{
+    return OpenChannel("UC_Evt_Open", phEvt);
+}
+
 uint32_t UC_Misc_GetLastGenICamError(_UC_GENICAM_ERROR_INFO* pInfo)
 {
     uint32_t status = Answer("UC_Misc_GetLastGenICamError");
@@ -243,7 +279,6 @@ STUB_ENTRY(Nd_GetEnumStrValue, (uint64_t hNode, char* pszBuf, uint32_t* piSize, 
 STUB_ENTRY(Nd_GetEnumEntryByIndex, (uint64_t hNode, uint32_t uiIndex, uint64_t* phNode))
 STUB_ENTRY(Nd_GetEnumEntryIntValue, (uint64_t hNode, int64_t* piValue))
 STUB_ENTRY(Nd_GetEnumEntryStrValue, (uint64_t hNode, char* pszBuf, uint32_t* piSize))
-STUB_ENTRY(Strm_Open, (uint64_t hCam, _U3V_SIG_HANDLE* hSignal, int32_t iMaxPayloadSize, uint32_t iMaxPacketSize, uint64_t* phStrm))
 STUB_ENTRY(Strm_Close, (uint64_t hStrm))
 STUB_ENTRY(Strm_StartAcquisition, (uint64_t hStrm, UC_ACQ_MODE_TYPE eAcquisitionModeType))
 STUB_ENTRY(Strm_StopAcquisition, (uint64_t hStrm))
@@ -253,7 +288,6 @@ STUB_ENTRY(Strm_QueueBuffer, (uint64_t hStrm, uint64_t hBuf))
 STUB_ENTRY(Strm_GetBuffer, (uint64_t hStrm, uint64_t* phBuf, void** ppPayload, uint32_t* piSize, void** ppLeader, void** ppTrailer))
 STUB_ENTRY(Strm_FlushQueue, (uint64_t hStrm))
 STUB_ENTRY(Strm_GetBufferInformation, (uint64_t hStrm, uint64_t hBuf, _UC_BUF_INFO* pInfo))
-STUB_ENTRY(Strm_OpenSimple, (uint64_t hCam, _U3V_SIG_HANDLE* hSignal, int32_t iMaxPayloadSize, uint32_t iMaxPacketSize, uint32_t iReqCnt, int32_t iApiAddReqCnt, uint64_t* phStrm))
 STUB_ENTRY(Strm_GetImage, (uint64_t hStrm, void* pBuf, uint32_t* piSize, _UC_IMAGE_INFO* pInfo))
 STUB_ENTRY(Strm_GetApiCurrentBufferIndex, (uint64_t hStrm, uint32_t* puiIndex))
 STUB_ENTRY(Strm_LockApiImageBufferPointer, (uint64_t hStrm, uint32_t uiIndex, _UC_IMAGE_INFO* pInfo))
@@ -262,13 +296,11 @@ STUB_ENTRY(Strm_SetCallbackImageAcquired, (uint64_t hStrm, void* pContext, UC_CA
 STUB_ENTRY(Strm_SetCallbackImageError, (uint64_t hStrm, void* pContext, UC_CALLBACK_IMAGE_ERROR pCallback))
 STUB_ENTRY(Strm_SetCallbackLostImage, (uint64_t hStrm, void* pContext, UC_CALLBACK_LOST_IMAGE pCallback))
 STUB_ENTRY(Strm_GetLostCount, (uint64_t hStrm, uint64_t* piLostCount))
-STUB_ENTRY(Evt_OpenUsingGenICam, (uint64_t hCam, int32_t iMaxPayload, uint32_t iReqCnt, uint64_t* phEvt))
 STUB_ENTRY(Evt_Register, (uint64_t hEvt, const char* pEvtNotificationName, const char* pEvtName, _U3V_SIG_HANDLE* hSignal))
 #ifndef STUB_WITHOUT_EVT_REGISTER_CB
 STUB_ENTRY(Evt_RegisterCB, (uint64_t hEvt, const char* pEvtNotificationName, const char* pEvtName, void* pContext, UC_CALLBACK_EVENT pCallback))
 #endif
 STUB_ENTRY(Evt_Deregister, (uint64_t hEvt, const char* pEvtName))
-STUB_ENTRY(Evt_Open, (uint64_t hCam, _U3V_SIG_HANDLE* hSignal, int32_t iMaxPayloadSize, uint64_t* phEvt))
 STUB_ENTRY(Evt_RegisterBuffer, (uint64_t hEvt, void* pBuf, int32_t iSize, uint64_t* phBuf))
 STUB_ENTRY(Evt_DeregisterBuffer, (uint64_t hEvt, uint64_t hBuf))
 STUB_ENTRY(Evt_QueueBuffer, (uint64_t hEvt, uint64_t hBuf))

@@ -100,6 +100,53 @@ TEST_F(StubCam, DeadHandleRecordsAreErased)
     EXPECT_EQ(Journal(), "");
 }
 
+// A camera that ends takes its streams' and event channels' records with it, also when the
+// camera library would still take their handles (as the stand-in does), while another
+// camera's stay. A port reset ends the camera when the reset succeeded, although the close
+// after it then answers that the camera library no longer knows the camera.
+TEST_F(StubCam, AnEndedCameraTakesItsStreamsAndEventChannelsWithIt)
+{
+    const struct {
+        const char* name;
+        CAM_API_STATUS (*end)(CAM_HANDLE);
+        uint32_t closeStatus;
+    } ends[] = {{"close", Cam_Close, 0}, {"reset", Cam_ResetPort, CAM_API_STS_INVALID_CAMERA_HANDLE}};
+    StartStub(2);
+    auto nextChannel = Hook<void (*)(uint64_t)>("stub_set_next_channel_handle");
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        struct {
+            CAM_HANDLE hCam;
+            CAM_STRM_HANDLE hStrm;
+            CAM_EVENT_HANDLE hEvt;
+        } cameras[2] = {};
+        for (uint32_t i = 0; i < 2; ++i) {
+            cameras[i].hCam = Open(i);
+            uint32_t size = 4096;
+            nextChannel(0x50000 + i);
+            ASSERT_EQ(Strm_Open(cameras[i].hCam, 0, &size, &cameras[i].hStrm, 0), 0u);
+            size = 1024;
+            nextChannel(0x60000 + i);
+            ASSERT_EQ(Evt_Open(cameras[i].hCam, &cameras[i].hEvt, &size, 0), 0u);
+        }
+        SetStatus("UC_Cam_Close", end.closeStatus);
+        ASSERT_EQ(end.end(cameras[0].hCam), 0u);
+        SetStatus("UC_Cam_Close", 0);
+        Journal();
+        CAM_TYPE type = CAM_TYPE_U3V;
+        EXPECT_EQ(GetCamTypeFromCamHandle(cameras[0].hCam, &type), CAM_API_STS_INVALID_CAMERA_HANDLE);
+        EXPECT_EQ(Strm_Start(cameras[0].hStrm, 0), CAM_API_STS_INVALID_STREAM_HANDLE);
+        EXPECT_EQ(Strm_Close(cameras[0].hStrm), CAM_API_STS_INVALID_STREAM_HANDLE);
+        EXPECT_EQ(Evt_FlushWaitQueue(cameras[0].hEvt), CAM_API_STS_INVALID_EVENT_HANDLE);
+        EXPECT_EQ(Evt_Close(cameras[0].hEvt), CAM_API_STS_INVALID_EVENT_HANDLE);
+        EXPECT_EQ(Journal(), "");
+        EXPECT_EQ(Strm_Close(cameras[1].hStrm), 0u);
+        EXPECT_EQ(Evt_Close(cameras[1].hEvt), 0u);
+        EXPECT_EQ(Cam_Close(cameras[1].hCam), 0u);
+        EXPECT_EQ(Journal(), "UC_Strm_Close\nUC_Evt_Close\nUC_Cam_Close\n");
+    }
+}
+
 TEST_F(StubCam, InformationRecords)
 {
     CAM_INFO info;

@@ -127,6 +127,18 @@ TEST_F(StubStatus, EntryAndExitLinesOfCameraCalls)
     std::string entry(expected);
     entry = entry.substr(0, entry.find("(null)")) + longName;
     EXPECT_TRUE(LogHasLine("INFO ,", entry.substr(0, 254)));
+    // A register write shows its first word whenever it has a data pointer, a size of 0 included.
+    uint32_t word = 0x1234ABCD;
+    for (uint32_t size : {0u, 1u}) {
+        Cam_WriteReg(hCam, 0x1000, size, &word);
+        snprintf(expected, sizeof expected, "ENTER: Cam_WriteReg, hCam=0x%llX, ullAdrs=0x1000, uiSizeQuadlet=%u, pvData[0]=0x1234ABCD",
+                 static_cast<unsigned long long>(hCam), size);
+        EXPECT_TRUE(LogHasLine("INFO ,", expected)) << size;
+    }
+    Cam_WriteReg(hCam, 0x1000, 1, nullptr);
+    snprintf(expected, sizeof expected, "ENTER: Cam_WriteReg, hCam=0x%llX, ullAdrs=0x1000, uiSizeQuadlet=1",
+             static_cast<unsigned long long>(hCam));
+    EXPECT_TRUE(LogHasLine("INFO ,", expected));
     EXPECT_EQ(Cam_Close(0x5555), CAM_API_STS_INVALID_CAMERA_HANDLE);
     EXPECT_TRUE(LogHasLine("ERROR,", "EXIT: Cam_Close(CAM_API_STS_INVALID_CAMERA_HANDLE)"));
     EXPECT_EQ(Cam_Close(hCam), 0u);

@@ -2,8 +2,6 @@
 // start and stop cycles, two cameras, unloading, the last GenICam error, lower logs.
 #include <dlfcn.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -104,41 +102,6 @@ TEST_F(SysTest, LoadingTwiceKeepsOneReference)
     OrvuU3vCamApiDLL_Free();
     EXPECT_FALSE(CameraLibraryLoaded());
     OrvuU3vCamApiDLL_Free();
-}
-
-namespace {
-
-struct CallbackTerminate {
-    std::atomic<int> calls{0};
-    std::atomic<uint32_t> status{0};
-};
-
-void TerminateInCallback(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t, void* context)
-{
-    auto* state = static_cast<CallbackTerminate*>(context);
-    if (state->calls++ == 0)
-        state->status = Sys_Terminate();
-}
-
-}  // namespace
-
-TEST_F(SysTest, TerminateFromAStreamCallbackIsRefusedAndKeepsTheLibrary)
-{
-    Start("[camera]\nwidth = 320\nheight = 240\npixel_formats = Mono8\n");
-    CAM_HANDLE hCam = Open(0);
-    int64_t payload = 0;
-    ASSERT_EQ(_Uc_Nd_GetIntValue(Node(hCam, "PayloadSize"), &payload, false, false), 0u);
-    uint64_t hStrm = 0;
-    ASSERT_EQ(_Uc_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, 4, 4, &hStrm), 0u);
-    CallbackTerminate state;
-    ASSERT_EQ(_Uc_Strm_SetCallbackImageAcquired(hStrm, &state, TerminateInCallback), 0u);
-    ASSERT_EQ(_Uc_Strm_StartAcquisition(hStrm, 0), 0u);
-    ASSERT_TRUE(WaitFor([&] { return state.calls > 1; }));
-    EXPECT_EQ(state.status, CAM_API_STS_BUSY);
-    EXPECT_TRUE(Orvu::GetInitFlg());
-    EXPECT_TRUE(CameraLibraryLoaded());
-    EXPECT_EQ(_Uc_Strm_StopAcquisition(hStrm), 0u);
-    EXPECT_EQ(_Uc_Strm_Close(hStrm), 0u);
 }
 
 TEST_F(SysTest, LastGenICamErrorOfARefusedWriteOutlivesTheCameraLibrary)

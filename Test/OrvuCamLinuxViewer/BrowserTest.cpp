@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "FeatureBrowser.h"
 #include "OrvuCamApi.h"
@@ -65,7 +66,8 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="utf-8"?>
     <pFeature>Width</pFeature><pFeature>Hex</pFeature><pFeature>Address</pFeature><pFeature>Mac</pFeature>
     <pFeature>Big</pFeature><pFeature>Huge</pFeature><pFeature>Ratio</pFeature><pFeature>ExposureTime</pFeature>
     <pFeature>Delay</pFeature><pFeature>Unbounded</pFeature><pFeature>Precise</pFeature><pFeature>Flag</pFeature>
-    <pFeature>Mode</pFeature><pFeature>Label</pFeature><pFeature>Fixed</pFeature><pFeature>TriggerMode</pFeature>
+    <pFeature>Mode</pFeature><pFeature>Label</pFeature><pFeature>Fixed</pFeature><pFeature>FixedRatio</pFeature>
+    <pFeature>FixedLog</pFeature><pFeature>TriggerMode</pFeature>
     <pFeature>Reset</pFeature><pFeature>Locked</pFeature><pFeature>Markup</pFeature><pFeature>Absent</pFeature>
   </Category>
   <Category Name="Outer"><Visibility>Expert</Visibility><pFeature>Inner</pFeature><pFeature>Tail</pFeature></Category>
@@ -95,6 +97,8 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="utf-8"?>
   <Integer Name="Never"><Value>0</Value></Integer>
   <StringReg Name="Label"><Address>0x100000</Address><Length>16</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>
   <Integer Name="Fixed"><Value>5</Value><Min>5</Min><Max>5</Max></Integer>
+  <Float Name="FixedRatio"><Value>3.7</Value><Min>3.7</Min><Max>3.7</Max><Representation>Linear</Representation></Float>
+  <Float Name="FixedLog"><Value>10</Value><Min>10</Min><Max>10</Max><Representation>Logarithmic</Representation></Float>
   <Enumeration Name="TriggerMode">
     <EnumEntry Name="Off"><Value>0</Value></EnumEntry>
     <EnumEntry Name="On"><Value>1</Value></EnumEntry>
@@ -204,7 +208,7 @@ void BrowserTest::walkAndLevels()
     for (int i = 0; i < s.view->itemCount(); ++i)
         walk << s.view->itemAt(i)->getNodeName();
     QCOMPARE(walk.mid(0, 2), QStringList({"Main", "Width"}));
-    QCOMPARE(walk.mid(21), QStringList({"Outer", "Inner", "ExpertInt", "Tail", "Loop", "LoopChild", "LoopLeaf"}));
+    QCOMPARE(walk.mid(23), QStringList({"Outer", "Inner", "ExpertInt", "Tail", "Loop", "LoopChild", "LoopLeaf"}));
     QCOMPARE(s.view->model()->rowCount(), walk.size());
     QCOMPARE(s.view->model()->headerData(2, Qt::Horizontal).toString(), QString("Value"));
 
@@ -416,7 +420,7 @@ void BrowserTest::editors()
     } const cases[] = {
         {"Width", "LineEditWithSlider"}, {"Hex", "QLineEdit"},   {"Flag", "QComboBox"},
         {"Mode", "QComboBox"},           {"Reset", "QPushButton"}, {"Delay", "QLineEdit"},
-        {"Locked", nullptr},             {"Fixed", "QLineEdit"},
+        {"Locked", nullptr},             {"Fixed", "QLineEdit"},     {"FixedRatio", "LineEditWithSlider"},
     };
     for (const auto& c : cases) {
         const QModelIndex cell = s.valueCell(c.name);
@@ -488,7 +492,10 @@ void BrowserTest::sliderEditor()
         {"ExposureTime", true, true, 0, 10000},
         {"Huge", true, false, INT_MIN, INT_MAX},       // 64-bit range: only the line edit
         {"Unbounded", true, false, 0, 0},              // +-DBL_MAX: only the line edit
-        {"Fixed", false, false, 5, 5},
+        // A fixed range disables the line edit only; the slider holds the one value.
+        {"Fixed", false, true, 5, 5},
+        {"FixedRatio", false, true, 3, 3},
+        {"FixedLog", false, true, 0, 0},
     };
     for (const auto& c : cases) {
         GenAPINodeItem* item = s.item(c.name);
@@ -496,12 +503,12 @@ void BrowserTest::sliderEditor()
         editor.setValue(item);
         QVERIFY2(editor.lineEditWidget()->isEnabled() == c.lineEnabled, c.name);
         QVERIFY2(editor.sliderWidget()->isEnabled() == c.sliderEnabled, c.name);
-        if (c.sliderEnabled || std::string(c.name) == "Fixed") {
+        if (c.sliderEnabled) {
             QCOMPARE(editor.sliderWidget()->minimum(), c.min);
             QCOMPARE(editor.sliderWidget()->maximum(), c.max);
         }
+        QCOMPARE(editor.lineEditWidget()->toolTip(), QString(c.lineEnabled ? "" : "This value is fixed value."));
     }
-    QCOMPARE(editor.lineEditWidget()->toolTip(), QString("This value is fixed value."));
 
     // The line edit still writes a node the slider cannot represent.
     GenAPINodeItem* huge = s.item("Huge");
@@ -705,6 +712,156 @@ void BrowserTest::corpus_data()
         QTest::newRow(qPrintable(name)) << dir.filePath(name);
 }
 
+namespace {
+
+// A text of the node as the node functions give it (value or unit); false when a call fails.
+bool ReadNodeText(CAM_API_STATUS (*get)(CAM_HANDLE, CAM_NODE_HANDLE, char*, uint32_t*), CAM_HANDLE cam,
+                  CAM_NODE_HANDLE node, QString* text)
+{
+    uint32_t size = 0;
+    if (get(cam, node, nullptr, &size) != 0)
+        return false;
+    std::vector<char> buf(size + 1, '\0');
+    if (size > 0 && get(cam, node, buf.data(), &size) != 0)
+        return false;
+    *text = QString::fromLatin1(buf.data());
+    return true;
+}
+
+// The Value cell's text that the node functions' own reads give, in the item's number form; false
+// for nodes without a value text (categories, ports, registers) and when a read fails.
+bool ExpectedValueCell(CAM_HANDLE cam, GenAPINodeItem* item, QString* cell)
+{
+    const CAM_NODE_HANDLE h = item->getNodeHandle();
+    OC_NODE_ACCESS_MODE mode{};
+    if (Nd_GetAccessMode(cam, h, &mode) != 0)
+        return false;
+    QString text;
+    if (mode == OC_NODE_ACCESS_MODE_NI) {
+        text = "== Not Implemented ==";
+    } else if (mode == OC_NODE_ACCESS_MODE_NA) {
+        text = "== Not Available ==";
+    } else if (mode == OC_NODE_ACCESS_MODE_WO) {
+        text = "== Write-Only ==";
+    } else if (mode != OC_NODE_ACCESS_MODE_RO && mode != OC_NODE_ACCESS_MODE_RW) {
+        return false;
+    } else {
+        switch (item->getNodeType()) {
+        case OC_NODE_TYPE_INTEGER: {
+            int64_t v = 0;
+            if (Nd_GetIntValue(cam, h, &v) != 0)
+                return false;
+            text = item->getValueStr(v);
+            break;
+        }
+        case OC_NODE_TYPE_FLOAT: {
+            double v = 0;
+            if (Nd_GetFloatValue(cam, h, &v) != 0)
+                return false;
+            text = item->getValueStr(v);
+            break;
+        }
+        case OC_NODE_TYPE_BOOLEAN: {
+            bool v = false;
+            if (Nd_GetBoolValue(cam, h, &v) != 0)
+                return false;
+            text = v ? "true" : "false";
+            break;
+        }
+        case OC_NODE_TYPE_COMMAND:
+            text = "== Command node ==";
+            break;
+        case OC_NODE_TYPE_STRING:
+            if (!ReadNodeText([](CAM_HANDLE c, CAM_NODE_HANDLE n, char* b, uint32_t* z) { return Nd_GetStrValue(c, n, b, z); },
+                              cam, h, &text))
+                return false;
+            break;
+        case OC_NODE_TYPE_ENUMERATION:
+            if (!ReadNodeText([](CAM_HANDLE c, CAM_NODE_HANDLE n, char* b, uint32_t* z) { return Nd_GetEnumStrValue(c, n, b, z); },
+                              cam, h, &text))
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    QString unit;
+    if (!ReadNodeText(Nd_GetUnit, cam, h, &unit))
+        return false;
+    *cell = unit.isEmpty() ? text : text + " " + unit;
+    return true;
+}
+
+// Every item whose Value cell differs from what the node functions read: "name: shown != read".
+QStringList ValueCellMismatches(const Session& s, int* compared)
+{
+    QStringList mismatches;
+    *compared = 0;
+    for (int i = 0; i < s.view->itemCount(); ++i) {
+        GenAPINodeItem* item = s.view->itemAt(i);
+        QString expected;
+        if (!ExpectedValueCell(s.cam, item, &expected))
+            continue;
+        ++*compared;
+        const QString shown = item->data(Qt::EditRole).toString();
+        if (shown != expected)
+            mismatches << QString("%1: \"%2\" != \"%3\"").arg(item->getNodeName(), shown, expected);
+    }
+    return mismatches;
+}
+
+// The class of editor that the table opens for an editor kind.
+const char* EditorClass(EditorWidgetType kind)
+{
+    switch (kind) {
+    case TextBox: return "QLineEdit";
+    case ComboBox: return "QComboBox";
+    case Slider: return "LineEditWithSlider";
+    case Button: return "QPushButton";
+    default: return nullptr;
+    }
+}
+
+// The editor open in the table now, if any.
+QWidget* OpenEditor(QTableView* table)
+{
+    for (QWidget* w : table->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible() &&
+            (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPushButton*>(w) ||
+             qobject_cast<LineEditWithSlider*>(w)))
+            return w;
+    return nullptr;
+}
+
+// What is wrong with a slider editor set up for the item, or nothing: the line edit holds the
+// value text, and every slider position turns into a value inside the node's range (when the
+// camera's limits leave one; registers at 0 can give a minimum above the maximum).
+QString SliderProblem(LineEditWithSlider& editor, GenAPINodeItem* item)
+{
+    const QString value = item->getNodeValue(false, false);
+    if (editor.lineEditWidget()->text() != value)
+        return "line edit shows " + editor.lineEditWidget()->text() + " for " + value;
+    const QSlider* slider = editor.sliderWidget();
+    if (!editor.sliderScale().usable)
+        return slider->isEnabled() ? "slider enabled for a range it cannot represent" : QString();
+    if (!slider->isEnabled())
+        return "slider disabled";
+    const bool isFloat = item->getNodeType() == OC_NODE_TYPE_FLOAT;
+    if (isFloat ? !(item->getMinFloat() <= item->getMaxFloat()) : item->getMinInt() > item->getMaxInt())
+        return QString();
+    for (int p : {slider->minimum(), slider->value(), slider->maximum()}) {
+        const bool inside = isFloat ? editor.convSliderValToFloat(p) >= item->getMinFloat() &&
+                                      editor.convSliderValToFloat(p) <= item->getMaxFloat()
+                                : editor.convSliderValToInt(p) >= item->getMinInt() &&
+                                      editor.convSliderValToInt(p) <= item->getMaxInt();
+        if (!inside)
+            return QString("position %1 leaves the range").arg(p);
+    }
+    return QString();
+}
+
+}  // namespace
+
 void BrowserTest::corpus()
 {
     QFETCH(QString, file);
@@ -713,38 +870,69 @@ void BrowserTest::corpus()
     Session s(file.toStdString());
     QVERIFY(s.built);
     QVERIFY(s.view->itemCount() > 5);
-    // Every level in both orders.
+    // Every value as the node functions read it.
+    int compared = 0;
+    QStringList mismatches = ValueCellMismatches(s, &compared);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join("\n")));
+    QVERIFY(compared > 0);
+
+    // Every level in both orders; the last one lists every implemented feature.
     for (bool az : {false, true})
         for (OC_NODE_VISIBILITY level = 0; level <= 3; ++level)
             s.view->sortAndFilter(az, level);
     QVERIFY(s.view->proxy()->rowCount() > 0);
-    // Every editor opened, every slider set up, every writable value written back as shown.
-    LineEditWithSlider slider;
+
+    // Every writable feature opens its editor, filled with its value; closing it writes the value
+    // back. Every slider is set up for its node's range.
     QTableView* table = s.view->tableView();
+    LineEditWithSlider slider;
     int editors = 0;
     for (int r = 0; r < s.view->proxy()->rowCount(); ++r) {
         const QModelIndex cell = s.view->proxy()->index(r, 2);
         GenAPINodeItem* item = s.view->itemOf(cell);
         QVERIFY(item != nullptr);
-        QVERIFY(!item->getStrTypeNode().isEmpty());
+        const QString name = item->getNodeName();
+        QVERIFY2(!item->getStrTypeNode().isEmpty(), qPrintable(name));
         if (item->getTypeEditor() == Slider) {
             item->updateVals(true);
             slider.setValue(item);
-            (void)slider.convSliderValToFloat(slider.sliderWidget()->maximum());
-            (void)slider.convSliderValToInt(slider.sliderWidget()->minimum());
+            const QString problem = SliderProblem(slider, item);
+            QVERIFY2(problem.isEmpty(), qPrintable(name + ": " + problem));
         }
-        if (item->getTypeEditor() != EditorNone && item->isWritable() && item->getNodeType() != OC_NODE_TYPE_COMMAND) {
-            table->setCurrentIndex(cell);
+        table->setCurrentIndex(cell);
+        QWidget* editor = OpenEditor(table);
+        const char* expected = item->isWritable() ? EditorClass(item->getTypeEditor()) : nullptr;
+        if (expected == nullptr) {
+            QVERIFY2(editor == nullptr, qPrintable(name));
+        } else {
+            QVERIFY2(editor != nullptr, qPrintable(name));
+            QCOMPARE(QString(editor->metaObject()->className()), QString(expected));
             ++editors;
-            table->setCurrentIndex(QModelIndex());
-            const QString text = item->getNodeValue(true, true);
-            if (item->getLastStatus() == 0)
-                (void)item->setNodeValue(text);
+            const QString shown = cell.data(Qt::EditRole).toString();
+            if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+                QCOMPARE(edit->text(), shown);
+            } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+                const int at = combo->findText(item->getNodeValue(false, false));
+                // A value that is not among the listed entries shows the first one (if any).
+                QVERIFY2(combo->currentIndex() == (at >= 0 ? at : combo->count() > 0 ? 0 : -1), qPrintable(name));
+            } else if (auto* withSlider = qobject_cast<LineEditWithSlider*>(editor)) {
+                const QString problem = SliderProblem(*withSlider, item);
+                QVERIFY2(problem.isEmpty(), qPrintable(name + ": " + problem));
+            } else {
+                QCOMPARE(qobject_cast<QPushButton*>(editor)->text(), QString("Execute"));
+            }
         }
-        item->getAdditionalInfo();
+        table->setCurrentIndex(QModelIndex());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(OpenEditor(table) == nullptr, qPrintable(name));
     }
+    QVERIFY(editors > 0);
+
+    // After the writes and a refresh, every value is again what the node functions read.
     s.view->updateAllFeatures(true);
-    qInfo("%d nodes, %d editors", s.view->itemCount(), editors);
+    mismatches = ValueCellMismatches(s, &compared);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join("\n")));
+    qInfo("%d nodes, %d values compared, %d editors", s.view->itemCount(), compared, editors);
 }
 
 VIEWER_TEST_MAIN(BrowserTest)

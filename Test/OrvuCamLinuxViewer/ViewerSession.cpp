@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "DispThread.h"
+
 ViewerSession::ViewerSession(const std::string& simConfig) : m_sdk(VIEWER_TRANSPORT)
 {
     m_sdk.Link(VIEWER_CAMLIB, "libOrvuU3vCamApi_64.so");
@@ -85,11 +87,28 @@ long long ViewerSession::waitForPicture(long long after, double seconds)
     long long id = -1;
     (void)QTest::qWaitFor(
         [&] {
-            id = BlockIdOf(m_window->capturedImage());
+            id = shownBlockId();
             return id > after;
         },
         static_cast<int>(seconds * 1000));
     return id > after ? id : -1;
+}
+
+long long ViewerSession::shownBlockId() const
+{
+    return m_window->capturedImage().isNull() ? -1 : static_cast<long long>(m_window->capturedBlockId());
+}
+
+bool ViewerSession::waitForDisplayPasses(uint64_t count)
+{
+    DispThread* thread = m_window->dispThread();
+    if (thread == nullptr)
+        return false;
+    const uint64_t target = thread->passes() + count;
+    if (!QTest::qWaitFor([&] { return thread->passes() >= target; }, 20000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 bool AllEnabled(const ViewerSession& s, const std::vector<const char*>& names, bool enabled)
@@ -98,11 +117,4 @@ bool AllEnabled(const ViewerSession& s, const std::vector<const char*>& names, b
         if (s.action(name)->isEnabled() != enabled)
             return false;
     return true;
-}
-
-long long BlockIdOf(const QImage& picture)
-{
-    bool ok = false;
-    const long long id = picture.text("BlockId").toLongLong(&ok);
-    return ok && !picture.isNull() ? id : -1;
 }

@@ -32,6 +32,13 @@ public:
     bool openCamera(int row = 0);
     // Waits for a picture whose block id is newer than `after`; its block id, or -1.
     long long waitForPicture(long long after = -1, double seconds = 20.0);
+    // The block id of the picture that the main window keeps, or -1 when it keeps none.
+    long long shownBlockId() const;
+    // Waits until the display thread has made `count` more passes while acquiring, then takes
+    // the pictures it sent meanwhile: an attempt that was under way has been delivered.
+    bool waitForDisplayPasses(uint64_t count);
+    // Frames the simulated camera `index` has sent.
+    uint64_t framesSent(int index = 0) const { return sim<uint64_t (*)(int)>("camsim_frames_sent")(index); }
 
     // The simulator's test API (camsim.h).
     template <class F>
@@ -49,6 +56,3 @@ private:
 
 // Whether the states of these entries are all `enabled`.
 bool AllEnabled(const ViewerSession& s, const std::vector<const char*>& names, bool enabled);
-
-// A block id of the picture that the main window keeps, or -1.
-long long BlockIdOf(const QImage& picture);

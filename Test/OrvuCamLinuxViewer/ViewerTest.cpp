@@ -2,6 +2,7 @@
 // cameras. CTest runs each test function (and each row of `pixels`) in its own process.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -19,8 +20,11 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
+#include "DispThread.h"
 #include "GraphicsView.h"
 #include "ImageGraphicsItem.h"
 #include "ImageView.h"
@@ -31,6 +35,23 @@
 #include "ViewerTestMain.h"
 
 using namespace Orvu;
+
+namespace {
+
+// The next Cam_Close is refused, the way the camera API refuses a close from inside one of the
+// camera's own callbacks: the camera stays open.
+std::atomic<bool> g_refuseNextClose{false};
+
+}  // namespace
+
+// This program's calls of Cam_Close come here first (the viewer is linked in statically).
+CAM_API_STATUS Orvu::Cam_Close(CAM_HANDLE hCam)
+{
+    if (g_refuseNextClose.exchange(false))
+        return CAM_API_STS_BUSY;
+    static const auto real = reinterpret_cast<CAM_API_STATUS (*)(CAM_HANDLE)>(dlsym(RTLD_NEXT, "Cam_Close"));
+    return real(hCam);
+}
 
 namespace {
 
@@ -78,6 +99,19 @@ bool Press(QWidget* modal, QMessageBox::StandardButton which)
     return true;
 }
 
+// Mean of the blue, green and red bytes of a picture.
+double MeanLevel(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            sum += line[4 * x] + line[4 * x + 1] + line[4 * x + 2];
+    }
+    return rgb.isNull() ? 0 : sum / (3.0 * rgb.width() * rgb.height());
+}
+
 }  // namespace
 
 class ViewerTest : public QObject {
@@ -87,16 +121,20 @@ private slots:
     void messageLog();
     void displayBufferSize();
     void openCancelClose();
+    void selectionEnterOpens();
     void acquisitionStates();
     void zoomSteps();
     void pixels_data();
     void pixels();
     void snapshotNaming();
     void framesOfOtherSizeSkipped();
+    void onePictureInFlight();
     void removalWhileAcquiring();
     void removalWhileModal();
+    void removalSignalKeptAfterFailedClose();
     void triggerEntries();
     void demoCameras();
+    void exposureSetsBrightness();
 };
 
 void ViewerTest::startupEnabling()
@@ -229,6 +267,37 @@ void ViewerTest::openCancelClose()
     QVERIFY(!s.logText().contains("ERROR"));
 }
 
+// Enter in the selection dialog opens the selected camera, as it comes up and after a row was
+// chosen with the keyboard.
+void ViewerTest::selectionEnterOpens()
+{
+    ViewerSession s(Cameras("Mono8", 2));
+    MainWindow& w = s.window();
+    auto press = [&](bool secondRow) {
+        return s.triggerWithModal("actionOpen", [secondRow](QWidget* modal) {
+            auto* list = modal->findChild<QTreeWidget*>("discoveryWidget");
+            auto* open = modal->findChild<QPushButton*>("openButton");
+            if (list == nullptr || open == nullptr || list->topLevelItemCount() < 2 || !open->isEnabled())
+                return false;
+            if (secondRow) {
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_Down);
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : modal, Qt::Key_Return);
+            return true;
+        });
+    };
+    for (const bool secondRow : {false, true}) {
+        QVERIFY(press(secondRow));
+        QCOMPARE(w.mainState(), MAIN_STATE_OPENED);
+        CAM_INFO info = {};
+        QCOMPARE(Cam_GetInformation(w.cameraHandle(), 0, &info), 0u);
+        QCOMPARE(QString(info.szSerialNumber), QString(secondRow ? "SIM00002" : "SIM00001"));
+        s.action("actionClose")->trigger();
+    }
+}
+
 void ViewerTest::acquisitionStates()
 {
     ViewerSession s(Cameras("Mono8"));
@@ -258,14 +327,20 @@ void ViewerTest::acquisitionStates()
     QVERIFY2(label->text().contains(QRegularExpression(R"(^\[Disp = [ 0-9]{3}\.\d\d fps\] , \[Cap = [ 0-9]{3}\.\d\d fps\]$)")),
              qPrintable(label->text()));
 
-    // Paused: no new pictures; the two Pause marks are separate.
+    // Paused: new frames arrive and the display thread goes on, but examines and shows none;
+    // the two Pause marks are separate.
     s.action("actionPause")->trigger();
     QVERIFY(s.action("actionPause")->isChecked());
     QVERIFY(!s.action("action_Menu_Pause")->isChecked());
-    QTest::qWait(200);
-    const long long paused = BlockIdOf(w.capturedImage());
-    QTest::qWait(400);
-    QCOMPARE(BlockIdOf(w.capturedImage()), paused);
+    QVERIFY(s.waitForDisplayPasses(2));
+    const long long paused = s.shownBlockId();
+    const uint64_t examined = w.dispThread()->framesExamined();
+    const uint64_t sent = s.framesSent();
+    // 20 passes take at least 40 ms, more than the 26 ms between display attempts.
+    QVERIFY(QTest::qWaitFor([&] { return s.framesSent() >= sent + 5; }, 20000));
+    QVERIFY(s.waitForDisplayPasses(20));
+    QCOMPARE(w.dispThread()->framesExamined(), examined);
+    QCOMPARE(s.shownBlockId(), paused);
     s.action("actionPause")->trigger();
     QVERIFY(s.waitForPicture(paused) > paused);
 
@@ -278,7 +353,7 @@ void ViewerTest::acquisitionStates()
 
     // Start again after a stop shows pictures again.
     s.action("actionStart")->trigger();
-    QVERIFY(s.waitForPicture(BlockIdOf(w.capturedImage())) >= 0);
+    QVERIFY(s.waitForPicture(s.shownBlockId()) >= 0);
     s.action("action_Menu_Close")->trigger();
     QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
     QVERIFY(AllEnabled(s, {"actionSnapshot", "action_Menu_Snapshot"}, false));
@@ -413,6 +488,14 @@ void ViewerTest::snapshotNaming()
              picture.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(QImage(dir + "/a.bmp").convertToFormat(QImage::Format_RGB32),
              picture.convertToFormat(QImage::Format_RGB32));
+    // Nothing but pixels reaches a file: no text chunk, no comment.
+    QVERIFY(picture.textKeys().isEmpty());
+    for (const char* saved : {"plain.png", "a.bmp", "b.jpeg"}) {
+        QFile file(dir + "/" + saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("BlockId"), saved);
+        QVERIFY2(QImage(file.fileName()).textKeys().isEmpty(), saved);
+    }
 
     // The next dialog starts at the last path.
     QString offered;
@@ -474,11 +557,45 @@ void ViewerTest::framesOfOtherSizeSkipped()
     s.sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault")(0, CAMSIM_STREAM_SHORT_PAYLOAD, 1000000,
                                                                            512);
     s.action("actionStart")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return s.sim<uint64_t (*)(int)>("camsim_frames_sent")(0) > 10; }, 20000));
-    QTest::qWait(300);
+    // The display thread has looked at several frames and let each go.
+    QVERIFY(QTest::qWaitFor([&] { return w.dispThread()->framesExamined() >= 3; }, 20000));
+    QVERIFY(s.waitForDisplayPasses(2));
     QVERIFY(w.capturedImage().isNull());
     s.sim<int (*)(int, int, uint32_t, uint64_t)>("camsim_set_stream_fault")(0, CAMSIM_STREAM_SHORT_PAYLOAD, 0, 0);
     QVERIFY(s.waitForPicture() >= 0);
+}
+
+// While a picture is on its way to a busy GUI thread, the display thread sends no other: at most
+// one picture waits in the GUI thread's queue, however long the GUI thread is busy.
+void ViewerTest::onePictureInFlight()
+{
+    ViewerSession s(Cameras("Mono8"));
+    MainWindow& w = s.window();
+    QVERIFY(s.openCamera());
+    s.action("actionStart")->trigger();
+    QVERIFY(s.waitForPicture() >= 0);
+    DispThread* thread = w.dispThread();
+    struct Counts {
+        std::atomic<int> sent{0};
+        int delivered = 0;
+    };
+    // Shared with the connections, which may still run after this function.
+    const auto counts = std::make_shared<Counts>();
+    QObject::connect(thread, &DispThread::dispImage, thread, [counts] { ++counts->sent; }, Qt::DirectConnection);
+    QObject::connect(thread, &DispThread::dispImage, &w, [counts] { ++counts->delivered; });
+
+    // The GUI thread runs no events while the camera sends frames and the display thread makes
+    // 60 passes: at least 120 ms, room for several display attempts, each with a new frame.
+    const uint64_t frames = s.framesSent();
+    const uint64_t passes = thread->passes();
+    const QDeadlineTimer deadline(20000);
+    while (!(s.framesSent() >= frames + 6 && thread->passes() >= passes + 60) && !deadline.hasExpired())
+        QThread::usleep(500);
+    QVERIFY(!deadline.hasExpired());
+    QVERIFY2(counts->sent - counts->delivered <= 1, qPrintable(QString::number(counts->sent - counts->delivered)));
+    // Once the GUI thread takes its picture, the display goes on.
+    QVERIFY(s.waitForPicture(s.shownBlockId()) >= 0);
+    s.action("actionStop")->trigger();
 }
 
 void ViewerTest::removalWhileAcquiring()
@@ -523,6 +640,36 @@ void ViewerTest::removalWhileModal()
     QVERIFY(s.logText().contains("A camera has been Removed."));
 }
 
+// A camera that refuses to close keeps the removal signal it was opened with and still sets it
+// when it goes away: the window leaves that signal alive and gives the next camera its own.
+void ViewerTest::removalSignalKeptAfterFailedClose()
+{
+    ViewerSession s(Cameras("Mono8", 2));
+    MainWindow& w = s.window();
+    QVERIFY(s.openCamera(0));
+    const CAM_HANDLE stuck = w.cameraHandle();
+    const CAM_SIGNAL_HANDLE held = w.removalSignal();
+    QVERIFY(held != 0);
+    g_refuseNextClose = true;
+    s.action("actionClose")->trigger();
+    QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
+    QVERIFY2(s.logText().contains("Error Cam_Close()"), qPrintable(s.logText()));
+
+    QVERIFY(s.openCamera(1));
+    QVERIFY(w.removalSignal() != 0 && w.removalSignal() != held);
+    s.action("actionStart")->trigger();
+    QVERIFY(s.waitForPicture() >= 0);
+    QCOMPARE(s.sim<int (*)(int)>("camsim_unplug")(0), 0);
+    QCOMPARE(Sys_WaitForSignal(held, 20000), CAM_API_STATUS(CAM_API_STS_SUCCESS));
+    // The other camera goes on.
+    QVERIFY(s.waitForDisplayPasses(20));
+    QCOMPARE(w.mainState(), MAIN_STATE_ACQUIRING);
+    QVERIFY(s.waitForPicture(s.shownBlockId()) >= 0);
+
+    (void)Cam_Close(stuck);
+    QCOMPARE(Sys_CloseSignal(held), CAM_API_STATUS(CAM_API_STS_SUCCESS));
+}
+
 void ViewerTest::triggerEntries()
 {
     ViewerSession s(Cameras("Mono8"));
@@ -538,14 +685,13 @@ void ViewerTest::triggerEntries()
     QCOMPARE(SetCamTriggerSource(cam, CAM_TRIGGER_SOURCE_SOFTWARE), 0u);
     s.action("actionStart")->trigger();
     QVERIFY(AllEnabled(s, {"actionSoftwareTrigger", "action_Menu_One_Shot"}, true));
-    auto framesSent = s.sim<uint64_t (*)(int)>("camsim_frames_sent");
-    QTest::qWait(200);
-    const uint64_t before = framesSent(0);
+    // In this mode the camera sends a frame for each trigger and none else.
+    const uint64_t before = s.framesSent();
     s.action("actionSoftwareTrigger")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return framesSent(0) == before + 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return s.framesSent() == before + 1; }, 20000));
     QVERIFY(s.waitForPicture() >= 0);
     s.action("action_Menu_One_Shot")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return framesSent(0) == before + 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return s.framesSent() == before + 2; }, 20000));
 
     // The entries follow a change of the trigger mode (the browser reports such writes).
     QCOMPARE(SetCamTriggerMode(cam, false), 0u);
@@ -584,7 +730,7 @@ void ViewerTest::demoCameras()
             const qint64 before = w.capturedImage().cacheKey();
             s.action("actionStart")->trigger();
             QVERIFY2(QTest::qWaitFor(
-                         [&] { return BlockIdOf(w.capturedImage()) >= 0 && w.capturedImage().cacheKey() != before; },
+                         [&] { return s.shownBlockId() >= 0 && w.capturedImage().cacheKey() != before; },
                          30000),
                      qPrintable(what));
             QCOMPARE(w.capturedImage().size(), cameras[row].size);
@@ -596,6 +742,37 @@ void ViewerTest::demoCameras()
         QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
     }
     QVERIFY2(!s.logText().contains("ERROR"), qPrintable(s.logText()));
+}
+
+// The demo picture follows the exposure time: twice the exposure brightens the next pictures, a
+// quarter of it darkens them. The scene only scrolls, which leaves the mean of a picture as it is.
+void ViewerTest::exposureSetsBrightness()
+{
+    ViewerSession s(Cameras("Mono8"));
+    MainWindow& w = s.window();
+    QVERIFY(s.openCamera());
+    const CAM_HANDLE cam = w.cameraHandle();
+    double exposureUs = 0;
+    QCOMPARE(GetCamExposureTime(cam, &exposureUs), 0u);
+    s.action("actionStart")->trigger();
+    QVERIFY(s.waitForPicture() >= 0);
+    const double before = MeanLevel(w.capturedImage());
+    QVERIFY2(before > 40 && before < 200, qPrintable(QString::number(before)));
+
+    const auto nextBlockId = s.sim<uint64_t (*)(int)>("camsim_next_block_id");
+    const struct {
+        double factor;
+        double lowest, highest;  // of the new mean, relative to the one before
+    } steps[] = {{2.0, 1.3, 2.0}, {0.25, 0.0, 0.5}};
+    for (const auto& step : steps) {
+        QCOMPARE(SetCamExposureTime(cam, exposureUs * step.factor), 0u);
+        // The camera takes every frame from this one on with the new exposure.
+        const long long first = static_cast<long long>(nextBlockId(0));
+        QVERIFY(s.waitForPicture(first - 1) >= first);
+        const double mean = MeanLevel(w.capturedImage());
+        QVERIFY2(mean > before * step.lowest && mean < before * step.highest,
+                 qPrintable(QString("exposure x %1: mean %2, before %3").arg(step.factor).arg(mean).arg(before)));
+    }
 }
 
 VIEWER_TEST_MAIN(ViewerTest)

@@ -26,7 +26,7 @@ void XcbGrabTest::screenShowsPicture()
     s.action("actionStart")->trigger();
     QVERIFY(s.waitForPicture() >= 0);
     s.action("actionPause")->trigger();  // the picture stays while the screen is read
-    QTest::qWait(300);
+    QVERIFY(s.waitForDisplayPasses(2));
     const QImage picture = w.capturedImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(QTest::qWaitFor([&] { return w.imageView()->item()->hasImage(); }, 5000));
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CameraModel.h"
@@ -36,15 +37,24 @@ void RenderFrame(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(layout.payloadSize));
 }
 
-// What the stream thread does per frame: stamp the block id into its cached image.
+// What the stream thread does per frame: the scene scrolled (and, with range(1), lit through
+// the exposure's lookup table) into its own image, and the block id stamped in.
 void FrameImage(benchmark::State& state) {
     CameraModel camera{CameraConfig{}};
     setFormat(camera, uint32_t(state.range(0)), state);
+    if (state.range(1)) {
+        // 20 ms exposure: twice the scene's brightness.
+        const uint32_t us = 20000;
+        const uint8_t b[4] = {uint8_t(us), uint8_t(us >> 8), uint8_t(us >> 16), uint8_t(us >> 24)};
+        camera.writeMem(camsim::reg::kExposureTime + camsim::reg::kValue, b, 4);
+        state.SetLabel(std::string(camsim::findPixelFormat(uint32_t(state.range(0)))->name) + " lit");
+    }
     const camsim::FrameLayout layout = camera.layout();
     camsim::ImageCache cache;
     uint64_t blockId = 0;
+    camera.frameImage(blockId, layout, cache);   // the kept image is built once, before
     for (auto _ : state) benchmark::DoNotOptimize(camera.frameImage(++blockId, layout, cache));
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(layout.payloadSize));
 }
 
 void MemcpyReference(benchmark::State& state) {
@@ -80,8 +90,10 @@ void ReadRegister(benchmark::State& state) {
 
 // Mono8, Mono16, RGB8 and YUV422 at the full 1920 x 1200 sensor.
 #define FORMATS ->Arg(0x01080001)->Arg(0x01100007)->Arg(0x02180014)->Arg(0x0210001F)
+#define FORMATS_LIT ->Args({0x01080001, 0})->Args({0x01080001, 1})->Args({0x01100007, 0})->Args({0x01100007, 1}) \
+    ->Args({0x02180014, 0})->Args({0x02180014, 1})->Args({0x0210001F, 0})->Args({0x0210001F, 1})
 BENCHMARK(RenderFrame) FORMATS;
-BENCHMARK(FrameImage) FORMATS;
+BENCHMARK(FrameImage) FORMATS_LIT;
 BENCHMARK(MemcpyReference) FORMATS;
 BENCHMARK(BuildPattern) FORMATS->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadRegister);

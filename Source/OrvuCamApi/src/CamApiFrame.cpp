@@ -68,9 +68,9 @@ bool ApiCall::Pointer(const void* pointer)
     return pointer != nullptr || Fail(CAM_API_STS_INVALID_PARAMETER);
 }
 
-bool ApiCall::Signal(CAM_SIGNAL_HANDLE hSignal)
+bool ApiCall::Signal(CAM_SIGNAL_HANDLE hSignal, SignalHold& hold)
 {
-    return hSignal == 0 || IsOpenSignal(hSignal) || Fail(CAM_API_STS_INVALID_PARAMETER);
+    return hold.Take(hSignal) || Fail(CAM_API_STS_INVALID_PARAMETER);
 }
 
 CAM_API_STATUS ApiCall::LowerFailure(uint32_t ucStatus, bool keepGenICamError)

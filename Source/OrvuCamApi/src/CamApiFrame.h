@@ -24,6 +24,7 @@
 #include "CamApiLog.h"
 #include "CamApiStatus.h"
 #include "CamLibLoader.h"
+#include "CamSignal.h"
 #include "HandleLists.h"
 #include "OrvuCamApi.h"
 
@@ -56,8 +57,9 @@ public:
     // Out-pointer test: false with CAM_API_STS_INVALID_PARAMETER for a null pointer.
     bool Pointer(const void* pointer);
     // Signal test for a signal handed down to a lower library, which keeps and sets it: 0 (none)
-    // or an open signal of Sys_CreateSignal, else CAM_API_STS_INVALID_PARAMETER.
-    bool Signal(CAM_SIGNAL_HANDLE hSignal);
+    // or an open signal of Sys_CreateSignal, which `hold` then holds (CamSignal.h), else
+    // CAM_API_STS_INVALID_PARAMETER.
+    bool Signal(CAM_SIGNAL_HANDLE hSignal, SignalHold& hold);
 
     // Converts a camera library status into the call's status and returns it. With
     // `keepGenICamError` a 258 first fetches the camera library's last GenICam error.
@@ -121,10 +123,6 @@ private:
     bool showOther_ = false;
     char outputs_[256];  // a C string; only its first byte is set up front, as every call pays for it
 };
-
-// Whether `hSignal` is a signal that Sys_CreateSignal made and Sys_CloseSignal has not closed;
-// its memory is not read.
-bool IsOpenSignal(CAM_SIGNAL_HANDLE hSignal);
 
 // A signal handle as the lower libraries take it: the address of the shared signal record.
 inline _U3V_SIG_HANDLE* LowerSignal(CAM_SIGNAL_HANDLE hSignal)

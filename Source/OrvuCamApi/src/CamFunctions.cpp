@@ -81,7 +81,8 @@ CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_SIGNAL_HANDLE 
             return;
         }
         *phCam = 0;
-        if (!call.Signal(hRemovalSignal))
+        SignalHold removal;
+        if (!call.Signal(hRemovalSignal, removal))
             return;
         const uint32_t lowerIdx = static_cast<uint32_t>(GetCamTableEntry(uiCamIdx).iLowerIndex) + 1;
         uint64_t handle = 0;
@@ -94,6 +95,7 @@ CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_SIGNAL_HANDLE 
         if (!call.Ok())
             return;
         PushBackCamList({CAM_TYPE_U3V, uiCamIdx, lowerIdx, handle, kDefaultMaxPacketSize});
+        KeepSignalHold(handle, handle, nullptr, removal);
         *phCam = handle;
         opened = true;
         call.Outputs(", *phCam=0x%llX", static_cast<unsigned long long>(handle));
@@ -233,9 +235,11 @@ CAM_API_STATUS Cam_ResetPort(CAM_HANDLE hCam)
     return call.Run([&] {
         if (!call.Initialised() || !call.Camera(hCam))
             return;
-        NodeHandles::CameraEnded(hCam, call.Lower(_Uc_Cam_Reset(hCam)));
-        // The camera is closed whatever the reset answered, and its handles are dead.
-        if (_Uc_Cam_Close(hCam) == 0)
+        const uint32_t reset = _Uc_Cam_Reset(hCam);
+        NodeHandles::CameraEnded(hCam, call.Lower(reset));
+        // A successful reset has closed the camera below already, so the close after it
+        // answers the unknown-camera status; either one ends the camera and its handles.
+        if (_Uc_Cam_Close(hCam) == 0 || reset == 0)
             EraseCamera(hCam);
     });
 }
@@ -263,7 +267,7 @@ CAM_API_STATUS Cam_ReadReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQua
 CAM_API_STATUS Cam_WriteReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQuadlet, void* pvData)
 {
     ApiCall call("Cam_WriteReg");
-    if (pvData != nullptr && uiSizeQuadlet > 0)
+    if (pvData != nullptr)
         call.Enter(", hCam=0x%llX, ullAdrs=0x%llX, uiSizeQuadlet=%d, pvData[0]=0x%08X",
                    static_cast<unsigned long long>(hCam), static_cast<unsigned long long>(ullAdrs), uiSizeQuadlet,
                    *static_cast<const uint32_t*>(pvData));

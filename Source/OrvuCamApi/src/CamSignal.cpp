@@ -1,6 +1,9 @@
 // Signal objects made by Sys_CreateSignal: the signal record shared by the three libraries,
 // kept in a registry of live records so that a handle is checked without touching its
-// memory, and a close waits until every waiter has left the record before freeing it.
+// memory. A close waits until every waiter has left the record, and leaves a record that a
+// lower library still holds (CamSignal.h) to the release of its last hold.
+#include "CamSignal.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
@@ -22,8 +25,10 @@ constexpr uint32_t kSignalOpenTag = 0x4E474953u;  // "SIGN"
 
 // What the registry knows of one live record besides the record itself.
 struct SignalEntry {
-    int waiters = 0;     // threads inside Sys_WaitForSignal on it
-    bool closing = false;  // read by waiters under the record's mutex, written under both locks
+    int waiters = 0;       // threads inside Sys_WaitForSignal on it
+    int holds = 0;         // holders in the lower libraries (SignalHold)
+    bool closing = false;  // closed by the caller; read by waiters under the record's mutex, written under both locks
+    bool closed = false;   // the close has ended: no waiter is left, the last hold frees the record
 };
 
 std::mutex s_registryLock;
@@ -83,10 +88,44 @@ WaitEnd WaitOn(_U3V_SIG_HANDLE* sig, const SignalEntry& entry, uint32_t millisec
 
 }  // namespace
 
-bool IsOpenSignal(CAM_SIGNAL_HANDLE hSignal)
+SignalHold::~SignalHold()
 {
+    ReleaseSignal(handle_);
+}
+
+bool SignalHold::Take(CAM_SIGNAL_HANDLE hSignal)
+{
+    if (hSignal == 0)
+        return true;
     std::lock_guard<std::mutex> lock(s_registryLock);
-    return FindOpen(hSignal) != nullptr;
+    SignalEntry* entry = FindOpen(hSignal);
+    if (entry == nullptr)
+        return false;
+    ++entry->holds;
+    handle_ = hSignal;
+    return true;
+}
+
+CAM_SIGNAL_HANDLE SignalHold::Pass()
+{
+    const CAM_SIGNAL_HANDLE handle = handle_;
+    handle_ = 0;
+    return handle;
+}
+
+void ReleaseSignal(CAM_SIGNAL_HANDLE hSignal)
+{
+    if (hSignal == 0)
+        return;
+    _U3V_SIG_HANDLE* sig = AsRecord(hSignal);
+    std::lock_guard<std::mutex> lock(s_registryLock);
+    auto it = s_signals.find(sig);
+    if (it == s_signals.end() || --it->second->holds > 0 || !it->second->closed)
+        return;
+    // The caller closed it before this last holder: nothing sets or waits on it any more.
+    s_signals.erase(it);
+    if (orvu::SignalClose(sig) == 0)
+        free(sig);
 }
 
 CAM_API_STATUS Sys_CreateSignal(CAM_SIGNAL_HANDLE* phHandle)
@@ -144,6 +183,11 @@ CAM_API_STATUS Sys_CloseSignal(CAM_SIGNAL_HANDLE hHandle)
         pthread_cond_broadcast(&sig->condition);
         pthread_mutex_unlock(&sig->mutex);
         s_waiterLeft.wait(lock, [&] { return entry->waiters == 0; });
+        entry->closed = true;
+        sig->tag = 0;
+        // A lower library still holds it and may set it: the last release frees it.
+        if (entry->holds > 0)
+            return;
         if (orvu::SignalClose(sig) != 0) {
             // The record stays allocated (and set); the handle is no longer accepted.
             s_signals.erase(sig);
@@ -151,7 +195,6 @@ CAM_API_STATUS Sys_CloseSignal(CAM_SIGNAL_HANDLE hHandle)
             return;
         }
         s_signals.erase(sig);
-        sig->tag = 0;
         free(sig);
     });
 }

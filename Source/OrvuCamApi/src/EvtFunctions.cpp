@@ -14,6 +14,8 @@ using ull = unsigned long long;
 constexpr uint32_t kDefaultEventBufferCount = 8;
 // Node names are "Event" and the event name, cut to fit.
 constexpr size_t kEventNodeNameSize = 128;
+// Reserved word, event id and timestamp in front of every event's data.
+constexpr uint32_t kEventHeaderSize = 12;
 
 }  // namespace
 
@@ -51,11 +53,32 @@ CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiM
         // 0 asks for the camera's own transfer size, written into the caller's variable.
         if (*puiMaxPayloadSize == 0 && !call.Fail(GetCamEventTransferSize(hCam, puiMaxPayloadSize)))
             return;
-        if (!call.Camera(hCam) || !call.Signal(hSignal) ||
-            call.Lower(_Uc_Evt_Open(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize), phEvt)) !=
-                CAM_API_STS_SUCCESS)
+        if (!call.Camera(hCam))
             return;
+        // Every event carries its 12-byte header: a smaller buffer could never take one.
+        if (*puiMaxPayloadSize < kEventHeaderSize) {
+            _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "  Evt_Open: maximum event size %u is below the %u-byte event header.\n",
+                            *puiMaxPayloadSize, kEventHeaderSize);
+            call.Fail(CAM_API_STS_INVALID_PARAMETER);
+            return;
+        }
+        SignalHold hold;
+        if (!call.Signal(hSignal, hold))
+            return;
+        // The camera library also answers a channel that it left open after failing to switch
+        // the events on; that channel keeps the signal until the camera closes.
+        uint64_t opened = 0;
+        call.Lower(_Uc_Evt_Open(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize),
+                                phEvt != nullptr ? &opened : nullptr));
+        if (opened != 0)
+            *phEvt = opened;
+        if (!call.Ok()) {
+            if (opened != 0)
+                KeepSignalHold(hCam, 0, nullptr, hold);
+            return;
+        }
         PushBackEvtList({CAM_TYPE_U3V, hCam, *phEvt});
+        KeepSignalHold(hCam, *phEvt, nullptr, hold);
         call.Outputs(", *phEvt=0x%llX, *puiMaxPayloadSize=%d", ull(*phEvt), *puiMaxPayloadSize);
     });
 }
@@ -65,11 +88,17 @@ CAM_API_STATUS Evt_Activate(CAM_EVENT_HANDLE hEvt, const char* pszEventName, CAM
     ApiCall call("Evt_Activate");
     call.Enter(", hEvt=0x%llX", ull(hEvt));
     return call.Run([&] {
-        if (!call.Initialised() || !call.Event(hEvt) || !call.Pointer(pszEventName) || !call.Signal(hSignal))
+        CAM_HANDLE hCam = 0;
+        SignalHold hold;
+        if (!call.Initialised() || !call.Event(hEvt, &hCam) || !call.Pointer(pszEventName) ||
+            !call.Signal(hSignal, hold))
             return;
         char nodeName[kEventNodeNameSize];
         snprintf(nodeName, sizeof nodeName, "Event%s", pszEventName);
-        call.Lower(_Uc_Evt_Register(hEvt, pszEventName, nodeName, LowerSignal(hSignal)));
+        // The camera library sets the signal from its event thread until the event is
+        // deactivated or its channel closed.
+        if (call.Lower(_Uc_Evt_Register(hEvt, pszEventName, nodeName, LowerSignal(hSignal))) == CAM_API_STS_SUCCESS)
+            KeepSignalHold(hCam, hEvt, pszEventName, hold);
     });
 }
 
@@ -78,8 +107,9 @@ CAM_API_STATUS Evt_Deactivate(CAM_EVENT_HANDLE hEvt, const char* pszEventName)
     ApiCall call("Evt_Deactivate");
     call.Enter(", hEvt=0x%llX", ull(hEvt));
     return call.Run([&] {
-        if (call.Initialised() && call.Event(hEvt))
-            call.Lower(_Uc_Evt_Deregister(hEvt, pszEventName));
+        if (call.Initialised() && call.Event(hEvt) &&
+            call.Lower(_Uc_Evt_Deregister(hEvt, pszEventName)) == CAM_API_STS_SUCCESS)
+            EraseEvtActivation(hEvt, pszEventName);
     });
 }
 

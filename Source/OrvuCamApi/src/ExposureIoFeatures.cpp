@@ -47,9 +47,12 @@ CAM_API_STATUS ExposureControlFromNodes(CAM_HANDLE hCam, uint32_t& mode)
     const CAM_API_STATUS status = GetGenEnumValue(hCam, "ExposureAuto", kExposureControlReadEntries, mode);
     if (status != CAM_API_STS_NOT_IMPLEMENTED)
         return status;
-    return GetGenEnumValue(hCam, "ExposureTimeControl", kExposureControlReadEntries, mode) == CAM_API_STS_SUCCESS
-               ? CAM_API_STS_SUCCESS
-               : CAM_API_STS_NOT_IMPLEMENTED;
+    // A failed read of the older node leaves 17; an entry it has that the table lacks is 0xFFFFFFFF,
+    // as on "ExposureAuto".
+    char entry[kGenEntryNameSize];
+    if (GetGenEnumStrValue(hCam, "ExposureTimeControl", entry) != CAM_API_STS_SUCCESS)
+        return CAM_API_STS_NOT_IMPLEMENTED;
+    return GenEntryValue(kExposureControlReadEntries, entry, mode);
 }
 
 CAM_API_STATUS ExposureControlToNodes(CAM_HANDLE hCam, uint32_t mode)

@@ -198,12 +198,8 @@ CAM_API_STATUS SetGenEnumStrValue(CAM_HANDLE hCam, const char* name, const char*
     return Nd_SetEnumStrValue2(hCam, node, entry, true);
 }
 
-CAM_API_STATUS GetGenEnumValue(CAM_HANDLE hCam, const char* name, GenEntries table, uint32_t& value)
+CAM_API_STATUS GenEntryValue(GenEntries table, const char* entry, uint32_t& value)
 {
-    char entry[kGenEntryNameSize];
-    const CAM_API_STATUS status = GetGenEnumStrValue(hCam, name, entry);
-    if (status != CAM_API_STS_SUCCESS)
-        return status;
     for (size_t k = 0; k < table.count; ++k) {
         if (std::strcmp(entry, table.entries[k].name) == 0) {
             value = table.entries[k].value;
@@ -211,6 +207,13 @@ CAM_API_STATUS GetGenEnumValue(CAM_HANDLE hCam, const char* name, GenEntries tab
         }
     }
     return CAM_API_STS_UNSUCCESSFUL;
+}
+
+CAM_API_STATUS GetGenEnumValue(CAM_HANDLE hCam, const char* name, GenEntries table, uint32_t& value)
+{
+    char entry[kGenEntryNameSize];
+    const CAM_API_STATUS status = GetGenEnumStrValue(hCam, name, entry);
+    return status != CAM_API_STS_SUCCESS ? status : GenEntryValue(table, entry, value);
 }
 
 CAM_API_STATUS SetGenEnumValue(CAM_HANDLE hCam, const char* name, GenEntries table, uint32_t value, NextName next,

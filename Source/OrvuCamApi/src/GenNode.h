@@ -48,6 +48,8 @@ struct GenEntries {
     {
     }
 };
+// The value the table gives an entry name; 0xFFFFFFFF for a name it does not list.
+CAM_API_STATUS GenEntryValue(GenEntries table, const char* entry, uint32_t& value);
 // The value of the node's current entry; 0xFFFFFFFF for a name the table does not list.
 CAM_API_STATUS GetGenEnumValue(CAM_HANDLE hCam, const char* name, GenEntries table, uint32_t& value);
 // When a name of a value is refused, the next name of it is tried: after any failure, or

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "NodeHandles.h"
@@ -17,6 +18,15 @@ std::vector<_CAMERA_HANDLE_INFO> g_camHandleInfoVector;
 std::vector<_STREAM_HANDLE_INFO> g_strmHandleInfoVector;
 std::vector<_EVENT_HANDLE_INFO> g_evtHandleInfoVector;
 
+// A signal held by a lower library for a camera, stream or event channel (KeepSignalHold).
+struct SignalHoldRecord {
+    CAM_HANDLE hCam;
+    uint64_t hHolder;       // 0: the camera alone
+    std::string eventName;  // an activated event of event channel hHolder
+    CAM_SIGNAL_HANDLE hSignal;
+};
+std::vector<SignalHoldRecord> g_signalHolds;
+
 // Counts the changes of the lists. A thread's last camera lookup stands while the count is
 // unchanged, so the camera test of every call (node reads of feature functions in a loop)
 // takes no lock.
@@ -27,6 +37,42 @@ struct ListWrite {
     std::unique_lock<std::shared_mutex> lock{s_listLock};
     ~ListWrite() { s_changes.fetch_add(1, std::memory_order_release); }
 };
+
+// The signals of erased holds, released after the lists' lock is given back (declare it before
+// the ListWrite).
+struct Released {
+    std::vector<CAM_SIGNAL_HANDLE> signals;
+    ~Released()
+    {
+        for (CAM_SIGNAL_HANDLE hSignal : signals)
+            ReleaseSignal(hSignal);
+    }
+};
+
+// Moves the holds that `erased` selects into `released`. Caller holds the write lock.
+template <class Pred>
+void EraseHolds(Released& released, Pred erased)
+{
+    auto kept = std::stable_partition(g_signalHolds.begin(), g_signalHolds.end(),
+                                      [&](const SignalHoldRecord& r) { return !erased(r); });
+    for (auto it = kept; it != g_signalHolds.end(); ++it)
+        released.signals.push_back(it->hSignal);
+    g_signalHolds.erase(kept, g_signalHolds.end());
+}
+
+// A camera's records, and the records and holds of its streams and event channels. Caller
+// holds the write lock.
+void EraseCameraLocked(Released& released, CAM_HANDLE hCam)
+{
+    auto ofCamera = [&](const auto& r) { return r.hCam == hCam; };
+    auto& cams = g_camHandleInfoVector;
+    cams.erase(std::remove_if(cams.begin(), cams.end(), ofCamera), cams.end());
+    auto& strms = g_strmHandleInfoVector;
+    strms.erase(std::remove_if(strms.begin(), strms.end(), ofCamera), strms.end());
+    auto& evts = g_evtHandleInfoVector;
+    evts.erase(std::remove_if(evts.begin(), evts.end(), ofCamera), evts.end());
+    EraseHolds(released, ofCamera);
+}
 
 struct LastCamera {
     CAM_HANDLE hCam = 0;
@@ -43,10 +89,12 @@ CAM_EVENT_HANDLE HandleOf(const _EVENT_HANDLE_INFO& info) { return info.hEvt; }
 template <class Record>
 void Replace(std::vector<Record>& list, const Record& info)
 {
+    Released released;
     ListWrite write;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const Record& r) { return HandleOf(r) == HandleOf(info); }),
                list.end());
+    EraseHolds(released, [&](const SignalHoldRecord& r) { return r.hHolder == HandleOf(info); });
     list.push_back(info);
 }
 
@@ -55,11 +103,13 @@ int EraseFirst(std::vector<Record>& list, uint64_t handle)
 {
     if (handle == 0)
         return 0;
+    Released released;
     ListWrite write;
     auto it = std::find_if(list.begin(), list.end(), [&](const Record& r) { return HandleOf(r) == handle; });
     if (it == list.end())
         return 0;
     list.erase(it);
+    EraseHolds(released, [&](const SignalHoldRecord& r) { return r.hHolder == handle; });
     return 1;
 }
 
@@ -86,7 +136,14 @@ CAM_API_STATUS Lookup(const std::vector<Record>& list, uint64_t handle, CAM_TYPE
 
 }  // namespace
 
-void PushBackCamList(const _CAMERA_HANDLE_INFO& info) { Replace(g_camHandleInfoVector, info); }
+void PushBackCamList(const _CAMERA_HANDLE_INFO& info)
+{
+    Released released;
+    ListWrite write;
+    EraseCameraLocked(released, info.hCam);
+    g_camHandleInfoVector.push_back(info);
+}
+
 void PushBackStrmList(const _STREAM_HANDLE_INFO& info) { Replace(g_strmHandleInfoVector, info); }
 void PushBackEvtList(const _EVENT_HANDLE_INFO& info) { Replace(g_evtHandleInfoVector, info); }
 
@@ -98,23 +155,39 @@ void EraseCamera(CAM_HANDLE hCam)
 {
     if (hCam == 0)
         return;
+    Released released;
     ListWrite write;
-    auto ofCamera = [&](const auto& r) { return r.hCam == hCam; };
-    auto& cams = g_camHandleInfoVector;
-    cams.erase(std::remove_if(cams.begin(), cams.end(), ofCamera), cams.end());
-    auto& strms = g_strmHandleInfoVector;
-    strms.erase(std::remove_if(strms.begin(), strms.end(), ofCamera), strms.end());
-    auto& evts = g_evtHandleInfoVector;
-    evts.erase(std::remove_if(evts.begin(), evts.end(), ofCamera), evts.end());
+    EraseCameraLocked(released, hCam);
 }
 
 void ClearHandleLists()
 {
     NodeHandles::ForgetAll();
+    Released released;
     ListWrite write;
     g_camHandleInfoVector.clear();
     g_strmHandleInfoVector.clear();
     g_evtHandleInfoVector.clear();
+    EraseHolds(released, [](const SignalHoldRecord&) { return true; });
+}
+
+void KeepSignalHold(CAM_HANDLE hCam, uint64_t hHolder, const char* eventName, SignalHold& hold)
+{
+    // The lower library holds it already: should the push fail, the record stays allocated.
+    const CAM_SIGNAL_HANDLE hSignal = hold.Pass();
+    if (hSignal == 0)
+        return;
+    ListWrite write;
+    g_signalHolds.push_back({hCam, hHolder, eventName != nullptr ? eventName : "", hSignal});
+}
+
+void EraseEvtActivation(CAM_EVENT_HANDLE hEvt, const char* eventName)
+{
+    if (hEvt == 0 || eventName == nullptr)
+        return;
+    Released released;
+    ListWrite write;
+    EraseHolds(released, [&](const SignalHoldRecord& r) { return r.hHolder == hEvt && r.eventName == eventName; });
 }
 
 CAM_API_STATUS GetInfoFromStrmHandle(CAM_STRM_HANDLE hStrm, CAM_TYPE* peType, CAM_HANDLE* phCam)

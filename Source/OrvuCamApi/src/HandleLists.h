@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "CamSignal.h"
 #include "OrvuCamApi.h"
 
 namespace Orvu {
@@ -32,13 +33,14 @@ struct _EVENT_HANDLE_INFO {
 };
 
 // Appends a record after a successful open. The lower libraries may hand out the address of
-// a closed object again, so older records with the same handle are dead and are erased first.
+// a closed object again, so older records with the same handle are dead and are erased first
+// (for a camera, with its streams' and event channels' records).
 void PushBackCamList(const _CAMERA_HANDLE_INFO& info);
 void PushBackStrmList(const _STREAM_HANDLE_INFO& info);
 void PushBackEvtList(const _EVENT_HANDLE_INFO& info);
 
 // Remove the record of a handle after its successful close: 1 when one was removed, 0 for
-// handle 0 or an unknown handle.
+// handle 0 or an unknown handle. Every erase also releases the signals its holders held.
 int EraseCamList(CAM_HANDLE hCam);
 int EraseStrmList(CAM_STRM_HANDLE hStrm);
 int EraseEvtList(CAM_EVENT_HANDLE hEvt);
@@ -47,6 +49,15 @@ int EraseEvtList(CAM_EVENT_HANDLE hEvt);
 void EraseCamera(CAM_HANDLE hCam);
 // Sys_Terminate: every record.
 void ClearHandleLists();
+
+// Keeps the hold of a signal that an open of camera hCam handed down, until the record of its
+// holder goes: hHolder is the camera, stream or event handle the open answered (its record
+// pushed first), with `eventName` the event activated on event channel hHolder, and 0 for an
+// event channel that the camera library left open after a failed open, which only the
+// camera's close ends.
+void KeepSignalHold(CAM_HANDLE hCam, uint64_t hHolder, const char* eventName, SignalHold& hold);
+// After a successful Evt_Deactivate: the hold of that activation.
+void EraseEvtActivation(CAM_EVENT_HANDLE hEvt, const char* eventName);
 
 // Stream / event handle lookup: kind set to 0 first; 9 / 11 for 0 or an unknown handle,
 // else kind, camera handle and 0. Either out-pointer may be null.

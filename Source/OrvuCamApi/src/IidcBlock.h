@@ -41,13 +41,15 @@ bool IidcScaled(const IIDC_FEATURE_BLOCK& b);
 // Interface integer of a raw value: raw x N / D (truncated toward zero). Fails with
 // CAM_API_STS_UNSUCCESSFUL when the result does not fit 32 bits.
 CAM_API_STATUS IidcIntFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, int32_t& value);
-// Raw value of an interface integer: value x D / N. 13 when it lies outside the raw range,
-// or (with the step check) off the step.
+// Raw value of an interface integer: value x D / N, the exact inverse of IidcIntFromRaw. 13
+// for a value that no raw value reads back as, a raw value outside the raw range, or (with the
+// step check) one off the step.
 CAM_API_STATUS IidcRawFromInt(const IIDC_FEATURE_BLOCK& b, int64_t value, bool stepCheck, int32_t& raw);
 // Interface float of a raw value; microsecond features have the second as raw unit.
 double IidcFloatFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, bool microseconds);
 // Raw value of an interface float, rounded half away from zero (truncated when rounding
-// leaves the raw range). 13 for a value that is not finite, outside the range, or off the step.
+// leaves the raw range). 13 for a value that is not finite, outside the range (from the
+// minimum's value to the maximum's, so none when N / D is negative), or off the step.
 CAM_API_STATUS IidcRawFromFloat(const IIDC_FEATURE_BLOCK& b, double value, bool microseconds, int32_t& raw);
 
 // ---- Register access ------------------------------------------------------------------

@@ -1,7 +1,6 @@
 // Conversions between raw IIDC2 register values and interface values: pure, in 64 bits or
 // in double, so no camera value can make them wrap or trap.
 #include <cmath>
-#include <utility>
 
 #include "IidcBlock.h"
 
@@ -74,8 +73,19 @@ CAM_API_STATUS IidcIntFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, int32_t&
 
 CAM_API_STATUS IidcRawFromInt(const IIDC_FEATURE_BLOCK& b, int64_t value, bool stepCheck, int32_t& raw)
 {
-    // |D x value| stays below 2^63 for a 32-bit D and a value of at most 33 bits.
-    const int64_t r = IidcScaled(b) ? Denominator(b) * value / Numerator(b) : value;
+    int64_t r = value;
+    if (IidcScaled(b)) {
+        // The inverse of the read: value x D / N, exact in 64 bits (|D x value| < 2^63 for a
+        // 32-bit D and a value of at most 33 bits). For N, D below 2^31 and D x value below
+        // 2^32 it equals dividing the 32-bit product by N as unsigned; beyond that the 32-bit
+        // rule gives a raw value that reads back as another value. A value that no raw value
+        // reads back as (off the N / D grid) is refused rather than truncated.
+        r = Denominator(b) * value / Numerator(b);
+        int32_t back = 0;
+        if (r < INT32_MIN || r > INT32_MAX || IidcIntFromRaw(b, static_cast<int32_t>(r), back) != CAM_API_STS_SUCCESS ||
+            back != value)
+            return CAM_API_STS_INVALID_PARAMETER;
+    }
     if (r < b.min || r > b.max)
         return CAM_API_STS_INVALID_PARAMETER;
     if (stepCheck && OffStep(b, r))
@@ -95,10 +105,10 @@ CAM_API_STATUS IidcRawFromFloat(const IIDC_FEATURE_BLOCK& b, double value, bool 
 {
     if (!std::isfinite(value))
         return CAM_API_STS_INVALID_PARAMETER;
-    double lo = IidcFloatFromRaw(b, b.min, microseconds);
-    double hi = IidcFloatFromRaw(b, b.max, microseconds);
-    if (lo > hi)
-        std::swap(lo, hi);  // a negative N or D turns the range round
+    // The range runs from the minimum's value to the maximum's: a block whose N or D turns
+    // the order round (N / D negative) accepts no value.
+    const double lo = IidcFloatFromRaw(b, b.min, microseconds);
+    const double hi = IidcFloatFromRaw(b, b.max, microseconds);
     double r;
     if (IidcScaled(b)) {
         const double q = value * static_cast<double>(Denominator(b)) /

@@ -196,9 +196,9 @@ CAM_API_STATUS GetCamUserDefinedName(CAM_HANDLE hCam, char* pszName, uint32_t* p
 CAM_API_STATUS SetCamUserDefinedName(CAM_HANDLE hCam, const char* pszName)
 {
     ApiCall call("Cam_SetUserDefinedName");
-    // The caller's text is traced only as far as the line can show it.
+    // The caller's text is read only as far as the line, cut at 255 characters, can show it.
     if (pszName != nullptr)
-        call.Enter(", hCam=0x%llX, pszName=%.200s", static_cast<unsigned long long>(hCam), pszName);
+        call.Enter(", hCam=0x%llX, pszName=%.255s", static_cast<unsigned long long>(hCam), pszName);
     else
         call.Enter(", hCam=0x%llX, pszName=NULL", static_cast<unsigned long long>(hCam));
     return call.Run([&] {

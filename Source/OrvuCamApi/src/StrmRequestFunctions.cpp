@@ -37,11 +37,13 @@ CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* p
         // 0 asks for the camera's own payload size; its status is already the API's.
         if (*puiMaxPayloadSize == 0 && !call.Fail(GetCamStreamPayloadSize(hCam, puiMaxPayloadSize)))
             return;
-        if (!call.Camera(hCam) || !call.Signal(hSignal) ||
+        SignalHold hold;
+        if (!call.Camera(hCam) || !call.Signal(hSignal, hold) ||
             call.Lower(_Uc_Strm_Open(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize),
                                      uiMaxPacketSize, phStrm)) != CAM_API_STS_SUCCESS)
             return;
         PushBackStrmList({CAM_TYPE_U3V, hCam, *phStrm});
+        KeepSignalHold(hCam, *phStrm, nullptr, hold);
         call.Outputs(", *puiMaxPayloadSize=%d, *phStrm=0x%llX, uiMaxPacketSize=%d", *puiMaxPayloadSize, ull(*phStrm),
                      uiMaxPacketSize);
     });

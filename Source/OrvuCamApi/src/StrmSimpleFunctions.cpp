@@ -63,13 +63,15 @@ CAM_API_STATUS Strm_OpenSimple(CAM_HANDLE hCam, CAM_STRM_HANDLE* phStrm, uint32_
             uiMaxPacketSize = GetDefaultMaxPacketSizeFromHandle(hCam);
         if (uiApiBufferCount == 0)
             uiApiBufferCount = kDefaultSlotCount;
-        if (!call.Camera(hCam) || !call.Signal(hSignal) ||
+        SignalHold hold;
+        if (!call.Camera(hCam) || !call.Signal(hSignal, hold) ||
             call.Lower(_Uc_Strm_OpenSimple(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize),
                                            uiMaxPacketSize, uiApiBufferCount,
                                            static_cast<int32_t>(s_uiApiInternalStrmBufferCount.load()),
                                            phStrm)) != CAM_API_STS_SUCCESS)
             return;
         PushBackStrmList({CAM_TYPE_U3V, hCam, *phStrm});
+        KeepSignalHold(hCam, *phStrm, nullptr, hold);
         call.Outputs(", *phStrm=0x%llX, *puiMaxPayloadSize=%d", ull(*phStrm), *puiMaxPayloadSize);
     });
 }

@@ -75,6 +75,10 @@ void DiscoveryDlg::discovery_camera()
             ui->discoveryWidget->setCurrentItem(item);
     }
     ui->openButton->setEnabled(true);
+    // Open was disabled while the list was built, so focus and the default went elsewhere (to
+    // Cancel); Enter opens the selected camera.
+    ui->openButton->setDefault(true);
+    ui->openButton->setFocus();
     ui->PushButtonUpateCameraList->setEnabled(true);
 }
 

@@ -45,7 +45,6 @@ QImage DispThread::ConvertFrame(const Orvu::_CAM_IMAGE_INFO& info, uint32_t widt
     if (ConvImage(CONV_DST_BGRA, static_cast<CAM_PIXEL_FORMAT>(pixelFormat), true, picture->bits(), info.pvBuf,
                   width, height) != CAM_API_STS_SUCCESS)
         return QImage();
-    picture->setText("BlockId", QString::number(info.ullBlockId));
     return *picture;
 }
 
@@ -69,6 +68,7 @@ void DispThread::run()
         }
         if (!w.acquiring.load(std::memory_order_acquire))
             continue;
+        m_passes.fetch_add(1);
 
         if (w.display_enabled.load(std::memory_order_acquire) && dispTimer.elapsed() > 25) {
             dispTimer.restart();
@@ -82,6 +82,7 @@ void DispThread::run()
                     QImage picture;
                     if (info.uiStatus == 0 && info.ullBlockId != lastShownBlockId) {
                         lastShownBlockId = info.ullBlockId;
+                        m_examined.fetch_add(1);
                         picture = ConvertFrame(info, w.image_width, w.image_height, w.pixel_format,
                                                w.disp_buffer);
                     }
@@ -91,7 +92,7 @@ void DispThread::run()
                     if (!picture.isNull()) {
                         ++shown;
                         w.picture_in_flight.store(true, std::memory_order_release);
-                        emit dispImage(picture);
+                        emit dispImage(picture, lastShownBlockId);
                     }
                 }
             }

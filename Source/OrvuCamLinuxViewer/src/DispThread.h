@@ -22,17 +22,23 @@ public:
     void setStop(bool stop) { m_stop.store(stop, std::memory_order_release); }
 
     // One display step on a locked image: converts it into a BGRA picture of `pictures` that no
-    // one else holds (a new one when all are held) and returns it, tagged with its block id as the
-    // text "BlockId"; a null picture when the frame does not match the stream's geometry or
-    // cannot be converted.
+    // one else holds (a new one when all are held) and returns it; a null picture when the frame
+    // does not match the stream's geometry or cannot be converted.
     static QImage ConvertFrame(const Orvu::_CAM_IMAGE_INFO& info, uint32_t width, uint32_t height,
                                uint32_t pixelFormat, std::vector<QImage>& pictures);
     // Pictures kept for reuse: one being filled, one on its way to the GUI thread, one shown.
     static constexpr size_t kPictures = 3;
 
+    // What the loop has done so far, for tests and tools: passes made while acquiring, and new
+    // frames locked and examined for display.
+    uint64_t passes() const { return m_passes.load(); }
+    uint64_t framesExamined() const { return m_examined.load(); }
+
 signals:
     void dispFps(double capFps, double dispFps);
-    void dispImage(QImage image);
+    // The block id travels beside the picture: whatever a picture carries ends up in the
+    // user's snapshot files.
+    void dispImage(QImage image, quint64 blockId);
     void removedCamera();
 
 protected:
@@ -43,4 +49,6 @@ private:
 
     std::atomic<bool> m_stop{false};
     MainWindow* m_owner;
+    std::atomic<uint64_t> m_passes{0};
+    std::atomic<uint64_t> m_examined{0};
 };

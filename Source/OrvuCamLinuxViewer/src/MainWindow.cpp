@@ -462,7 +462,7 @@ void MainWindow::CallbackBufferBusy(CAM_HANDLE, CAM_STRM_HANDLE, uint32_t uiBuff
 
 // ---- Display (GUI side) -------------------------------------------------------------------
 
-void MainWindow::disp_image(QImage image)
+void MainWindow::disp_image(QImage image, quint64 blockId)
 {
     picture_in_flight.store(false, std::memory_order_release);
     if (!acquiring.load(std::memory_order_acquire))
@@ -470,6 +470,7 @@ void MainWindow::disp_image(QImage image)
     // The picture already owns its pixels; the display thread reuses them only after this
     // window lets go of them.
     captured_image = image;
+    captured_block_id = blockId;
     update_capture_image();
 }
 

@@ -56,10 +56,13 @@ public:
     MAIN_STATE mainState() const { return main_state; }
     double zoomFactor() const { return zoom_factor; }
     QImage capturedImage() const { return captured_image; }
+    quint64 capturedBlockId() const { return captured_block_id; }
+    DispThread* dispThread() const { return disp_thread; }
     ImageView* imageView() const { return image_view; }
     FeatureView* featureView() const { return feature_view; }
     Orvu::CAM_HANDLE cameraHandle() const { return camera_handle; }
     Orvu::CAM_STRM_HANDLE streamHandle() const { return stream_handle; }
+    Orvu::CAM_SIGNAL_HANDLE removalSignal() const { return removal_signal; }
     bool isAcquiring() const { return acquiring.load(std::memory_order_acquire); }
 
     static void CallBackImageAcquired(Orvu::CAM_HANDLE hCam, Orvu::CAM_STRM_HANDLE hStrm,
@@ -84,7 +87,7 @@ signals:
 public slots:
     void check_software_trigger_mode();
     void removed_camera();
-    void disp_image(QImage image);
+    void disp_image(QImage image, quint64 blockId);
     void disp_fps(double capFps, double dispFps);
     void set_error(Orvu::CAM_API_STATUS status, QString title_str);
     void write_log(QString wstring);
@@ -137,6 +140,7 @@ private:
     uint32_t last_block_id = 0;
     FeatureView* feature_view = nullptr;
     QImage captured_image;
+    quint64 captured_block_id = 0;  // block id of captured_image
     QMutex image_mutex;
     double zoom_factor = 1.0;
     bool skip_fps_report = false;

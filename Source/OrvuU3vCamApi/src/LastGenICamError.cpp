@@ -1,41 +1,41 @@
 #include "LastGenICamError.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "OrvuU3vCamApi.h"
 #include "U3vCamApiStatus.h"
 
 namespace {
 
-GenICam::GenericException g_lastGenICamError;
-// Threads of several cameras may catch exceptions at once; the copy itself must not tear.
-std::mutex g_lastGenICamErrorLock;
+// The last GenICam error is kept per thread from the moment it is caught: a thread fetches the
+// error that its own call met, never one that another thread caught in between, and the texts
+// it is handed change only with its own next error. Plain buffers, so that no thread exit
+// handler keeps the library from being unloaded; before any error they are empty, line 0.
+struct LastGenICamError {
+    char description[2048];
+    char fileName[512];
+    uint32_t sourceLine;
+};
+
+thread_local LastGenICamError t_lastGenICamError;
 
 }  // namespace
 
 void SetLastGenICamError(const GenICam::GenericException& e)
 {
-    std::lock_guard<std::mutex> lock(g_lastGenICamErrorLock);
-    g_lastGenICamError = e;
+    LastGenICamError& last = t_lastGenICamError;
+    snprintf(last.description, sizeof last.description, "%s", e.GetDescription());
+    snprintf(last.fileName, sizeof last.fileName, "%s", e.GetSourceFileName());
+    last.sourceLine = e.GetSourceLine();
 }
 
 uint32_t UC_Misc_GetLastGenICamError(_UC_GENICAM_ERROR_INFO* pInfo)
 {
     if (pInfo == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    // Each thread reads its own copy: texts handed out stay valid until this thread asks
-    // again, whatever another thread catches meanwhile. Plain buffers, so that no thread
-    // exit handler keeps the library from being unloaded.
-    thread_local char description[2048];
-    thread_local char fileName[512];
-    {
-        std::lock_guard<std::mutex> lock(g_lastGenICamErrorLock);
-        snprintf(description, sizeof description, "%s", g_lastGenICamError.GetDescription());
-        snprintf(fileName, sizeof fileName, "%s", g_lastGenICamError.GetSourceFileName());
-        pInfo->uiSourceLine = g_lastGenICamError.GetSourceLine();
-    }
-    pInfo->pszDescription = description;
-    pInfo->pszFileName = fileName;
+    const LastGenICamError& last = t_lastGenICamError;
+    pInfo->pszDescription = last.description;
+    pInfo->pszFileName = last.fileName;
+    pInfo->uiSourceLine = last.sourceLine;
     return U3V_CAM_API_STS_SUCCESS;
 }

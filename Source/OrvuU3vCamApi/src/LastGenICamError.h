@@ -1,5 +1,5 @@
-// The last GenICam exception caught anywhere in the library; UC_Misc_GetLastGenICamError
-// hands out its texts.
+// The last GenICam exception that the calling thread caught in the library;
+// UC_Misc_GetLastGenICamError hands out its texts to that thread.
 #pragma once
 
 #include <cstdint>

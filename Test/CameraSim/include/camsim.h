@@ -155,6 +155,13 @@ CAMSIM_API uint64_t camsim_next_block_id(int camera);
 // (the host drains the stream slower than the frame rate) since the camera powered up.
 // They leave no gap in the block ids; a benchmark counts them as lost.
 CAMSIM_API uint64_t camsim_frames_missed(int camera);
+// The host's usbfs memory limit (the kernel's usbcore.usbfs_memory_mb, 16 MiB by default on
+// Linux) in bytes: the buffers of all transfers submitted at the same time, on every camera
+// and context together, may not exceed it, and a submission that would answers
+// LIBUSB_ERROR_NO_MEM, as libusb does on Linux. 0 (the default, also after camsim_reset):
+// no limit. camsim_usbfs_memory_used gives the bytes submitted now.
+CAMSIM_API int camsim_set_usbfs_memory(uint64_t bytes);
+CAMSIM_API uint64_t camsim_usbfs_memory_used(void);
 // Link rate limit in bytes per second (0 = unlimited); overrides the configuration
 // until the next reset.
 CAMSIM_API int camsim_set_link_rate(int camera, double bytes_per_second);

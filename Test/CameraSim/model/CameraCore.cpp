@@ -581,6 +581,9 @@ PatternParams CameraCore::patternParams(const FrameLayout& layout) const {
     p.reverseX = settings_.reverseX != 0;
     p.reverseY = settings_.reverseY != 0;
     p.testPattern = settings_.testPattern;
+    p.light.exposureUs = settings_.exposureRaw;
+    p.light.gainTenthDb = settings_.gainRaw;
+    p.light.blackLevelHundredths = settings_.blackLevelRaw;
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "CameraSettings.h"
@@ -12,6 +13,8 @@ namespace camsim {
 namespace {
 
 using Rgb16 = std::array<uint16_t, 3>;
+
+constexpr uint32_t kSquare = 64;   // sensor pixels per square of the scene
 
 // Colour of the scene at sensor pixel (sx, sy), 16 bits per channel.
 Rgb16 sceneColour(uint32_t pattern, uint32_t sx, uint32_t sy, uint32_t w, uint32_t h) {
@@ -35,9 +38,13 @@ Rgb16 sceneColour(uint32_t pattern, uint32_t sx, uint32_t sy, uint32_t w, uint32
         const uint32_t bits = bars[std::min<uint64_t>(7, uint64_t(sx) * 8 / std::max(w, 1u))];
         return {uint16_t(bits & 4 ? 65535 : 0), uint16_t(bits & 2 ? 65535 : 0), uint16_t(bits & 1 ? 65535 : 0)};
     }
-    default:
-        // The "sensor" image when no test pattern is on: a smooth colour field.
-        return {fx, fy, uint16_t(65535 - (fx + fy) / 2)};
+    default: {
+        // The "sensor" image when no test pattern is on: a smooth colour field with darker
+        // squares, so that its scrolling shows.
+        const bool dark = ((sx / kSquare) ^ (sy / kSquare)) & 1;
+        auto shade = [dark](uint32_t v) { return uint16_t(dark ? v * 5 / 8 : v); };
+        return {shade(fx), shade(fy), shade(65535 - (fx + fy) / 2)};
+    }
     }
 }
 
@@ -50,7 +57,7 @@ void put16(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-bool PatternParams::operator==(const PatternParams& o) const {
+bool PatternParams::sameImage(const PatternParams& o) const {
     return layout.pixelFormat == o.layout.pixelFormat && layout.width == o.layout.width &&
            layout.height == o.layout.height && layout.offsetX == o.layout.offsetX &&
            layout.offsetY == o.layout.offsetY && layout.paddingX == o.layout.paddingX &&
@@ -171,14 +178,115 @@ void PatternRenderer::stamp(uint64_t blockId, uint8_t* payload, uint64_t length)
     for (uint64_t i = 0; i < 8 && i < length; ++i) payload[i] = uint8_t(blockId >> (8 * i));
 }
 
+std::vector<uint16_t> PatternRenderer::lightTable(const SceneLight& light, uint32_t depth) {
+    const uint32_t maxValue = (1u << depth) - 1;
+    // factor = exposure / the scene's exposure x 10^(gain / 20 dB), in 1/65536.
+    const double factor = double(std::max(light.exposureUs, 0)) / SceneLight::kSceneExposureUs *
+                          std::pow(10.0, light.gainTenthDb / 200.0);
+    const uint64_t scale = uint64_t(std::min(factor * 65536.0 + 0.5, 65536.0 * 65536.0));
+    const uint64_t offset = (uint64_t(std::max(light.blackLevelHundredths, 0)) * maxValue + 5000) / 10000;
+    std::vector<uint16_t> table(size_t(maxValue) + 1);
+    for (uint32_t v = 0; v <= maxValue; ++v)
+        table[v] = uint16_t(std::min<uint64_t>(maxValue, ((v * scale + 32768) >> 16) + offset));
+    return table;
+}
+
+std::vector<uint16_t> PatternRenderer::chromaTable(const SceneLight& light) {
+    std::vector<uint16_t> luma = lightTable(SceneLight{light.exposureUs, light.gainTenthDb, 0}, 8);
+    std::vector<uint16_t> table(256);
+    // The distance from 128 scales like a sample; its sign stays.
+    for (int c = 0; c < 256; ++c)
+        table[c] = uint16_t(c >= 128 ? std::min(255, 128 + luma[c - 128]) : std::max(0, 128 - luma[128 - c]));
+    return table;
+}
+
 uint8_t* PatternRenderer::stampedImage(uint64_t blockId, const PatternParams& params) {
-    if (!valid_ || cachedParams_ != params) {
+    if (!valid_ || !cachedParams_.sameImage(params)) {
         cache_ = buildImage(params);
         cachedParams_ = params;
         valid_ = true;
     }
-    stamp(blockId, cache_.data(), cache_.size());
-    return cache_.data();
+    if (params.testPattern != kPatternOff) {
+        stamp(blockId, cache_.data(), cache_.size());
+        return cache_.data();
+    }
+    renderScene(blockId, params);
+    stamp(blockId, frame_.data(), frame_.size());
+    return frame_.data();
+}
+
+// The scene of one block: the kept image's rows moved up by kSceneRowsPerFrame per block
+// (wrapping round an even number of rows) and every sample through the lighting's table.
+void PatternRenderer::renderScene(uint64_t blockId, const PatternParams& params) {
+    const FrameLayout& l = params.layout;
+    const PixelFormatInfo* format = findPixelFormat(l.pixelFormat);
+    frame_.resize(cache_.size());
+    if (cache_.empty()) return;
+    if (!format || l.width == 0 || l.height == 0) {
+        std::memcpy(frame_.data(), cache_.data(), cache_.size());
+        return;
+    }
+    const bool wide = format->depth > 8;
+    const bool yuv = format->family == PixelFamily::Yuv411 || format->family == PixelFamily::Yuv422 ||
+                     format->family == PixelFamily::Yuv444;
+    if (!tablesValid_ || !(tableLight_ == params.light) || table_.size() != (size_t(1) << format->depth) ||
+        yuv == chroma_.empty()) {
+        table_ = lightTable(params.light, format->depth);
+        chroma_ = yuv ? chromaTable(params.light) : std::vector<uint16_t>();
+        tableLight_ = params.light;
+        tablesValid_ = true;
+    }
+    const bool identity = params.light == SceneLight{};
+
+    // Luma bytes of a YUV group (U Y V Y, U Y Y V Y Y, U Y V); each row starts a group
+    // when the width is a multiple of the group's pixels, else the image moves as one piece.
+    const uint32_t groupPixels = format->family == PixelFamily::Yuv411 ? 4 : format->family == PixelFamily::Yuv422 ? 2 : 1;
+    const uint32_t groupBytes = format->family == PixelFamily::Yuv411 ? 6 : format->family == PixelFamily::Yuv422 ? 4 : 3;
+    const uint8_t lumaMask = format->family == PixelFamily::Yuv411 ? 0x36 : format->family == PixelFamily::Yuv422 ? 0x0A : 0x02;
+    const uint32_t frameBits = (l.pixelFormat >> 16) & 0xFF;
+    const uint64_t rowBytes = uint64_t(l.width) * frameBits / 8;
+    const uint64_t stride = rowBytes + l.paddingX;
+    const bool rows = uint64_t(l.width) * frameBits % 8 == 0 && (!yuv || l.width % groupPixels == 0) &&
+                      stride * l.height <= cache_.size();
+
+    auto light = [&](uint8_t* dst, const uint8_t* src, uint64_t n) {
+        if (identity) {
+            std::memcpy(dst, src, n);
+        } else if (wide) {
+            const uint16_t* t = table_.data();
+            const uint16_t mask = uint16_t(table_.size() - 1);
+            for (uint64_t i = 0; i + 1 < n; i += 2) {
+                const uint16_t v = t[(src[i] | src[i + 1] << 8) & mask];
+                dst[i] = uint8_t(v);
+                dst[i + 1] = uint8_t(v >> 8);
+            }
+        } else if (!yuv) {
+            const uint16_t* t = table_.data();
+            for (uint64_t i = 0; i < n; ++i) dst[i] = uint8_t(t[src[i]]);
+        } else {
+            const uint16_t* role[6];
+            for (uint32_t k = 0; k < groupBytes; ++k) role[k] = (lumaMask >> k & 1 ? table_ : chroma_).data();
+            uint64_t i = 0;
+            for (; i + groupBytes <= n; i += groupBytes)
+                for (uint32_t k = 0; k < groupBytes; ++k) dst[i + k] = uint8_t(role[k][src[i + k]]);
+            for (uint32_t k = 0; i < n; ++i, ++k) dst[i] = uint8_t(role[k][src[i]]);
+        }
+    };
+
+    if (!rows) {
+        light(frame_.data(), cache_.data(), cache_.size());
+        return;
+    }
+    const uint32_t period = l.height & ~1u;
+    const uint32_t shift = period ? uint32_t(blockId * kSceneRowsPerFrame % period) : 0;
+    for (uint32_t y = 0; y < l.height; ++y) {
+        const uint32_t from = y < period ? (y + shift) % period : y;
+        uint8_t* dst = frame_.data() + y * stride;
+        light(dst, cache_.data() + from * stride, rowBytes);
+        std::memset(dst + rowBytes, 0, l.paddingX);
+    }
+    const uint64_t end = stride * l.height;
+    std::memcpy(frame_.data() + end, cache_.data() + end, cache_.size() - end);
 }
 
 void PatternRenderer::render(uint64_t blockId, const PatternParams& params, uint8_t* dst) {

@@ -5,9 +5,11 @@
 
 #include "InEndpoint.h"
 #include "UsbDevice.h"
+#include "UsbfsMemory.h"
 #include "UsbObjects.h"
 
 using camsim::Transfer;
+namespace usbfs = camsim::usbfs;
 using Clock = std::chrono::steady_clock;
 
 libusb_context::libusb_context() = default;
@@ -43,6 +45,7 @@ void libusb_context::enqueueCompletion(Transfer* t) {
             // right after), so it runs here instead of on whichever thread handles events.
             libusb_transfer* pub = t->pub();
             t->submitted = false;
+            usbfs::release(t);
             if ((pub->flags & LIBUSB_TRANSFER_SHORT_NOT_OK) && pub->status == LIBUSB_TRANSFER_COMPLETED &&
                 pub->actual_length < pub->length) {
                 pub->status = LIBUSB_TRANSFER_ERROR;
@@ -168,6 +171,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
         Transfer* next = done->doneNext;
         libusb_transfer* pub = done->pub();
         done->submitted = false;
+        usbfs::release(done);
         if ((pub->flags & LIBUSB_TRANSFER_SHORT_NOT_OK) && pub->status == LIBUSB_TRANSFER_COMPLETED &&
             pub->actual_length < pub->length) {
             pub->status = LIBUSB_TRANSFER_ERROR;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Context.h"
+#include "UsbfsMemory.h"
 #include "WirePackets.h"
 
 namespace camsim {
@@ -142,6 +143,7 @@ void InEndpoint::dropIf(Pred pred) {
                 unlink(t);
                 t->endpoint = nullptr;
                 t->submitted = false;
+                usbfs::release(t);
                 t->ctx->unwatchTimeout(t);
             }
         }
@@ -239,6 +241,7 @@ bool InEndpoint::write(const uint8_t* data, size_t length, const std::atomic<boo
             unlink(t);
             t->endpoint = nullptr;
             t->submitted = false;
+            usbfs::release(t);
             t->ctx->unwatchTimeout(t);
         } else if (t->abortStatus >= 0) {
             unlink(t);

@@ -4,6 +4,7 @@
 #include <libusb-1.0/libusb.h>
 #pragma GCC visibility pop
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,12 @@
 #include "Simulator.h"
 #include "Transfer.h"
 #include "UsbDevice.h"
+#include "UsbfsMemory.h"
 #include "UsbObjects.h"
 
 using camsim::Simulator;
 using camsim::Transfer;
+namespace usbfs = camsim::usbfs;
 
 namespace {
 
@@ -456,6 +459,7 @@ int LIBUSB_CALL libusb_submit_transfer(struct libusb_transfer* transfer) {
     if (t->submitted) return LIBUSB_ERROR_BUSY;
     libusb_device_handle* h = transfer->dev_handle;
     if (h->closed) return LIBUSB_ERROR_NO_DEVICE;
+    if (!usbfs::charge(t, uint64_t(std::max(transfer->length, 0)))) return LIBUSB_ERROR_NO_MEM;
     t->ctx = h->ctx;
     t->owner = nullptr;
     t->submitted = true;
@@ -465,6 +469,7 @@ int LIBUSB_CALL libusb_submit_transfer(struct libusb_transfer* transfer) {
     if (r != LIBUSB_SUCCESS) {
         t->ctx->unwatchTimeout(t);
         t->submitted = false;
+        usbfs::release(t);
     }
     return r;
 }

@@ -10,6 +10,7 @@
 #include "MonotonicClock.h"
 #include "SimConfig.h"
 #include "UsbDevice.h"
+#include "UsbfsMemory.h"
 #include "UsbObjects.h"
 #include "camsim.h"
 
@@ -218,6 +219,7 @@ int Simulator::reset() {
         }
     }
     gone.clear();
+    usbfs::setLimit(0);
     return CAMSIM_OK;
 }
 

@@ -8,9 +8,11 @@
 #include "CameraSlot.h"
 #include "Simulator.h"
 #include "UsbDevice.h"
+#include "UsbfsMemory.h"
 
 using camsim::CameraSlot;
 using camsim::Simulator;
+namespace usbfs = camsim::usbfs;
 
 namespace {
 
@@ -115,6 +117,12 @@ uint64_t camsim_frames_missed(int camera) {
     auto d = sim().device(camera);
     return d ? d->missedFrames() : 0;
 }
+int camsim_set_usbfs_memory(uint64_t bytes) {
+    usbfs::setLimit(bytes);
+    return CAMSIM_OK;
+}
+uint64_t camsim_usbfs_memory_used(void) { return usbfs::used(); }
+
 int camsim_set_link_rate(int camera, double bytes_per_second) {
     if (bytes_per_second < 0) return CAMSIM_ERR_INVALID_PARAM;
     return withSlot(camera, [&](CameraSlot& s) { s.setLinkRate(bytes_per_second); });

@@ -22,7 +22,8 @@ struct Transfer {
     InEndpoint* owner = nullptr;      // IN endpoint of its last submission; fixed until resubmitted
     libusb_context* ctx = nullptr;    // context whose event handling completes it
     size_t filled = 0;                // bytes received so far
-    bool submitted = false;           // from submit until its callback starts
+    bool submitted = false;           // from submit until its callback starts (endSubmission)
+    uint64_t charged = 0;             // bytes its submission counts against the usbfs limit
     bool busy = false;                // the device is copying into it right now
     int abortStatus = -1;             // status to finish with once the copy is done
     bool timed = false;               // registered with the context's time-outs

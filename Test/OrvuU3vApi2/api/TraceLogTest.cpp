@@ -94,6 +94,37 @@ TEST_F(TraceLog, ConfiguredMemoryLogIsDumpedAtTerminate) {
     EXPECT_NE(log.find("EXIT: U3vSysInitialize(U3V_API_STS_ALREADY_INITIALIZED)"), std::string::npos);
 }
 
+// The kernel's usbfs memory limit (usbcore.usbfs_memory_mb) bounds the transfers submitted at
+// once: a stream whose transfers do not all fit is refused, the log names libusb's
+// LIBUSB_ERROR_NO_MEM, nothing of it stays submitted, and with room the same stream opens.
+TEST_F(TraceLog, StreamBeyondTheUsbfsMemoryLimitIsRefusedWithNoMem) {
+    REQUIRE_SIMULATOR();
+    if (!EnoughDiskForLogs(root_)) GTEST_SKIP() << "less than 200 MiB free: the log refuses to write";
+    const std::string path = home_ + "/usbfs.txt";
+    ASSERT_EQ(U3vLogInitializeFile(path.c_str(), false, 0), 0u);
+    const U3V_HANDLE hDev = InitAndOpen();
+    _U3V_SIG_HANDLE sig;
+    U3vSysCreateSignal(&sig);
+    const uint64_t control = sim_.usbfs_memory_used();
+    ASSERT_GT(control, 0u) << "the control channel's transfers count too";
+    // Room for 10 of the stream's 64 transfers of 64 KiB.
+    ASSERT_EQ(sim_.set_usbfs_memory(control + 10 * 65536), 0);
+    _U3V_STRM_BUF_INFO info{1, 65536, 0, 0, 0};
+    U3V_HANDLE hStrm = 0;
+    EXPECT_EQ(U3vStrmOpen(hDev, &sig, &info, &hStrm), U3V_API_STS_UNSUCCESSFUL);
+    EXPECT_EQ(hStrm, 0u);
+    EXPECT_EQ(sim_.usbfs_memory_used(), control);
+
+    ASSERT_EQ(sim_.set_usbfs_memory(16u << 20), 0);  // the kernel's default
+    ASSERT_EQ(U3vStrmOpen(hDev, &sig, &info, &hStrm), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(sim_.usbfs_memory_used(), control + 64 * 65536);
+    U3vStrmClose(hStrm);
+    U3vSysCloseSignal(&sig);
+    U3vLogTerminate();
+    EXPECT_NE(ReadAll(path).find("  OUVArmPipeRx(libusb_fill_bulk_transfer) Error! : -11(0xFFFFFFF5)\n"),
+              std::string::npos);
+}
+
 TEST_F(TraceLog, FailedStreamRequestWritesItsDiagnostics) {
     REQUIRE_SIMULATOR();
     if (!EnoughDiskForLogs(root_)) GTEST_SKIP() << "less than 200 MiB free: the log refuses to write";

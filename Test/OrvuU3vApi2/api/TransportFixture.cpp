@@ -43,6 +43,8 @@ bool Camsim::Load() {
     ok &= Bind(set_event_fault, "camsim_set_event_fault");
     ok &= Bind(inject_event, "camsim_inject_event");
     ok &= Bind(events_sent, "camsim_events_sent");
+    ok &= Bind(set_usbfs_memory, "camsim_set_usbfs_memory");
+    ok &= Bind(usbfs_memory_used, "camsim_usbfs_memory_used");
     return ok;
 }
 

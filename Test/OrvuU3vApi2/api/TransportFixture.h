@@ -41,6 +41,8 @@ struct Camsim {
     int (*set_event_fault)(int, int, uint32_t, uint32_t) = nullptr;
     int (*inject_event)(int, uint16_t, const void*, uint32_t) = nullptr;
     uint64_t (*events_sent)(int) = nullptr;
+    int (*set_usbfs_memory)(uint64_t) = nullptr;
+    uint64_t (*usbfs_memory_used)() = nullptr;
 };
 
 // Bootstrap and camera registers the tests use.

@@ -69,8 +69,9 @@ void LineEditWithSlider::setValue(GenAPINodeItem* item)
         lineEdit.setToolTip(QString());
         slider.setValue(map.isFloat ? map.position(valFloat) : map.position(valInt));
     }
-    // A range the slider cannot represent leaves only the line edit.
-    slider.setEnabled(map.usable && !map.fixed);
+    // A range the slider cannot represent leaves only the line edit. A fixed range keeps the
+    // slider, which holds the one value there is.
+    slider.setEnabled(map.usable);
 }
 
 int LineEditWithSlider::calcSliderVal(int64_t v) const { return node == nullptr ? 0 : map.position(v); }

@@ -3,6 +3,8 @@
 // its block id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -12,6 +14,7 @@ namespace camsim {
 namespace {
 
 using test::write32;
+using test::readValue;
 using test::writeValue;
 
 constexpr uint32_t kOffsetX = reg::kImageSize + 0x34, kWidth = reg::kImageSize + 0x38;
@@ -149,6 +152,67 @@ TEST(Pattern, CachedFrameImageIsTheRenderedFrameAndOnlyItsOwnerChangesIt) {
     mine = camera.frameImage(7, layout, cache);
     EXPECT_EQ(CameraModel::stampedBlockId(mine, layout.payloadSize), 7u);
     EXPECT_TRUE(std::equal(expected.begin() + 8, expected.end(), mine + 8));
+}
+
+// The scene (no test pattern) is live: each block id moves its rows up by
+// kSceneRowsPerFrame, and exposure x gain scale its samples and the black level lifts them,
+// while a fixed pattern keeps its values. Rows from 2 on, clear of the stamp.
+TEST(Pattern, SceneScrollsWithTheBlockIdAndFollowsTheLight) {
+    CameraModel camera{CameraConfig{}};
+    ASSERT_EQ(write32(camera, kHeight, 64), kGenCpSuccess);
+    const size_t row = 1920;
+    const std::vector<uint8_t> f10 = render(camera, 10);
+    const std::vector<uint8_t> f11 = render(camera, 11);
+    EXPECT_TRUE(std::equal(f11.begin() + 2 * row, f11.begin() + 60 * row, f10.begin() + (2 + kSceneRowsPerFrame) * row))
+        << "the next block shows the rows below";
+    EXPECT_TRUE(std::equal(f11.begin() + 60 * row + 8, f11.end(), f10.begin() + 8)) << "rows wrap round";
+    EXPECT_FALSE(std::equal(f10.begin() + 2 * row, f10.end(), f11.begin() + 2 * row));
+    EXPECT_EQ(render(camera, 10), f10) << "a block id's frame is always the same";
+    const std::vector<uint8_t> f26 = render(camera, 10 + 64 / kSceneRowsPerFrame);
+    EXPECT_TRUE(std::equal(f26.begin() + 8, f26.end(), f10.begin() + 8)) << "64 rows scroll round";
+
+    const struct {
+        const char* what;
+        uint32_t block;
+        uint32_t value;
+        std::function<uint32_t(uint32_t)> expected;
+    } cases[] = {
+        {"twice the exposure", reg::kExposureTime, 20000, [](uint32_t v) { return std::min(255u, 2 * v); }},
+        {"a tenth of it", reg::kExposureTime, 1000, [](uint32_t v) { return (v * 6554 + 32768) >> 16; }},
+        {"20 dB gain", reg::kGain, 200, [](uint32_t v) { return std::min(255u, 10 * v); }},
+        {"black level 10 %", reg::kBlackLevel, 1000, [](uint32_t v) { return std::min(255u, v + 26); }},
+    };
+    for (const auto& c : cases) {
+        const uint32_t before = readValue(camera, c.block);
+        ASSERT_EQ(writeValue(camera, c.block, c.value), kGenCpSuccess) << c.what;
+        const std::vector<uint8_t> lit = render(camera, 10);
+        size_t wrong = 0;
+        for (size_t i = 2 * row; i < lit.size(); ++i) wrong += lit[i] != c.expected(f10[i]);
+        EXPECT_EQ(wrong, 0u) << c.what;
+        ASSERT_EQ(writeValue(camera, c.block, before), kGenCpSuccess);
+    }
+
+    // Wide samples use the whole range; YUV chroma keeps its sign round 128.
+    ASSERT_EQ(write32(camera, reg::kPixelFormat, 0x01100007), kGenCpSuccess);  // Mono16
+    const std::vector<uint8_t> wide = render(camera, 10);
+    ASSERT_EQ(writeValue(camera, reg::kExposureTime, 20000), kGenCpSuccess);
+    const std::vector<uint8_t> wideLit = render(camera, 10);
+    for (size_t at : {4 * row * 2 + 200, 30 * row * 2 + 3000})
+        EXPECT_EQ(le16(wideLit, at), std::min(65535u, 2 * le16(wide, at))) << at;
+    ASSERT_EQ(write32(camera, reg::kPixelFormat, 0x0210001F), kGenCpSuccess);  // YUV422_8_UYVY
+    const std::vector<uint8_t> yuvLit = render(camera, 10);
+    ASSERT_EQ(writeValue(camera, reg::kExposureTime, 10000), kGenCpSuccess);
+    const std::vector<uint8_t> yuv = render(camera, 10);
+    for (size_t at = 4 * row * 2; at < 4 * row * 2 + 64; ++at) {
+        const int expected = at % 2 ? std::min(255, 2 * yuv[at]) : std::clamp(128 + 2 * (yuv[at] - 128), 0, 255);
+        EXPECT_EQ(yuvLit[at], expected) << (at % 2 ? "Y" : "U or V") << " at " << at;
+    }
+
+    ASSERT_EQ(writeValue(camera, reg::kTestPattern, kPatternWhite), kGenCpSuccess);
+    ASSERT_EQ(writeValue(camera, reg::kExposureTime, 1000), kGenCpSuccess);
+    const std::vector<uint8_t> white10 = render(camera, 10), white11 = render(camera, 11);
+    EXPECT_EQ(white10[2 * row * 2 + 1], 255) << "a fixed pattern ignores the exposure (Y of white)";
+    EXPECT_TRUE(std::equal(white10.begin() + 8, white10.end(), white11.begin() + 8)) << "and does not move";
 }
 
 TEST(Pattern, RowPaddingStaysZero) {
