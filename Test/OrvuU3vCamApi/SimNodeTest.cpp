@@ -1,7 +1,9 @@
 // Node access on the simulated camera's own description: every value type, limits, the
 // text size protocol, category and enumeration walks, and the refusals of each function.
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "SimCamera.h"
 
@@ -166,6 +168,86 @@ TEST_F(SimNodes, CategoryWalk)
     uint32_t size = sizeof(name);
     ASSERT_EQ(UC_Nd_GetName(feature, name, &size), 0u);
     EXPECT_STREQ(name, "DeviceControl");
+}
+
+namespace {
+
+// A description whose category "Root" lists `width` integers named prefix + number in a
+// scrambled order, with the category "Sub" among them; the names have one length, so that a
+// second map of another prefix takes the same allocations as the first.
+std::vector<std::string> WideRootOrder(char prefix, int width)
+{
+    std::vector<std::string> order;
+    for (int i = 0; i < width; ++i) {
+        char name[16];
+        snprintf(name, sizeof(name), "%c%04d", prefix, (i * 37) % width);
+        order.push_back(name);
+        if (i == width / 2)
+            order.push_back("Sub");
+    }
+    return order;
+}
+
+std::string WideDescription(char prefix, int width)
+{
+    std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Wide" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
+  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
+  VersionGuid="11111111-2222-3333-4444-666666666666" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root">)";
+    for (const std::string& name : WideRootOrder(prefix, width))
+        xml += "<pFeature>" + name + "</pFeature>";
+    xml += "</Category>\n  <Category Name=\"Sub\"><pFeature>" + WideRootOrder(prefix, width)[0] +
+           "</pFeature></Category>\n";
+    for (int i = 0; i < width; ++i) {
+        char node[64];
+        snprintf(node, sizeof(node), "  <Integer Name=\"%c%04d\"><Value>%d</Value></Integer>\n", prefix, i, i);
+        xml += node;
+    }
+    return xml + "  <Port Name=\"Device\"/>\n</RegisterDescription>\n";
+}
+
+// Names of the category's features by index, with the walk of "Sub" nested in it when met.
+std::vector<std::string> WalkNames(uint64_t category)
+{
+    std::vector<std::string> names;
+    int32_t count = 0;
+    if (UC_Nd_GetNumOfFeatures(category, &count) != 0)
+        return names;
+    for (int32_t i = 1; i <= count; ++i) {
+        uint64_t feature = 0;
+        char name[64];
+        uint32_t size = sizeof(name);
+        if (UC_Nd_GetFeatureByIndex(category, i, &feature) != 0 || UC_Nd_GetName(feature, name, &size) != 0)
+            return names;
+        names.push_back(name);
+        if (names.back() == "Sub" && WalkNames(feature).size() != 1)
+            return names;
+    }
+    return names;
+}
+
+}  // namespace
+
+// A walk answers the description's features in its order, also when a nested walk
+// interleaves; after the camera is opened again with another description, the same
+// category's walk answers the new map's features.
+TEST_F(SimCamera, CategoryWalkFollowsTheNodeMap)
+{
+    Start();
+    constexpr int kWidth = 300;
+    for (char prefix : {'A', 'B'}) {
+        SCOPED_TRACE(prefix);
+        uint64_t hCam = 0;
+        ASSERT_EQ(OpenCamera(&hCam, WideDescription(prefix, kWidth).c_str()), 0u);
+        const uint64_t root = Node(hCam, "Root");
+        EXPECT_EQ(WalkNames(root), WideRootOrder(prefix, kWidth));
+        EXPECT_EQ(WalkNames(root), WideRootOrder(prefix, kWidth));
+        uint64_t feature = 0;
+        EXPECT_EQ(UC_Nd_GetFeatureByIndex(root, kWidth + 2, &feature), 13u);
+        ASSERT_EQ(UC_Cam_Close(hCam), 0u);
+    }
 }
 
 TEST_F(SimNodes, RefusalsOfTheNodeFunctions)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #ifdef HAVE_ARAVIS
@@ -368,6 +369,150 @@ void BM_RegisterReadAravis(benchmark::State& state)
 }
 BENCHMARK(BM_RegisterReadAravis)->UseRealTime()->MinTime(2.0);
 #endif
+
+// The camera library's entry points that a category walk uses: the linked build, or an
+// earlier build loaded beside it (ORVU_CAMLIB_BEFORE names its shared library), so that
+// before and after are measured in the same run.
+struct WalkApi {
+    const char* side = nullptr;
+    uint32_t (*init)() = nullptr;
+    uint32_t (*terminate)() = nullptr;
+    uint32_t (*open)(uint32_t, _U3V_SIG_HANDLE*, uint64_t*, bool, const char*) = nullptr;
+    uint32_t (*close)(uint64_t) = nullptr;
+    uint32_t (*node)(uint64_t, const char*, uint64_t*) = nullptr;
+    uint32_t (*count)(uint64_t, int32_t*) = nullptr;
+    uint32_t (*byIndex)(uint64_t, int32_t, uint64_t*) = nullptr;
+};
+
+WalkApi LinkedWalkApi()
+{
+    return {"after", UC_Sys_Initialize, UC_Sys_Terminate, UC_Cam_Open, UC_Cam_Close,
+            UC_Nd_GetNode, UC_Nd_GetNumOfFeatures, UC_Nd_GetFeatureByIndex};
+}
+
+// The earlier build, or a WalkApi without functions when none is named or it lacks one.
+WalkApi BeforeWalkApi()
+{
+    static WalkApi api = [] {
+        WalkApi before;
+        const char* path = getenv("ORVU_CAMLIB_BEFORE");
+        void* lib = path != nullptr ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+        if (lib == nullptr) {
+            if (path != nullptr)
+                fprintf(stderr, "ORVU_CAMLIB_BEFORE: %s\n", dlerror());
+            return before;
+        }
+        const auto bind = [lib](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(lib, name));
+            return function != nullptr;
+        };
+        before.side = "before";
+        if (!bind(before.init, "UC_Sys_Initialize") || !bind(before.terminate, "UC_Sys_Terminate") ||
+            !bind(before.open, "UC_Cam_Open") || !bind(before.close, "UC_Cam_Close") ||
+            !bind(before.node, "UC_Nd_GetNode") || !bind(before.count, "UC_Nd_GetNumOfFeatures") ||
+            !bind(before.byIndex, "UC_Nd_GetFeatureByIndex"))
+            before.init = nullptr;
+        return before;
+    }();
+    return api;
+}
+
+// A description whose category "Root" lists `width` integers, the shape of the widest
+// category a generated camera description can have.
+std::string WideCategoryDescription(int width)
+{
+    std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Wide" VendorName="Orvu" ToolTip="bench" StandardNameSpace="None"
+  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
+  VersionGuid="11111111-2222-3333-4444-666666666666" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root">)";
+    for (int i = 0; i < width; ++i)
+        xml += "<pFeature>F" + std::to_string(i) + "</pFeature>";
+    xml += "</Category>\n";
+    for (int i = 0; i < width; ++i)
+        xml += "  <Integer Name=\"F" + std::to_string(i) + "\"><Value>" + std::to_string(i) + "</Value></Integer>\n";
+    return xml + "  <Port Name=\"Device\"/>\n</RegisterDescription>\n";
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of one walk of "Root" (count, then every feature by index) with the
+// library initialised and the camera opened around it; a negative value on failure.
+double WalkSeconds(const WalkApi& api, const std::string& description, int width)
+{
+    uint64_t hCam = 0, root = 0;
+    int32_t count = 0;
+    double seconds = -1;
+    if (api.init() == 0 && api.open(1, nullptr, &hCam, true, description.c_str()) == 0 &&
+        api.node(hCam, "Root", &root) == 0) {
+        const double start = ThreadSeconds();
+        bool ok = api.count(root, &count) == 0 && count == width;
+        for (int32_t i = 1; ok && i <= count; ++i) {
+            uint64_t feature = 0;
+            ok = api.byIndex(root, i, &feature) == 0 && feature != 0;
+        }
+        if (ok)
+            seconds = ThreadSeconds() - start;
+        api.close(hCam);
+    }
+    api.terminate();
+    return seconds;
+}
+
+// A walk of a category of range(0) features by index, the way a feature tree is browsed:
+// the processor time of the walk through the linked library ("after") and, when
+// ORVU_CAMLIB_BEFORE names an earlier build, through that one, in turn with the side that
+// goes first alternating. The iteration time is the linked library's.
+void BM_CategoryWalk(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const std::string description = WideCategoryDescription(width);
+    if (!Sdk().UseCamera(640, 480)) {
+        state.SkipWithError("simulated camera not available");
+        return;
+    }
+    const WalkApi after = LinkedWalkApi(), before = BeforeWalkApi();
+    std::vector<double> afterSeconds, beforeSeconds;
+    bool afterFirst = true;
+    for (auto _ : state) {
+        double a = -1, b = 0;
+        if (afterFirst || before.init == nullptr) {
+            a = WalkSeconds(after, description, width);
+            if (before.init != nullptr)
+                b = WalkSeconds(before, description, width);
+        } else {
+            b = WalkSeconds(before, description, width);
+            a = WalkSeconds(after, description, width);
+        }
+        afterFirst = !afterFirst;
+        if (a < 0 || b < 0) {
+            state.SkipWithError("walk failed");
+            return;
+        }
+        afterSeconds.push_back(a);
+        if (before.init != nullptr)
+            beforeSeconds.push_back(b);
+        state.SetIterationTime(a);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["after_cpu_ms"] = median(afterSeconds) * 1e3;
+    state.counters["after_ns/feature"] = median(afterSeconds) * 1e9 / width;
+    if (!beforeSeconds.empty()) {
+        state.counters["before_cpu_ms"] = median(beforeSeconds) * 1e3;
+        state.counters["before_ns/feature"] = median(beforeSeconds) * 1e9 / width;
+    }
+}
+BENCHMARK(BM_CategoryWalk)->Arg(4000)->Arg(32000)->ArgName("features")->UseManualTime()->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef HAVE_ARAVIS
 double Median(std::vector<double> values)

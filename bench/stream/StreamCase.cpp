@@ -21,6 +21,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef HAVE_ARAVIS
+#include <arv.h>
+#endif
+
 #include "OrvuU3vCamApi.h"
 #include "PlainStreamClient.h"
 #include "StreamRegisters.h"
@@ -258,9 +262,9 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
     result.ok = true;
 }
 
-void RunPlain(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+void RunPlain(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, uint32_t transferSize)
 {
-    PlainStreamClient client(kQueuedRequests);
+    PlainStreamClient client(kQueuedRequests, transferSize);
     if (!client.Open() || !client.Start(payload)) {
         result.error = "could not start the plain client";
         return;
@@ -274,7 +278,7 @@ void RunPlain(StreamCaseResult& result, Simulator& sim, uint64_t payload, double
 
 // The consumer is this (ordinary-priority) thread: it takes each completed request and puts
 // it back at once.
-void RunTransport(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+void RunTransport(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, uint32_t transferSize)
 {
     if (U3vSysInitialize() != U3V_API_STS_SUCCESS) {
         result.error = "transport initialisation failed";
@@ -283,7 +287,7 @@ void RunTransport(StreamCaseResult& result, Simulator& sim, uint64_t payload, do
     U3V_HANDLE hDev = 0, hStrm = 0;
     _U3V_SIG_HANDLE signal;
     U3vSysCreateSignal(&signal);
-    _U3V_STRM_BUF_INFO info{1, static_cast<uint32_t>(payload), 0, 0, 0};
+    _U3V_STRM_BUF_INFO info{1, static_cast<uint32_t>(payload), transferSize, 0, 0};
     std::vector<std::vector<uint8_t>> buffers(kQueuedRequests, std::vector<uint8_t>(payload));
     std::vector<_U3V_STRM_REQ> requests(kQueuedRequests);
     bool ok = U3vDevOpen(1, nullptr, &hDev) == U3V_API_STS_SUCCESS &&
@@ -356,7 +360,7 @@ void OnBusy(uint64_t, uint64_t, uint32_t, void* context)
 // The consumer is the image-acquired callback on the library's notification thread; this
 // thread only watches. Frames into the ring (image ids) count as received: several that
 // arrive together reach the callback as the newest.
-void RunSimple(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+void RunSimple(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, uint32_t transferSize)
 {
     if (UC_Sys_Initialize() != 0) {
         result.error = "camera library initialisation failed";
@@ -365,7 +369,8 @@ void RunSimple(StreamCaseResult& result, Simulator& sim, uint64_t payload, doubl
     uint64_t hCam = 0, hStrm = 0;
     Delivered delivered;
     if (UC_Cam_Open(1, nullptr, &hCam, true, nullptr) != 0 ||
-        UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, kRingSlots, kExtraBuffers, &hStrm) != 0 ||
+        UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), transferSize, kRingSlots, kExtraBuffers,
+                           &hStrm) != 0 ||
         UC_Strm_SetCallbackImageAcquired(hStrm, &delivered, OnAcquired) != 0 ||
         UC_Strm_SetCallbackImageError(hStrm, &delivered, OnError) != 0 ||
         UC_Strm_SetCallbackLostImage(hStrm, &delivered, OnBusy) != 0 || UC_Strm_StartAcquisition(hStrm, 0) != 0) {
@@ -395,10 +400,68 @@ void RunSimple(StreamCaseResult& result, Simulator& sim, uint64_t payload, doubl
     UC_Sys_Terminate();
 }
 
+
+#ifdef HAVE_ARAVIS
+// libaravis as an application uses it: its stream in the default USB mode with its own transfer
+// size, kQueuedRequests buffers, and this thread popping each filled buffer and pushing it back.
+void RunAravis(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+{
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new(nullptr, &error);
+    ArvStream* stream = camera != nullptr ? arv_camera_create_stream(camera, nullptr, nullptr, &error) : nullptr;
+    if (stream == nullptr) {
+        result.error = std::string("aravis could not open the stream: ") + (error ? error->message : "?");
+    } else {
+        for (uint32_t i = 0; i < kQueuedRequests; ++i)
+            arv_stream_push_buffer(stream, arv_buffer_new(payload, nullptr));
+        arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
+        if (error == nullptr)
+            arv_camera_start_acquisition(camera, &error);
+        if (error != nullptr) {
+            result.error = std::string("aravis could not start: ") + error->message;
+        } else {
+            Progress progress;
+            const auto step = [&] {
+                const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+                ArvBuffer* buffer = nullptr;
+                while ((buffer = arv_stream_timeout_pop_buffer(stream, 100000)) == nullptr) {
+                    if (Clock::now() > limit)
+                        return false;
+                }
+                size_t size = 0;
+                arv_buffer_get_data(buffer, &size);
+                if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS && size == payload) {
+                    ++progress.frames;
+                    progress.bytes += payload;
+                } else {
+                    ++progress.failed;
+                }
+                arv_stream_push_buffer(stream, buffer);
+                return true;
+            };
+            const auto read = [&] {
+                guint64 completed = 0, failures = 0, underruns = 0;
+                arv_stream_get_statistics(stream, &completed, &failures, &underruns);
+                progress.lost = underruns;
+                return progress;
+            };
+            MeasureWindow(result, sim, seconds, step, read);
+            arv_camera_stop_acquisition(camera, nullptr);
+        }
+    }
+    if (error != nullptr)
+        g_error_free(error);
+    if (stream != nullptr)
+        g_object_unref(stream);
+    if (camera != nullptr)
+        g_object_unref(camera);
+}
+#endif
+
 }  // namespace
 
 StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t height, double seconds,
-                               int simulatorCpu, bool refuseRealtime)
+                               int simulatorCpu, bool refuseRealtime, uint32_t transferSize)
 {
     StreamCaseResult result;
     Simulator sim;
@@ -431,13 +494,20 @@ StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t hei
     const uint64_t payload = sim.payloadSize(0);
     switch (client) {
     case StreamClient::Plain:
-        RunPlain(result, sim, payload, seconds);
+        RunPlain(result, sim, payload, seconds, transferSize);
         break;
     case StreamClient::Transport:
-        RunTransport(result, sim, payload, seconds);
+        RunTransport(result, sim, payload, seconds, transferSize);
         break;
     case StreamClient::Simple:
-        RunSimple(result, sim, payload, seconds);
+        RunSimple(result, sim, payload, seconds, transferSize);
+        break;
+    case StreamClient::Aravis:
+#ifdef HAVE_ARAVIS
+        RunAravis(result, sim, payload, seconds);
+#else
+        result.error = "aravis is not installed";
+#endif
         break;
     }
     return result;

@@ -11,7 +11,9 @@
 constexpr double kLinkBytesPerSecond = 400e6;  // what USB3 carries
 constexpr double kLinkShare = 0.95;
 
-enum class StreamClient { Plain, Transport, Simple };
+// Aravis: the outside USB3 Vision host (libaravis's stream in its default mode, its own
+// transfer size) where it is installed.
+enum class StreamClient { Plain, Transport, Simple, Aravis };
 
 struct StreamCaseResult {
     bool ok = false;
@@ -32,9 +34,10 @@ struct StreamCaseResult {
 };
 
 // simulatorCpu < 0 leaves the simulator's threads where the process runs. refuseRealtime: the
-// host's threads run as an ordinary user's, refused real-time scheduling.
+// host's threads run as an ordinary user's, refused real-time scheduling. transferSize: the
+// bulk transfer size our clients and the plain client ask for (aravis picks its own).
 StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t height, double seconds,
-                               int simulatorCpu, bool refuseRealtime);
+                               int simulatorCpu, bool refuseRealtime, uint32_t transferSize);
 
 std::string FormatResult(const StreamCaseResult& result);
 bool ParseResult(const std::string& line, StreamCaseResult* result);

@@ -8,11 +8,14 @@
 // delivered gigabyte, as medians with their ranges over the repetitions. The rounds of
 // repetitions go through every case in turn, so that all cases see the same machine.
 //
-//   bench_stream_rate [--benchmark_repetitions=N] [--seconds=S] [--filter=TEXT]
-//   bench_stream_rate --case plain|transport|simple WIDTH HEIGHT SECONDS SIMULATOR_CPU REFUSE
+//   bench_stream_rate [--benchmark_repetitions=N] [--seconds=S] [--filter=TEXT] [--transfers=K,K,...]
+//   bench_stream_rate --case plain|transport|simple|aravis WIDTH HEIGHT SECONDS SIMULATOR_CPU REFUSE TRANSFER
 //
-// --filter keeps the cases whose label contains the text, and their plain references. A single
-// case run with STREAM_BENCH_THREADS set prints each thread's processor time in the window.
+// --filter keeps the cases whose label contains the text (or one of several texts separated by
+// "|"), and their plain and aravis references.
+// --transfers lists the bulk transfer sizes in bytes that our clients and the plain client run at
+// (65536, the library's default, unless given); aravis runs once per condition at its own size.
+// A single case run with STREAM_BENCH_THREADS set prints each thread's processor time in the window.
 //
 // Real-time scheduling is refused the way an ordinary user is refused: a case started as root
 // drops to the unprivileged user nobody (uid and gid 65534, no capabilities, RLIMIT_RTPRIO 0)
@@ -52,6 +55,7 @@ struct Case {
     int cores;        // 1 or 2
     bool busyLoad;    // a competing busy process on each of those processors
     bool realtime;    // the library may take SCHED_RR (plain: always as started)
+    uint32_t transfer;  // bulk transfer size in bytes (aravis: its own, 0 here)
 };
 
 const char* ClientName(StreamClient c)
@@ -63,25 +67,42 @@ const char* ClientName(StreamClient c)
         return "transport";
     case StreamClient::Simple:
         return "simple";
+    case StreamClient::Aravis:
+        return "aravis";
     }
     return "?";
 }
 
+bool HasRealtimeChoice(StreamClient c)
+{
+    return c == StreamClient::Transport || c == StreamClient::Simple;
+}
+
 std::string Label(const Case& c)
 {
-    char text[160];
-    snprintf(text, sizeof text, "%ux%u cores=%d load=%s rt=%s %s", c.size.width, c.size.height, c.cores,
-             c.busyLoad ? "busy" : "none",
-             c.client == StreamClient::Plain ? "-" : (c.realtime ? "granted" : "refused"), ClientName(c.client));
+    char text[160], transfer[16];
+    if (c.transfer == 0)
+        snprintf(transfer, sizeof transfer, "own");
+    else
+        snprintf(transfer, sizeof transfer, "%uK", c.transfer / 1024);
+    snprintf(text, sizeof text, "%ux%u cores=%d load=%s rt=%s xfer=%s %s", c.size.width, c.size.height, c.cores,
+             c.busyLoad ? "busy" : "none", !HasRealtimeChoice(c.client) ? "-" : (c.realtime ? "granted" : "refused"),
+             transfer, ClientName(c.client));
     return text;
 }
 
-// The reference a case is compared with: the plain client under the same conditions.
-std::string ReferenceKey(const Case& c)
+// The conditions a case is compared under: the plain client's at the same transfer size, and
+// aravis's (at its own).
+std::string ConditionKey(const Case& c)
 {
     char text[96];
     snprintf(text, sizeof text, "%ux%u/%d/%d", c.size.width, c.size.height, c.cores, c.busyLoad ? 1 : 0);
     return text;
+}
+
+std::string ReferenceKey(const Case& c)
+{
+    return ConditionKey(c) + "/" + std::to_string(c.transfer);
 }
 
 cpu_set_t CpuSet(const std::vector<int>& cpus)
@@ -146,7 +167,8 @@ StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int sim
     }
     const std::string width = std::to_string(c.size.width), height = std::to_string(c.size.height),
                       window = std::to_string(seconds), simCpu = std::to_string(simulatorCpu),
-                      refuse = c.client != StreamClient::Plain && !c.realtime ? "1" : "0";
+                      refuse = HasRealtimeChoice(c.client) && !c.realtime ? "1" : "0",
+                      transfer = std::to_string(c.transfer);
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -159,7 +181,7 @@ StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int sim
             _exit(1);
         }
         execl("/proc/self/exe", "bench_stream_rate", "--case", ClientName(c.client), width.c_str(), height.c_str(),
-              window.c_str(), simCpu.c_str(), refuse.c_str(), static_cast<char*>(nullptr));
+              window.c_str(), simCpu.c_str(), refuse.c_str(), transfer.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -244,11 +266,13 @@ int CaseMain(int argc, char** argv)
     if (argc < 8)
         return 2;
     const std::string name = argv[2];
-    const StreamClient client = name == "plain" ? StreamClient::Plain
+    const StreamClient client = name == "plain"       ? StreamClient::Plain
                                 : name == "transport" ? StreamClient::Transport
+                                : name == "aravis"    ? StreamClient::Aravis
                                                       : StreamClient::Simple;
+    const uint32_t transfer = argc > 8 ? uint32_t(strtoul(argv[8], nullptr, 10)) : 65536;
     const StreamCaseResult r = RunStreamCase(client, uint32_t(atoi(argv[3])), uint32_t(atoi(argv[4])),
-                                             atof(argv[5]), atoi(argv[6]), atoi(argv[7]) != 0);
+                                             atof(argv[5]), atoi(argv[6]), atoi(argv[7]) != 0, transfer);
     printf("%s\n", FormatResult(r).c_str());
     return r.ok ? 0 : 1;
 }
@@ -263,6 +287,7 @@ int main(int argc, char** argv)
     int repetitions = 5;
     double seconds = 2.0;
     std::string filter;
+    std::vector<uint32_t> transfers;
     for (int i = 1; i < argc; ++i) {
         if (strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
             repetitions = std::max(1, atoi(argv[i] + 24));
@@ -270,6 +295,17 @@ int main(int argc, char** argv)
             seconds = std::max(0.2, atof(argv[i] + 10));
         else if (strncmp(argv[i], "--filter=", 9) == 0)
             filter = argv[i] + 9;
+        else if (strncmp(argv[i], "--transfers=", 12) == 0) {
+            for (const char* p = argv[i] + 12; *p != '\0';) {
+                char* end = nullptr;
+                const unsigned long k = strtoul(p, &end, 10);
+                if (k > 0)
+                    transfers.push_back(uint32_t(k));
+                p = *end == ',' ? end + 1 : end;
+                if (end == p && *p != '\0')
+                    break;
+            }
+        }
     }
     // The simulator's library must be the one loaded by the cases.
     if (const char* path = getenv("LD_LIBRARY_PATH"); path == nullptr || !strstr(path, STREAM_BENCH_SIMULATOR_DIR)) {
@@ -288,30 +324,53 @@ int main(int argc, char** argv)
     // The host's processors come first; the camera's is the last one, unless that leaves
     // it none of its own.
     const int simulatorCpu = allowed.size() >= 3 ? allowed.back() : -1;
+    if (transfers.empty())
+        transfers.push_back(65536);
     std::vector<Case> cases;
     for (Size size : {Size{1920, 1200}, Size{4096, 3000}}) {
         for (int cores : {1, 2}) {
             if (size_t(cores) > allowed.size())
                 continue;
             for (bool busy : {false, true}) {
-                cases.push_back({StreamClient::Plain, size, cores, busy, false});
-                for (StreamClient client : {StreamClient::Transport, StreamClient::Simple}) {
-                    for (bool realtime : {true, false})
-                        cases.push_back({client, size, cores, busy, realtime});
+#ifdef HAVE_ARAVIS
+                cases.push_back({StreamClient::Aravis, size, cores, busy, false, 0});
+#endif
+                for (uint32_t transfer : transfers) {
+                    cases.push_back({StreamClient::Plain, size, cores, busy, false, transfer});
+                    for (StreamClient client : {StreamClient::Transport, StreamClient::Simple}) {
+                        for (bool realtime : {true, false})
+                            cases.push_back({client, size, cores, busy, realtime, transfer});
+                    }
                 }
             }
         }
     }
-    // A filter keeps the matching cases and the plain references of their conditions.
-    std::map<std::string, bool> referenced;
+    const auto matches = [&](const Case& c) {
+        if (filter.empty())
+            return true;
+        const std::string label = Label(c);
+        for (size_t start = 0;;) {
+            const size_t bar = filter.find('|', start);
+            const std::string text = filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            if (!text.empty() && label.find(text) != std::string::npos)
+                return true;
+            if (bar == std::string::npos)
+                return false;
+            start = bar + 1;
+        }
+    };
+    // A filter keeps the matching cases and the plain and aravis references of their conditions.
+    std::map<std::string, bool> referenced, conditions;
     for (const Case& c : cases) {
-        if (filter.empty() || Label(c).find(filter) != std::string::npos)
+        if (matches(c)) {
             referenced[ReferenceKey(c)] = true;
+            conditions[ConditionKey(c)] = true;
+        }
     }
     cases.erase(std::remove_if(cases.begin(), cases.end(),
                                [&](const Case& c) {
-                                   const bool matches = filter.empty() || Label(c).find(filter) != std::string::npos;
-                                   return !matches && !(c.client == StreamClient::Plain && referenced[ReferenceKey(c)]);
+                                   return !matches(c) && !(c.client == StreamClient::Plain && referenced[ReferenceKey(c)]) &&
+                                          !(c.client == StreamClient::Aravis && conditions[ConditionKey(c)]);
                                }),
                 cases.end());
 
@@ -338,16 +397,27 @@ int main(int argc, char** argv)
 
     // Per repetition, a case's processor time per gigabyte over the plain client's of the
     // same round and conditions.
-    std::map<std::string, size_t> reference;
+    std::map<std::string, size_t> reference, aravis;
     for (size_t i = 0; i < cases.size(); ++i) {
         if (cases[i].client == StreamClient::Plain)
             reference[ReferenceKey(cases[i])] = i;
+        if (cases[i].client == StreamClient::Aravis)
+            aravis[ConditionKey(cases[i])] = i;
     }
-    printf("%-48s %-16s %-22s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s", "host cpu s/GB",
-           "over plain", "lost", "no request", "failed", "busy", "callbk/s", "rr", "camera rr", "start-up lost");
+    printf("%-58s %-16s %-22s %-18s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s",
+           "host cpu s/GB", "over plain", "over aravis", "lost", "no request", "failed", "busy", "callbk/s", "rr",
+           "camera rr", "start-up lost");
+    // A case's processor time per gigabyte over the reference's of the same round, when both ran.
+    const auto ratioTo = [&](const std::map<std::string, size_t>& refs, const std::string& key, size_t i, size_t k,
+                             std::vector<double>& out) {
+        const auto ref = refs.find(key);
+        if (ref != refs.end() && k < results[ref->second].size() && results[ref->second][k].ok &&
+            CpuPerGigabyte(results[ref->second][k]) > 0)
+            out.push_back(CpuPerGigabyte(results[i][k]) / CpuPerGigabyte(results[ref->second][k]));
+    };
     for (size_t i = 0; i < cases.size(); ++i) {
-        std::vector<double> rate, cpu, ratio, lost, noRequest, failed, busy, callbacks, rr, cameraRr, startup;
-        const auto ref = reference.find(ReferenceKey(cases[i]));
+        std::vector<double> rate, cpu, ratio, overAravis, lost, noRequest, failed, busy, callbacks, rr, cameraRr,
+            startup;
         for (size_t k = 0; k < results[i].size(); ++k) {
             const StreamCaseResult& r = results[i][k];
             if (!r.ok)
@@ -362,13 +432,15 @@ int main(int argc, char** argv)
             rr.push_back(r.realtimeThreads);
             cameraRr.push_back(r.cameraRealtime);
             startup.push_back(double(r.startupLost));
-            if (ref != reference.end() && k < results[ref->second].size() && results[ref->second][k].ok &&
-                CpuPerGigabyte(results[ref->second][k]) > 0)
-                ratio.push_back(CpuPerGigabyte(r) / CpuPerGigabyte(results[ref->second][k]));
+            ratioTo(reference, ReferenceKey(cases[i]), i, k, ratio);
+            ratioTo(aravis, ConditionKey(cases[i]), i, k, overAravis);
         }
-        printf("%-48s %-16s %-22s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", Label(cases[i]).c_str(),
+        printf("%-58s %-16s %-22s %-18s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", Label(cases[i]).c_str(),
                Spread(rate, "%.0f").c_str(), Spread(cpu, "%.3f").c_str(),
-               cases[i].client == StreamClient::Plain ? "1" : Spread(ratio, "%.2f").c_str(),
+               cases[i].client == StreamClient::Plain ? "1"
+               : cases[i].client == StreamClient::Aravis ? "-"
+                                                         : Spread(ratio, "%.2f").c_str(),
+               Spread(overAravis, "%.2f").c_str(),
                Spread(lost, "%.0f").c_str(), Spread(noRequest, "%.0f").c_str(), Spread(failed, "%.0f").c_str(),
                cases[i].client == StreamClient::Simple ? Spread(busy, "%.0f").c_str() : "-",
                cases[i].client == StreamClient::Simple ? Spread(callbacks, "%.0f").c_str() : "-",

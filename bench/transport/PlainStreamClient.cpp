@@ -4,7 +4,6 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kTransferSize = 65536;
 constexpr int kTransfers = 64;
 constexpr uint64_t kSirm = 0x20000;
 constexpr uint64_t kAcquisitionCommand = 0x20303C;
@@ -12,7 +11,10 @@ constexpr uint32_t kTrailerMagic = 0x54563355;
 constexpr uint32_t kLeaderMagic = 0x4C563355;
 }  // namespace
 
-PlainStreamClient::PlainStreamClient(size_t frameBuffers) : frameBufferCount_(frameBuffers) { libusb_init(&context_); }
+PlainStreamClient::PlainStreamClient(size_t frameBuffers, uint32_t transferSize)
+    : frameBufferCount_(frameBuffers), transferSize_(transferSize) {
+    libusb_init(&context_);
+}
 
 PlainStreamClient::~PlainStreamClient() {
     Stop();
@@ -78,18 +80,18 @@ bool PlainStreamClient::WriteRegister(uint64_t address, uint32_t value) {
 bool PlainStreamClient::Start(uint64_t payloadSize) {
     payloadSize_ = payloadSize;
     frameBuffers_.assign(frameBufferCount_, std::vector<uint8_t>(payloadSize, 0));
-    const uint32_t count = static_cast<uint32_t>(payloadSize / kTransferSize);
-    const uint32_t rest = static_cast<uint32_t>(payloadSize % kTransferSize);
+    const uint32_t count = static_cast<uint32_t>(payloadSize / transferSize_);
+    const uint32_t rest = static_cast<uint32_t>(payloadSize % transferSize_);
     const bool split = (payloadSize & 0xFFFF) != 0 && rest > 32;
-    if (!WriteRegister(kSirm + 0x1C, kTransferSize) || !WriteRegister(kSirm + 0x20, count) ||
+    if (!WriteRegister(kSirm + 0x1C, transferSize_) || !WriteRegister(kSirm + 0x20, count) ||
         !WriteRegister(kSirm + 0x24, split ? rest - 32 : rest) || !WriteRegister(kSirm + 0x28, split ? 32 : 0) ||
         !WriteRegister(kSirm + 0x04, 1))
         return false;
-    buffers_.assign(kTransfers, std::vector<uint8_t>(kTransferSize));
+    buffers_.assign(kTransfers, std::vector<uint8_t>(transferSize_));
     running_ = true;
     for (int i = 0; i < kTransfers; ++i) {
         libusb_transfer* t = libusb_alloc_transfer(0);
-        libusb_fill_bulk_transfer(t, handle_, streamIn_, buffers_[i].data(), kTransferSize, &OnTransfer, this, 0);
+        libusb_fill_bulk_transfer(t, handle_, streamIn_, buffers_[i].data(), transferSize_, &OnTransfer, this, 0);
         if (libusb_submit_transfer(t) == 0) ++active_;
         transfers_.push_back(t);
     }

@@ -1,5 +1,6 @@
 // The reference for the stream benchmark: a plain libusb client that programs the camera with
-// raw control commands and receives its stream on 64 resubmitted 64 KiB transfers, copying
+// raw control commands and receives its stream on 64 resubmitted transfers (64 KiB unless
+// asked for another size, as the library's default), copying
 // each frame's payload into the next of `frameBuffers` buffers in turn (as many as the
 // library benchmark keeps queued), with no queues, locks or signals of its own.
 #pragma once
@@ -11,7 +12,7 @@
 
 class PlainStreamClient {
 public:
-    explicit PlainStreamClient(size_t frameBuffers);
+    explicit PlainStreamClient(size_t frameBuffers, uint32_t transferSize = 65536);
     ~PlainStreamClient();
     bool Open();  // the first camera of the supported vendor
     bool Start(uint64_t payloadSize);
@@ -33,6 +34,7 @@ private:
     std::vector<std::vector<uint8_t>> frameBuffers_;
     size_t current_ = 0;
     size_t frameBufferCount_;
+    uint32_t transferSize_;
     uint64_t received_ = 0;
     uint64_t frames_ = 0;
     int active_ = 0;

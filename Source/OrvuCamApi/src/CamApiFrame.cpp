@@ -37,18 +37,6 @@ void ApiCall::Enter()
     Uni_OutLog(CAM_API_STS_SUCCESS, line);
 }
 
-bool ApiCall::Initialised()
-{
-    return GetInitFlg() || Fail(CAM_API_STS_NOT_INITIALIZED);
-}
-
-bool ApiCall::Camera(CAM_HANDLE hCam)
-{
-    CAM_TYPE type = CAM_TYPE_NONE;
-    GetCamTypeFromCamHandle(hCam, &type);
-    return type == CAM_TYPE_U3V || Fail(CAM_API_STS_INVALID_CAMERA_HANDLE);
-}
-
 bool ApiCall::Stream(CAM_STRM_HANDLE hStrm, CAM_HANDLE* phCam)
 {
     CAM_TYPE type = CAM_TYPE_NONE;
@@ -85,18 +73,11 @@ bool ApiCall::Signal(CAM_SIGNAL_HANDLE hSignal, SignalHold& hold)
     return hold.Take(hSignal) || Fail(CAM_API_STS_INVALID_PARAMETER);
 }
 
-CAM_API_STATUS ApiCall::Lower(uint32_t ucStatus, bool keepGenICamError)
+CAM_API_STATUS ApiCall::LowerFailure(uint32_t ucStatus, bool keepGenICamError)
 {
     if (ucStatus == CAM_API_STS_GENICAM_ERR && keepGenICamError)
         Misc_SetLastGenICamError(CAM_TYPE_U3V);
-    status_ = ucStatus == 0 ? CAM_API_STS_SUCCESS : U3vStatusConvCamApi(ucStatus);
-    return status_;
-}
-
-bool ApiCall::Fail(CAM_API_STATUS status)
-{
-    status_ = status;
-    return status == CAM_API_STS_SUCCESS;
+    return U3vStatusConvCamApi(ucStatus);
 }
 
 void ApiCall::Outputs(const char* format, ...)
@@ -109,17 +90,14 @@ void ApiCall::Outputs(const char* format, ...)
     va_end(list);
 }
 
-CAM_API_STATUS ApiCall::Exit()
+void ApiCall::WriteExit()
 {
-    if (g_bUniLogInit) {
-        // Exit text and outputs together are cut at 255 characters.
-        std::string line = exitText_ != nullptr ? exitText_ : std::string("EXIT: ") + function_;
-        line += outputs_;
-        if (line.size() > kLineSize - 1)
-            line.resize(kLineSize - 1);
-        Uni_OutLog(showOther_ ? shown_ : status_, line.c_str());
-    }
-    return status_;
+    // Exit text and outputs together are cut at 255 characters.
+    std::string line = exitText_ != nullptr ? exitText_ : std::string("EXIT: ") + function_;
+    line += outputs_;
+    if (line.size() > kLineSize - 1)
+        line.resize(kLineSize - 1);
+    Uni_OutLog(showOther_ ? shown_ : status_, line.c_str());
 }
 
 }  // namespace Orvu

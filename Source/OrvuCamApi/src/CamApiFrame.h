@@ -43,9 +43,13 @@ public:
     void Enter();
 
     // Initialised test: false with CAM_API_STS_NOT_INITIALIZED before Sys_Initialize.
-    bool Initialised();
+    bool Initialised() { return GetInitFlg() || Fail(CAM_API_STS_NOT_INITIALIZED); }
     // Camera handle test: an open USB3 Vision camera, else CAM_API_STS_INVALID_CAMERA_HANDLE.
-    bool Camera(CAM_HANDLE hCam);
+    bool Camera(CAM_HANDLE hCam)
+    {
+        _CAMERA_HANDLE_INFO info;
+        return (FindCamera(hCam, &info) && info.eCamType == CAM_TYPE_U3V) || Fail(CAM_API_STS_INVALID_CAMERA_HANDLE);
+    }
     // Stream / event handle test: listed (else 9 / 11) and of a USB3 Vision camera (else 7).
     // `phCam`, when given, receives the camera the handle belongs to.
     bool Stream(CAM_STRM_HANDLE hStrm, CAM_HANDLE* phCam = nullptr);
@@ -59,9 +63,19 @@ public:
 
     // Converts a camera library status into the call's status and returns it. With
     // `keepGenICamError` a 258 first fetches the camera library's last GenICam error.
-    CAM_API_STATUS Lower(uint32_t ucStatus, bool keepGenICamError = false);
+    // The frame's tests, conversion and exit run inline on the success path with the log off:
+    // a feature loop's reads pay for little more than the camera library's own call.
+    CAM_API_STATUS Lower(uint32_t ucStatus, bool keepGenICamError = false)
+    {
+        status_ = ucStatus == 0 ? CAM_API_STS_SUCCESS : LowerFailure(ucStatus, keepGenICamError);
+        return status_;
+    }
     // Sets a status of the API's own; returns false unless it is 0, so it reads as a test.
-    bool Fail(CAM_API_STATUS status);
+    bool Fail(CAM_API_STATUS status)
+    {
+        status_ = status;
+        return status == CAM_API_STS_SUCCESS;
+    }
     void SetStatus(CAM_API_STATUS status) { status_ = status; }
 
     CAM_API_STATUS Status() const { return status_; }
@@ -79,7 +93,12 @@ public:
     }
 
     // Exit line with the call's status (and outputs), then the status.
-    CAM_API_STATUS Exit();
+    CAM_API_STATUS Exit()
+    {
+        if (g_bUniLogInit)
+            WriteExit();
+        return status_;
+    }
     // Runs the function body so that no exception leaves it, then Exit().
     template <class Body>
     CAM_API_STATUS Run(Body body) noexcept
@@ -94,6 +113,9 @@ public:
     }
 
 private:
+    CAM_API_STATUS LowerFailure(uint32_t ucStatus, bool keepGenICamError);
+    void WriteExit();
+
     const char* function_;
     const char* exitText_ = nullptr;
     CAM_API_STATUS status_ = CAM_API_STS_SUCCESS;

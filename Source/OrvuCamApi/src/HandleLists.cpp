@@ -77,7 +77,7 @@ void EraseCameraLocked(Released& released, CAM_HANDLE hCam)
 struct LastCamera {
     CAM_HANDLE hCam = 0;
     uint64_t changes = 0;
-    _CAMERA_HANDLE_INFO info;
+    _CAMERA_HANDLE_INFO info{};  // constant-initialised: no guarded TLS wrapper, no __tls_get_addr
 };
 // Static TLS: a lookup of the general model would cost a call on every read.
 thread_local LastCamera t_lastCamera __attribute__((tls_model("initial-exec")));

@@ -459,6 +459,15 @@ typedef void (*CAM_CALLBACK_BUFFER_BUSY)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm,
 extern "C" {
 // Request model. *puiMaxPayloadSize 0 asks for the camera's payload size and receives it;
 // uiMaxPacketSize 0 takes the camera's default. hSignal (or 0) is set for each completed request.
+//
+// uiMaxPacketSize (here and in Strm_OpenSimple) is the size of each of the 64 bulk transfers kept
+// queued on the camera's stream; 0 means 65536, and up to 2 MiB is accepted. Each transfer costs
+// a completion, a wake-up and a re-submission, so a stream near the USB3 link rate should ask for
+// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.22 to
+// 0.53 s of host processor time per GB at 1 MiB against 0.49 to 1.09 s at 65536 (1 or 2 cores, idle
+// or beside a busy process, real-time scheduling granted or refused; aravis 0.18 to 0.48 s).
+// 2097152 saves about another tenth for twice the memory. 64 MiB of transfers need a usbfs memory
+// limit above the kernel's default of 16 MB (README, Install). bench/stream (bench_stream_rate) measures it.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
                                        CAM_STRM_HANDLE* phStrm, uint32_t uiMaxPacketSize);
 // Both models. Call it only when no other thread is inside a call on this stream (and never
@@ -485,7 +494,8 @@ CAMAPI_EXPORT CAM_API_STATUS Strm_GetStrmReqInfo(CAM_STRM_HANDLE hStrm, CAM_STRM
                                                  CAM_STRM_REQUEST_INFO* pReqInfo);
 
 // Simple mode. uiApiBufferCount image slots (0: 8, else 3 to 30); *puiMaxPayloadSize receives the
-// camera's payload size. hSignal (or 0) is set whenever new images are announced.
+// camera's payload size. hSignal (or 0) is set whenever new images are announced. uiMaxPacketSize
+// as for Strm_Open: 1048576 for a stream near the link rate.
 CAMAPI_EXPORT CAM_API_STATUS Strm_OpenSimple(CAM_HANDLE hCam, CAM_STRM_HANDLE* phStrm, uint32_t* puiMaxPayloadSize,
                                              CAM_SIGNAL_HANDLE hSignal, uint32_t uiApiBufferCount,
                                              uint32_t uiMaxPacketSize);

@@ -13,6 +13,7 @@
 
 #include "CEventCallback.h"
 #include "CamList.h"
+#include "CategoryFeatures.h"
 #include "FeatureFileFilter.h"
 #include "LastGenICamError.h"
 #include "OrvuU3vCamApi.h"
@@ -288,6 +289,8 @@ uint32_t CU3vXml::ReadXmlDataFromCamReg(uint64_t address, uint8_t* pBuffer, uint
 
 void CU3vXml::DeleteNodeMap()
 {
+    if (m_pNodeMapRef != nullptr)
+        CategoryFeatures_Forget(m_pNodeMapRef->_Ptr());
     delete m_pEventAdapter;
     m_pEventAdapter = nullptr;
     delete m_pNodeMapRef;

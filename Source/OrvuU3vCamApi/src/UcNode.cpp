@@ -5,6 +5,7 @@
 
 #include "CU3vXml.h"
 #include "CamList.h"
+#include "CategoryFeatures.h"
 #include "LastGenICamError.h"
 #include "OrvuU3vCamApi.h"
 #include "U3vCamApiStatus.h"
@@ -161,9 +162,7 @@ uint32_t UC_Nd_GetNumOfFeatures(uint64_t hNode, int32_t* piNum)
     if (piNum == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     return WithNode<ICategory>(hNode, [&](ICategory* node) {
-        FeatureList_t features;
-        node->GetFeatures(features);
-        *piNum = static_cast<int32_t>(features.size());
+        *piNum = static_cast<int32_t>(CategoryFeatures_Count(node));
         return U3V_CAM_API_STS_SUCCESS;
     });
 }
@@ -173,11 +172,10 @@ uint32_t UC_Nd_GetFeatureByIndex(uint64_t hNode, int32_t iIndex, uint64_t* phNod
     if (phNode == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     return WithNode<ICategory>(hNode, [&](ICategory* node) {
-        FeatureList_t features;
-        node->GetFeatures(features);
-        if (iIndex < 1 || static_cast<size_t>(iIndex) > features.size() || features[iIndex - 1] == nullptr)
+        IValue* feature = iIndex >= 1 ? CategoryFeatures_At(node, static_cast<size_t>(iIndex - 1)) : nullptr;
+        if (feature == nullptr)
             return U3V_CAM_API_STS_INVALID_PARAMETER;
-        *phNode = HandleOf(features[iIndex - 1]->GetNode());
+        *phNode = HandleOf(feature->GetNode());
         return U3V_CAM_API_STS_SUCCESS;
     });
 }
