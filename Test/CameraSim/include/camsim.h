@@ -129,6 +129,9 @@ CAMSIM_API int camsim_hold_command(int camera, uint64_t address, int held);
 // WRITEMEM commands that touched the quadlet at `address` since the last reset, however
 // they were answered: lets a test check that a host refused a value without writing it.
 CAMSIM_API uint64_t camsim_register_write_count(int camera, uint64_t address);
+// READMEM commands that touched the quadlet at `address` since the last reset, however they
+// were answered: how often a host polled a status register.
+CAMSIM_API uint64_t camsim_register_read_count(int camera, uint64_t address);
 
 // ---- Stream channel -----------------------------------------------------------------------
 

@@ -177,6 +177,7 @@ ControlChannel::Reply ControlChannel::execute(const std::vector<uint8_t>& comman
             status = kGenCpInvalidHeader;
         } else {
             std::memcpy(&c, command.data(), sizeof c);
+            slot_.noteRead(c.address, c.length);
             if (c.length > kMaxAckLength - sizeof(GenCpHeader)) {
                 status = kGenCpInvalidParameter;
             } else if (uint16_t forced = slot_.statusOverride(c.address, c.length)) {

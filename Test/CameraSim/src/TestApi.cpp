@@ -84,6 +84,11 @@ uint64_t camsim_register_write_count(int camera, uint64_t address) {
     return s ? s->writeCount(address) : 0;
 }
 
+uint64_t camsim_register_read_count(int camera, uint64_t address) {
+    CameraSlot* s = sim().slot(camera);
+    return s ? s->readCount(address) : 0;
+}
+
 int camsim_read_memory(int camera, uint64_t address, void* data, uint32_t length) {
     auto d = sim().device(camera);
     if (!sim().slot(camera)) return CAMSIM_ERR_NO_CAMERA;
