@@ -6,6 +6,7 @@
 
 #include "CameraModel.h"
 #include "CameraSlot.h"
+#include "Context.h"
 #include "Simulator.h"
 #include "UsbDevice.h"
 
@@ -52,6 +53,10 @@ int camsim_set_gencp_status(int camera, uint64_t address, uint32_t length, uint1
 }
 int camsim_set_ack_delay(int camera, uint32_t delay_ms) {
     return withSlot(camera, [&](CameraSlot& s) { s.ackDelayMs = delay_ms; });
+}
+int camsim_stall_event_handling(uint32_t ms) {
+    camsim::eventStallMs = ms;
+    return CAMSIM_OK;
 }
 int camsim_drop_acks(int camera, uint32_t count) {
     return withSlot(camera, [&](CameraSlot& s) { s.setDropAcks(count); });
