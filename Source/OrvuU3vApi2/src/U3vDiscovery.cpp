@@ -85,10 +85,10 @@ void U3V_Discovery::CatchUp(std::chrono::milliseconds limit) {
     // The round under way may have looked before the last completion; the next one has not.
     const uint64_t target = rounds_ + 2;
     while (rounds_ < target && !stop_) {
+        // Each round cut short, so that an idle pump does not wait out its slice.
+        const uint64_t seen = rounds_;
         libusb_interrupt_event_handler(nullptr);
-        if (!roundDone_.wait_until(lock, end, [&] { return rounds_ >= target || stop_; }) &&
-            std::chrono::steady_clock::now() >= end)
-            return;
+        if (!roundDone_.wait_until(lock, end, [&] { return rounds_ != seen || stop_; })) return;
     }
 }
 
