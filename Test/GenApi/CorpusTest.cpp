@@ -21,7 +21,8 @@ namespace {
 
 std::string corpusDir() { return std::string(ORVU_GENICAM_DIR) + "/corpus"; }
 
-std::vector<std::string> corpusFiles()
+// The files in the corpus folder, or none when it is absent.
+std::vector<std::string> filesInCorpusDir()
 {
     std::vector<std::string> files;
     if (DIR* d = opendir(corpusDir().c_str())) {
@@ -31,6 +32,17 @@ std::vector<std::string> corpusFiles()
         }
         closedir(d);
     }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The files the tests expect, from the list in the source tree.
+std::vector<std::string> corpusList()
+{
+    std::vector<std::string> files;
+    std::stringstream list(ORVU_GENICAM_CORPUS_FILES);
+    for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) files.push_back(name);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -71,8 +83,8 @@ class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, LoadsAndReadsEveryFeature)
 {
-    if (GetParam().empty()) GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
     std::string text = readFile(corpusDir() + "/" + GetParam());
+    if (text.empty()) GTEST_SKIP() << "corpus file " << corpusDir() << "/" << GetParam() << " is absent";
     ASSERT_FALSE(text.empty());
     MemoryPort port;
     CNodeMapRef map;
@@ -147,8 +159,8 @@ void collectNestedNodes(pugi::xml_node e, bool inside, std::vector<std::string>&
 // register (an address formula): found by name, and readable over the register space.
 TEST_P(Corpus, NamedElementsInsideOtherElementsAreNodes)
 {
-    if (GetParam().empty()) GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
     std::string text = readFile(corpusDir() + "/" + GetParam());
+    if (text.empty()) GTEST_SKIP() << "corpus file " << corpusDir() << "/" << GetParam() << " is absent";
     pugi::xml_document doc;
     size_t start = text.find("<?xml");
     ASSERT_TRUE(doc.load_buffer(text.data() + (start == std::string::npos ? 0 : start),
@@ -194,8 +206,8 @@ TEST(CorpusLimits, BaslerActionGroupMaskTakesTheLimitsOfItsValue)
 // Cut anywhere, a real file must load or be refused with a GenericException: never crash.
 TEST_P(Corpus, TruncatedTextIsRefusedCleanly)
 {
-    if (GetParam().empty()) GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
     std::string text = readFile(corpusDir() + "/" + GetParam());
+    if (text.empty()) GTEST_SKIP() << "corpus file " << corpusDir() << "/" << GetParam() << " is absent";
     for (int i = 1; i < 24; ++i) {
         size_t cut = text.size() * static_cast<size_t>(i) / 24;
         try {
@@ -205,16 +217,17 @@ TEST_P(Corpus, TruncatedTextIsRefusedCleanly)
     }
 }
 
-std::vector<std::string> corpusParams()
+// The list names exactly the files in the folder, so that none goes untested unnoticed.
+TEST(CorpusList, MatchesTheFolder)
 {
-    std::vector<std::string> files = corpusFiles();
-    if (files.empty()) files.push_back("");  // reported as skipped
-    return files;
+    const std::vector<std::string> present = filesInCorpusDir();
+    if (present.empty()) GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
+    EXPECT_EQ(present, corpusList()) << "Test/genicam-corpus.txt and " << corpusDir() << " differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusParams()),
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusList()),
                          [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string n = i.param.empty() ? "absent" : i.param;
+                             std::string n = i.param;
                              for (char& c : n)
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;

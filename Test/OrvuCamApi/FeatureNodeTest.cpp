@@ -135,13 +135,53 @@ TEST_F(FeatureNode, UserSetsSelectCommandAndWaitForCompletion)
 
 TEST_F(FeatureNode, AStuckSaveIsATimeOutNotASuccess)
 {
-    HoldCommand(0x220048, true);  // the save command never reports done
-    const auto start = std::chrono::steady_clock::now();
+    constexpr uint64_t kSave = 0x220048, kDone = 0x220050;
+    HoldCommand(kSave, true);  // the save command never reports done
     EXPECT_EQ(ExecuteCamUserSetSave(hCam, 1), CAM_API_STS_TIMEOUT);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    HoldCommand(0x220048, false);
-    Override(0x220050, 0);  // the command is done but the set never is
+    EXPECT_EQ(Writes(kSave), 1u);    // executed once, never again
+    EXPECT_GT(Reads(kSave), 1u);     // asked again after the first "not done"
+    EXPECT_EQ(Reads(kDone), 1u);     // the set itself was done at the first look
+    HoldCommand(kSave, false);
+    Override(kDone, 0);  // the command is done but the set never is
     EXPECT_EQ(ExecuteCamUserSetSave(hCam, 1), CAM_API_STS_TIMEOUT);
+    EXPECT_EQ(Reads(kDone), 1u + 50);  // all 50 rounds
+}
+
+TEST_F(FeatureNode, AFailedUserSetCommand)
+{
+    constexpr uint64_t kLoad = 0x220044, kSave = 0x220048, kDone = 0x220050;
+    constexpr uint16_t kGenCpAccessDenied = 0x8006;
+    // A single user set still waits for "UserSetDone" after a failed save: the camera may
+    // still be writing the set.
+    ForceStatus(kSave, kGenCpAccessDenied);
+    EXPECT_NE(ExecuteCamUserSetSave(hCam, 3), 0u);
+    EXPECT_EQ(Reads(kDone), 1u);
+    // The factory-set sequence ends at a failed load at once, without the wait and
+    // without the steps after it.
+    ForceStatus(kLoad, kGenCpAccessDenied);
+    const uint64_t doneReads = Reads(kDone), selects = Writes(0x220040);
+    EXPECT_NE(ExecuteCamUserSetSaveAndSetDefault(hCam, 0), 0u);
+    EXPECT_EQ(Reads(kDone), doneReads);
+    EXPECT_EQ(Writes(0x220040), selects + 1);  // "UserSet1" only
+    EXPECT_EQ(Writes(0x22004C), 0u);           // the power-up set untouched
+}
+
+TEST_F(FeatureNode, UserSetPairsOfTwoThreadsNeverMix)
+{
+    // One thread saves user set 3 while the other keeps trying to save the factory set, which
+    // the camera refuses. A pair that ran under the other thread's selector shows as a refused
+    // save of set 3 or an accepted save of the factory set.
+    std::atomic<bool> stop{false};
+    std::atomic<int> factorySaves{0};
+    std::thread other([&] {
+        while (!stop)
+            factorySaves += ExecuteCamUserSetSave(hCam, 0) == 0u;
+    });
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ExecuteCamUserSetSave(hCam, 3), 0u);
+    stop = true;
+    other.join();
+    EXPECT_EQ(factorySaves, 0);
 }
 
 TEST_F(FeatureNode, UserDefinedName)

@@ -44,3 +44,8 @@ uint64_t FeatureTest::Writes(uint64_t address)
 {
     return Sim<decltype(&camsim_register_write_count)>("camsim_register_write_count")(0, address);
 }
+
+uint64_t FeatureTest::Reads(uint64_t address)
+{
+    return Sim<decltype(&camsim_register_read_count)>("camsim_register_read_count")(0, address);
+}

@@ -23,6 +23,8 @@ protected:
     void ForceStatus(uint64_t address, uint16_t genCpStatus);
     // Writes of the host that reached the quadlet since the camera was opened.
     uint64_t Writes(uint64_t address);
+    // Reads of the host that reached the quadlet since the camera was opened.
+    uint64_t Reads(uint64_t address);
     // The camera streams (the stream interface is on).
     void Streaming(bool on) { SetReg(0x20004, on ? 1 : 0); }
 

@@ -126,6 +126,9 @@ class NodeCorpus : public CamApiTest, public ::testing::WithParamInterface<std::
 
 TEST_P(NodeCorpus, TreeWalksAndReadsThroughTheApi)
 {
+    const std::string absent = CorpusFileAbsent(CAMAPI_GENICAM_CORPUS "/" + GetParam());
+    if (!absent.empty())
+        GTEST_SKIP() << absent;
     Start("[camera]\ndescription_file = " CAMAPI_GENICAM_CORPUS "/" + GetParam() + "\n");
     CAM_HANDLE hCam = Open();
     CAM_NODE_HANDLE root = 0;
@@ -144,5 +147,5 @@ TEST_P(NodeCorpus, TreeWalksAndReadsThroughTheApi)
     EXPECT_EQ(Nd_GetType(hCam, root, &type), CAM_API_STS_INVALID_CAMERA_HANDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, NodeCorpus, ::testing::ValuesIn(CorpusFiles(CAMAPI_GENICAM_CORPUS)),
+INSTANTIATE_TEST_SUITE_P(Corpus, NodeCorpus, ::testing::ValuesIn(CorpusFiles(ORVU_GENICAM_CORPUS_FILES)),
                          [](const ::testing::TestParamInfo<std::string>& info) { return CorpusTestName(info.param); });

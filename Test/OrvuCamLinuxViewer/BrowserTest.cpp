@@ -708,7 +708,7 @@ void BrowserTest::corpus_data()
 {
     QTest::addColumn<QString>("file");
     const QDir dir(QStringLiteral(VIEWER_GENICAM_CORPUS));
-    for (const QString& name : dir.entryList({"*.xml", "*.zip"}, QDir::Files, QDir::Name))
+    for (const QString& name : QStringLiteral(VIEWER_GENICAM_CORPUS_FILES).split(',', Qt::SkipEmptyParts))
         QTest::newRow(qPrintable(name)) << dir.filePath(name);
 }
 
@@ -866,7 +866,7 @@ void BrowserTest::corpus()
 {
     QFETCH(QString, file);
     if (!QFileInfo::exists(file))
-        QSKIP("corpus folder missing");
+        QSKIP(qPrintable(QStringLiteral("corpus file %1 is absent").arg(file)));
     Session s(file.toStdString());
     QVERIFY(s.built);
     QVERIFY(s.view->itemCount() > 5);

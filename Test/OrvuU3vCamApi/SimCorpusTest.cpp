@@ -144,6 +144,9 @@ protected:
 
 TEST_P(SimCorpus, DescriptionOpensAndItsTreeReads)
 {
+    const std::string absent = CorpusFileAbsent(ORVU_GENICAM_CORPUS "/" + GetParam());
+    if (!absent.empty())
+        GTEST_SKIP() << absent;
     WalkResult result;
     Walk("", result);
     EXPECT_GT(result.nodes, 5);
@@ -155,11 +158,14 @@ TEST_P(SimCorpus, DescriptionOpensAndItsTreeReads)
 // With plain memory every register the description uses answers: no read fails at the port.
 TEST_P(SimCorpus, EveryRegisterAnswersOverPlainMemory)
 {
+    const std::string absent = CorpusFileAbsent(ORVU_GENICAM_CORPUS "/" + GetParam());
+    if (!absent.empty())
+        GTEST_SKIP() << absent;
     WalkResult result;
     Walk("plain_memory = yes\n", result);
     for (const std::string& failure : result.registerFailures)
         ADD_FAILURE() << failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, SimCorpus, ::testing::ValuesIn(CorpusFiles(ORVU_GENICAM_CORPUS)),
+INSTANTIATE_TEST_SUITE_P(Corpus, SimCorpus, ::testing::ValuesIn(CorpusFiles(ORVU_GENICAM_CORPUS_FILES)),
                          [](const ::testing::TestParamInfo<std::string>& info) { return CorpusTestName(info.param); });

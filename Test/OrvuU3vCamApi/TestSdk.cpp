@@ -100,15 +100,21 @@ bool EnoughDiskForLog(const std::string& dir)
     return statvfs(dir.c_str(), &st) == 0 && (st.f_frsize / 1024) * st.f_bavail >= 204800;
 }
 
-std::vector<std::string> CorpusFiles(const std::string& folder)
+std::vector<std::string> CorpusFiles(const std::string& list)
 {
     std::vector<std::string> files;
-    for (const std::string& name : FilesIn(folder)) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+    std::stringstream names(list);
+    for (std::string name; std::getline(names, name, ',');) {
+        if (!name.empty())
             files.push_back(name);
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::string CorpusFileAbsent(const std::string& path)
+{
+    return access(path.c_str(), R_OK) == 0 ? std::string() : "corpus file " + path + " is absent";
 }
 
 std::string CorpusTestName(const std::string& file)

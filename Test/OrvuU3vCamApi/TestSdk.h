@@ -67,8 +67,12 @@ std::string ReadFile(const std::string& path);
 
 // The log module writes only with 200 MiB free: tests of log text skip below that.
 bool EnoughDiskForLog(const std::string& dir);
-// The description files (*.xml) of a corpus folder, sorted by name.
-std::vector<std::string> CorpusFiles(const std::string& folder);
+// The corpus files the tests use (the comma-separated list ORVU_GENICAM_CORPUS_FILES that the
+// build makes of Test/genicam-corpus.txt), sorted by name: the same tests with and without the
+// folder.
+std::vector<std::string> CorpusFiles(const std::string& list);
+// Why a test of this corpus file skips ("" when the file is there).
+std::string CorpusFileAbsent(const std::string& path);
 // A test name made of a corpus file's name: its extension dropped, other characters than
 // letters and digits turned into '_'.
 std::string CorpusTestName(const std::string& file);

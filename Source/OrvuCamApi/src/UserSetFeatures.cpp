@@ -45,26 +45,37 @@ CAM_API_STATUS Finish(CAM_HANDLE hCam, CAM_API_STATUS commandStatus)
     return commandStatus == CAM_API_STS_SUCCESS && done == Completion::NotDone ? CAM_API_STS_TIMEOUT : commandStatus;
 }
 
+// A load or save that failed ends the sequence with its status at once; the wait for
+// "UserSetDone" follows only a command the camera took.
+CAM_API_STATUS RunAndFinish(CAM_HANDLE hCam, const char* command, std::chrono::milliseconds deadline)
+{
+    const CAM_API_STATUS status = ExecuteGenCommand(hCam, command, deadline);
+    return status != CAM_API_STS_SUCCESS ? status : Finish(hCam, status);
+}
+
 // The factory set as the power-up set: user set 1 loaded, "Default" made the power-up set
 // and saved, then the factory set loaded.
 CAM_API_STATUS FactorySetAsDefault(CAM_HANDLE hCam)
 {
     CAM_API_STATUS status;
     if ((status = SetGenEnumStrValue(hCam, "UserSetSelector", "UserSet1")) != CAM_API_STS_SUCCESS ||
-        (status = Finish(hCam, ExecuteGenCommand(hCam, "UserSetLoad", kLoadDeadline))) != CAM_API_STS_SUCCESS ||
+        (status = RunAndFinish(hCam, "UserSetLoad", kLoadDeadline)) != CAM_API_STS_SUCCESS ||
         (status = SetGenEnumStrValue(hCam, "UserSetDefault", "Default")) != CAM_API_STS_SUCCESS ||
-        (status = Finish(hCam, ExecuteGenCommand(hCam, "UserSetSave", kSaveDeadline))) != CAM_API_STS_SUCCESS ||
+        (status = RunAndFinish(hCam, "UserSetSave", kSaveDeadline)) != CAM_API_STS_SUCCESS ||
         (status = SetGenEnumStrValue(hCam, "UserSetSelector", "Default")) != CAM_API_STS_SUCCESS)
         return status;
     return Finish(hCam, ExecuteGenCommand(hCam, "UserSetLoad", kLoadDeadline));
 }
 
+// The selected set and its command form a selector-then-command pair: the camera's selector
+// lock keeps another thread's selector write out of it.
 CAM_API_STATUS ExecuteCamUserSet(CAM_HANDLE hCam, uint32_t selector, UserSetOperation operation)
 {
-    if (selector == 0 && operation == UserSetOperation::SaveAsDefault)
-        return FactorySetAsDefault(hCam);
     if (selector > kLastUserSet)
         return CAM_API_STS_INVALID_PARAMETER;
+    auto lock = LockSelector(hCam);
+    if (selector == 0 && operation == UserSetOperation::SaveAsDefault)
+        return FactorySetAsDefault(hCam);
     char entry[kGenEntryNameSize] = "Default";
     if (selector != 0)
         snprintf(entry, sizeof entry, "UserSet%u", selector);
@@ -84,6 +95,8 @@ CAM_API_STATUS ExecuteCamUserSet(CAM_HANDLE hCam, uint32_t selector, UserSetOper
             status = ExecuteGenCommand(hCam, "UserSetSave", kSaveDeadline);
         break;
     }
+    // Also after a failed command: a save whose acknowledge came too late may still be
+    // writing the set, and the caller's next access would meet a busy camera.
     return Finish(hCam, status);
 }
 

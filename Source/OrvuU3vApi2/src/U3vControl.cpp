@@ -7,6 +7,7 @@
 #include "U3vControlPacket.h"
 #include "U3vDevice.h"
 #include "U3vDeviceInfo.h"
+#include "U3vDiscovery.h"
 #include "U3vEvent.h"
 #include "U3vStream.h"
 
@@ -14,6 +15,9 @@ namespace {
 constexpr uint32_t kAckTransferSize = 16384;
 constexpr uint32_t kAckTransfers = 3;
 constexpr unsigned kSendTimeoutMs = 1000;
+// How long a caller whose deadline passed waits for the event pump to hand it what has
+// already arrived.
+constexpr std::chrono::milliseconds kCatchUpLimit{1000};
 }  // namespace
 
 U3V_Control::U3V_Control(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
@@ -126,11 +130,22 @@ U3V_API_STATUS U3V_Control::OU3V_DciTxRequest(U3V_DciReq* request) {
         }
         // Already completed by an acknowledge or the close: take that result.
     }
+    // The deadline that the event pump was last made to catch up with.
+    Clock::time_point caughtUp{};
     while (!request->completed.load(std::memory_order_relaxed)) {
         if (!request->limited) {
             acknowledged_.wait(lock);
-        } else if (Clock::now() >= request->deadline) {
+        } else if (Clock::now() >= request->deadline && caughtUp == request->deadline) {
             DciRequestTimeout(request);
+        } else if (Clock::now() >= request->deadline) {
+            // A PENDING_ACK or the acknowledge may be waiting for the event pump, which this
+            // thread may have outrun (or run late behind): the request times out only once
+            // the pump has handled what had come by now and has not restarted the deadline.
+            caughtUp = request->deadline;
+            lock.unlock();
+            if (U3V_Discovery* discovery = static_cast<U3V_Discovery*>(g_pDiscovery))
+                discovery->CatchUp(kCatchUpLimit);
+            lock.lock();
         } else {
             acknowledged_.wait_until(lock, request->deadline);
         }

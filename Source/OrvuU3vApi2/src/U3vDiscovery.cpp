@@ -70,6 +70,25 @@ void U3V_Discovery::PollEvent() {
     while (!stop_) {
         timeval tv = slice;
         libusb_handle_events_timeout_completed(nullptr, &tv, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(roundLock_);
+            ++rounds_;
+        }
+        roundDone_.notify_all();
+    }
+}
+
+void U3V_Discovery::CatchUp(std::chrono::milliseconds limit) {
+    if (!pumpThread_.joinable() || pumpThread_.get_id() == std::this_thread::get_id()) return;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> lock(roundLock_);
+    // The round under way may have looked before the last completion; the next one has not.
+    const uint64_t target = rounds_ + 2;
+    while (rounds_ < target && !stop_) {
+        // Each round cut short, so that an idle pump does not wait out its slice.
+        const uint64_t seen = rounds_;
+        libusb_interrupt_event_handler(nullptr);
+        if (!roundDone_.wait_until(lock, end, [&] { return rounds_ != seen || stop_; })) return;
     }
 }
 

@@ -7,6 +7,8 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,9 @@ public:
     // Starts the event-pump thread; true once it has reported its start (within 1000 ms).
     bool StartPoll(uint32_t sliceMilliseconds);
     void EndPoll();
+    // Returns once the pump has handled every transfer that had completed when it was
+    // called (two rounds, each cut short), or after `limit`; at once on the pump itself.
+    void CatchUp(std::chrono::milliseconds limit);
 
     // Rescans the bus and merges the result into the list: 0, or 25 when a device descriptor
     // cannot be read (the list then stays as it was).
@@ -72,5 +77,8 @@ private:
     std::atomic<bool> stop_{false};
     uint32_t sliceMilliseconds_ = 100;
     std::thread pumpThread_;
+    std::mutex roundLock_;
+    std::condition_variable roundDone_;
+    uint64_t rounds_ = 0;  // under roundLock_: rounds of event handling the pump finished
     _U3V_SIG_HANDLE startSignal_;
 };

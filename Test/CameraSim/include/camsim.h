@@ -90,6 +90,9 @@ CAMSIM_API int camsim_set_vendor_string_broken(int camera, int broken);
 // GenCP status (and no data) until cleared with status 0. length 0 means 4.
 CAMSIM_API int camsim_set_gencp_status(int camera, uint64_t address, uint32_t length,
                                        uint16_t status);
+// The next round of the program's event handling that has completions to deliver waits
+// `ms` before it delivers them, as a host event thread that the system does not schedule.
+CAMSIM_API int camsim_stall_event_handling(uint32_t ms);
 // Delay before every acknowledge (0 = answer at once).
 CAMSIM_API int camsim_set_ack_delay(int camera, uint32_t delay_ms);
 // The next `count` commands are executed but get no acknowledge.
@@ -129,6 +132,9 @@ CAMSIM_API int camsim_hold_command(int camera, uint64_t address, int held);
 // WRITEMEM commands that touched the quadlet at `address` since the last reset, however
 // they were answered: lets a test check that a host refused a value without writing it.
 CAMSIM_API uint64_t camsim_register_write_count(int camera, uint64_t address);
+// READMEM commands that touched the quadlet at `address` since the last reset, however they
+// were answered: how often a host polled a status register.
+CAMSIM_API uint64_t camsim_register_read_count(int camera, uint64_t address);
 
 // ---- Stream channel -----------------------------------------------------------------------
 

@@ -40,6 +40,7 @@ void CameraSlot::reset() {
     valueOverrides_.clear();
     heldCommands_.clear();
     writeCounts_.clear();
+    readCounts_.clear();
     dropAcks_ = 0;
     pendingCount_ = 0;
     ackLengthCount_ = 0;
@@ -141,6 +142,17 @@ void CameraSlot::noteWrite(uint64_t address, const uint8_t* data, uint32_t lengt
             valueOverrides_[a] = value;
         }
     }
+}
+
+void CameraSlot::noteRead(uint64_t address, uint32_t length) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (uint64_t a = address & ~uint64_t(3); a < address + length; a += 4) ++readCounts_[a];
+}
+
+uint64_t CameraSlot::readCount(uint64_t address) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = readCounts_.find(address);
+    return it == readCounts_.end() ? 0 : it->second;
 }
 
 uint64_t CameraSlot::writeCount(uint64_t address) {

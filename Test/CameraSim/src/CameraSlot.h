@@ -68,6 +68,9 @@ public:
     // command then reads back what was written).
     void noteWrite(uint64_t address, const uint8_t* data, uint32_t length, bool accepted);
     uint64_t writeCount(uint64_t address);
+    // Counts a READMEM of these bytes, however it was answered.
+    void noteRead(uint64_t address, uint32_t length);
+    uint64_t readCount(uint64_t address);
 
     void setDropAcks(uint32_t count);
     bool takeDropAck();
@@ -110,6 +113,7 @@ private:
     std::map<uint64_t, uint32_t> valueOverrides_;
     std::set<uint64_t> heldCommands_;
     std::map<uint64_t, uint64_t> writeCounts_;
+    std::map<uint64_t, uint64_t> readCounts_;
     uint32_t dropAcks_ = 0;
     uint32_t pendingCount_ = 0;
     PendingAckPlan pending_;

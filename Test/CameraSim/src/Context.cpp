@@ -111,6 +111,8 @@ void libusb_context::expireTimeouts(std::vector<Transfer*>& expired) {
     }
 }
 
+std::atomic<uint32_t> camsim::eventStallMs{0};
+
 int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
     auto limit = Clock::now() + (tv ? std::chrono::seconds(tv->tv_sec) +
                                           std::chrono::microseconds(tv->tv_usec)
@@ -162,6 +164,10 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
     std::vector<HotplugNote> notes;  // stays unallocated unless a device came or went
     if (!hotplugNotes_.empty()) notes.swap(hotplugNotes_);
     lock.unlock();
+    if (done) {
+        if (uint32_t stall = camsim::eventStallMs.exchange(0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    }
 
     for (auto& note : notes) {
         runHotplug(note.dev, note.event);

@@ -5,6 +5,7 @@
 
 #include <libusb-1.0/libusb.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -17,6 +18,9 @@
 
 namespace camsim {
 class UsbDevice;
+// Milliseconds that the next round of event handling with completions to deliver waits first
+// (camsim_stall_event_handling): a host event thread that the system does not schedule.
+extern std::atomic<uint32_t> eventStallMs;
 }
 
 struct libusb_context {

@@ -17,6 +17,11 @@ namespace {
 
 constexpr uint32_t kPendingIntervalMs = 50;  // well inside a host's 100 ms ack time-out
 constexpr uint16_t kPendingTimeoutMs = 100;
+// A camera keeps the time-out its PENDING_ACKs announce whatever the host computer is doing.
+// This thread shares the host's processors, so it runs round-robin real-time (below the
+// priority a host's event thread takes) where the process may; else it is an ordinary thread
+// and a host that starves it for more than the time-out sees a late acknowledge.
+constexpr int kControlThreadPriority = 20;
 
 std::vector<uint8_t> ackBytes(uint16_t status, uint16_t commandId, uint16_t requestId,
                               const uint8_t* scd, size_t scdLength) {
@@ -38,6 +43,9 @@ ControlChannel::~ControlChannel() { stop(); }
 void ControlChannel::start() {
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "camsim control");
+        sched_param param{};
+        param.sched_priority = kControlThreadPriority;
+        pthread_setschedparam(pthread_self(), SCHED_RR, &param);
         run();
     });
 }
@@ -177,6 +185,7 @@ ControlChannel::Reply ControlChannel::execute(const std::vector<uint8_t>& comman
             status = kGenCpInvalidHeader;
         } else {
             std::memcpy(&c, command.data(), sizeof c);
+            slot_.noteRead(c.address, c.length);
             if (c.length > kMaxAckLength - sizeof(GenCpHeader)) {
                 status = kGenCpInvalidParameter;
             } else if (uint16_t forced = slot_.statusOverride(c.address, c.length)) {

@@ -6,6 +6,7 @@
 
 #include "CameraModel.h"
 #include "CameraSlot.h"
+#include "Context.h"
 #include "Simulator.h"
 #include "UsbDevice.h"
 #include "UsbfsMemory.h"
@@ -55,6 +56,10 @@ int camsim_set_gencp_status(int camera, uint64_t address, uint32_t length, uint1
 int camsim_set_ack_delay(int camera, uint32_t delay_ms) {
     return withSlot(camera, [&](CameraSlot& s) { s.ackDelayMs = delay_ms; });
 }
+int camsim_stall_event_handling(uint32_t ms) {
+    camsim::eventStallMs = ms;
+    return CAMSIM_OK;
+}
 int camsim_drop_acks(int camera, uint32_t count) {
     return withSlot(camera, [&](CameraSlot& s) { s.setDropAcks(count); });
 }
@@ -84,6 +89,11 @@ int camsim_hold_command(int camera, uint64_t address, int held) {
 uint64_t camsim_register_write_count(int camera, uint64_t address) {
     CameraSlot* s = sim().slot(camera);
     return s ? s->writeCount(address) : 0;
+}
+
+uint64_t camsim_register_read_count(int camera, uint64_t address) {
+    CameraSlot* s = sim().slot(camera);
+    return s ? s->readCount(address) : 0;
 }
 
 int camsim_read_memory(int camera, uint64_t address, void* data, uint32_t length) {

@@ -1,5 +1,11 @@
 // The GenCP control channel and the bootstrap registers behind it.
+#include <pthread.h>
+#include <sched.h>
+
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "SimHarness.h"
@@ -333,6 +339,32 @@ TEST_F(CameraSimGenCp, SlowWriteIsAnsweredWithPendingAcksAndBusy) {
     }
     EXPECT_GE(pending, 1);
     EXPECT_TRUE(busySeen);
+}
+
+// A camera keeps the time-out its PENDING_ACKs announce however busy the host computer is.
+// The thread that sends them shares the host's processors, so it must run at a real-time
+// priority: as an ordinary thread a loaded host delays it past that time-out, and the host
+// gives up on a camera that is still working. Skipped where the process may not use one.
+TEST_F(CameraSimGenCp, ThePendingAckSenderRunsAtARealTimePriority) {
+    bool mayUseRealTime = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        mayUseRealTime = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+    }).join();
+    if (!mayUseRealTime) GTEST_SKIP() << "this process may not use a real-time priority";
+    int senders = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_NE(tasks, nullptr);
+    while (dirent* e = readdir(tasks)) {
+        std::string name;
+        std::getline(std::ifstream(std::string("/proc/self/task/") + e->d_name + "/comm"), name);
+        if (name != "camsim control") continue;
+        ++senders;
+        EXPECT_EQ(sched_getscheduler(std::stoi(e->d_name)), SCHED_RR);
+    }
+    closedir(tasks);
+    EXPECT_GE(senders, 1);
 }
 
 }  // namespace

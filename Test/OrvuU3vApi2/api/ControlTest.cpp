@@ -123,6 +123,22 @@ TEST_F(ControlChannel, PendingAcknowledgesRestartTheTimeout) {
     EXPECT_GE(sim_.command_count(0) - before, 2u);
 }
 
+TEST_F(ControlChannel, ADeadlineThatPassedWhileThePendingAcknowledgeWaitedIsRestartedByIt) {
+    REQUIRE_SIMULATOR();
+    const U3V_HANDLE hDev = InitAndOpen();
+    const uint32_t expected = ReadWord(hDev, kSiPayloadTransferSize);
+    // The camera's PENDING_ACK comes at once and its answer 150 ms later, but the event
+    // thread gets to run only 300 ms after the command, past the caller's 100 ms: the caller
+    // must not give up (and send the command again) on a camera whose PENDING_ACK is waiting.
+    ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 150, 1000), 0);
+    ASSERT_EQ(sim_.stall_event_handling(300), 0);
+    const uint64_t before = sim_.command_count(0);
+    _U3V_CTRL_HDR header{};
+    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize, &header), expected);
+    EXPECT_EQ(header.status, 0);
+    EXPECT_EQ(sim_.command_count(0) - before, 1u);
+}
+
 // Polls the camera's command count until it reaches `count` (generous deadline).
 bool WaitForCommands(const Camsim& sim, uint64_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

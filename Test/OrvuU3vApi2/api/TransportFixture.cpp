@@ -31,6 +31,7 @@ bool Camsim::Load() {
     ok &= Bind(set_pending_acks, "camsim_set_pending_acks");
     ok &= Bind(set_ack_length_error, "camsim_set_ack_length_error");
     ok &= Bind(command_count, "camsim_command_count");
+    ok &= Bind(stall_event_handling, "camsim_stall_event_handling");
     ok &= Bind(read_memory, "camsim_read_memory");
     ok &= Bind(write_memory, "camsim_write_memory");
     ok &= Bind(override_register, "camsim_override_register");

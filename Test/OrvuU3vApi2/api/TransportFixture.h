@@ -29,6 +29,7 @@ struct Camsim {
     int (*set_pending_acks)(int, uint32_t, uint32_t, uint32_t, uint16_t) = nullptr;
     int (*set_ack_length_error)(int, uint32_t, int32_t) = nullptr;
     uint64_t (*command_count)(int) = nullptr;
+    int (*stall_event_handling)(uint32_t) = nullptr;
     int (*read_memory)(int, uint64_t, void*, uint32_t) = nullptr;
     int (*write_memory)(int, uint64_t, const void*, uint32_t) = nullptr;
     int (*override_register)(int, uint64_t, uint32_t) = nullptr;
