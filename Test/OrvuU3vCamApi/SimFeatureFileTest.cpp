@@ -1,6 +1,7 @@
 // Feature files on two simulated cameras of one model: saved with their header lines,
 // loaded back on the same camera and on the other, with and without the defect pixel
 // correction lines.
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -439,21 +440,38 @@ TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
     ASSERT_FALSE(text.empty());
     int32_t count = 0;
     ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
-    pthread_t opener = pthread_self();
-    std::atomic<bool> opened{false};
-    std::thread sender([&] {
-        while (!opened) {
-            pthread_kill(opener, SIGINT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    const pthread_t opener = pthread_self();
+    // The sender waits until the library's handler replaces ours, then sends once. On a
+    // busy machine the signal may still arrive after the creation ended; then the open
+    // succeeds and our handler counts the signal, and the test tries again.
     uint64_t hCam = 0;
-    uint32_t status = UC_Cam_Open(1, nullptr, &hCam, true, text.c_str());
-    opened = true;
-    sender.join();
+    uint32_t status = 0;
+    int delivered = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::atomic<bool> opened{false};
+        std::thread sender([&] {
+            while (!opened) {
+                struct sigaction now = {};
+                if (sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler != CountTermination) {
+                    pthread_kill(opener, SIGINT);
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        });
+        const int before = s_terminations;
+        hCam = 0;
+        status = UC_Cam_Open(1, nullptr, &hCam, true, text.c_str());
+        opened = true;
+        sender.join();
+        sched_yield();  // a signal still pending for this thread is taken on the way out
+        delivered = s_terminations - before;
+        if (status != 0u) break;
+        ASSERT_EQ(UC_Cam_Close(hCam), 0u);
+    }
     EXPECT_EQ(status, 257u);
     EXPECT_EQ(hCam, 0u);
-    EXPECT_GE(s_terminations, 1);
+    EXPECT_EQ(delivered, 1) << "the caught interrupt is raised again, once";
     struct sigaction now = {};
     ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, CountTermination);

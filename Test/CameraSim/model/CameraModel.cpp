@@ -66,9 +66,13 @@ FrameLayout CameraModel::layout() const {
     return impl_->core.layout();
 }
 
-bool CameraModel::takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId) {
+bool CameraModel::takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId,
+                               const std::function<bool()>& goesOut) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->core.takeDueFrame(nowNs, waitNs, frameId);
+    if (!impl_->core.takeDueFrame(nowNs, waitNs, frameId)) return false;
+    if (!goesOut || goesOut()) return true;
+    if (waitNs) *waitNs = 0;  // the next frame may be due already
+    return false;
 }
 
 uint64_t CameraModel::nextFrameId() const {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,8 +134,11 @@ public:
     // (a register write or trigger from another thread may make a frame due earlier;
     // the device's stream thread polls at least every millisecond while idle).
     // *frameId, when given, is the frame's id: the block id it goes out with, and the
-    // FrameID its events carry.
-    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId = nullptr);
+    // FrameID its events carry. goesOut, when given, is asked under the model's lock as
+    // the frame is taken, before its events can reach the host; a frame it refuses is
+    // lost (false, *waitNs 0) and its id skipped.
+    bool takeDueFrame(uint64_t nowNs, uint64_t* waitNs, uint64_t* frameId = nullptr,
+                      const std::function<bool()>& goesOut = nullptr);
     // The id the next frame will carry.
     uint64_t nextFrameId() const;
     // Free-run frames that passed while the camera was still sending (a slow reader).

@@ -30,10 +30,11 @@ void StreamChannel::start() {
 void StreamChannel::run() {
     while (!thread_.stopping()) {
         uint64_t waitNs = kIdlePollNs, frameId = 0;
-        if (model_.takeDueFrame(monotonicNs(), &waitNs, &frameId)) {
-            // A frame that finds the stream interface off is lost, as on a real camera:
-            // its block id is skipped.
-            if (registers_.streamEnabled()) sendFrame(frameId);
+        // A frame that finds the stream interface off is lost, as on a real camera: its
+        // block id is skipped. The interface is read as the frame is taken, so a host that
+        // turns it on after seeing the frame's exposure-end event never gets that frame.
+        if (model_.takeDueFrame(monotonicNs(), &waitNs, &frameId, [this] { return registers_.streamEnabled(); })) {
+            sendFrame(frameId);
             continue;
         }
         thread_.sleep(std::chrono::nanoseconds(std::min(waitNs, kIdlePollNs)));
