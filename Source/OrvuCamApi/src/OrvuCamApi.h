@@ -467,7 +467,7 @@ extern "C" {
 // 0.53 s of host processor time per GB at 1 MiB against 0.49 to 1.09 s at 65536 (1 or 2 cores, idle
 // or beside a busy process, real-time scheduling granted or refused; aravis 0.18 to 0.48 s).
 // 2097152 saves about another tenth for twice the memory. 64 MiB of transfers need a usbfs memory
-// limit above the kernel's default of 16 MB (README, Install). bench/stream (bench_stream_rate) measures it.
+// limit above the kernel's default of 16 MB (README, "A real camera"). bench/stream (bench_stream_rate) measures it.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
                                        CAM_STRM_HANDLE* phStrm, uint32_t uiMaxPacketSize);
 // Both models. Call it only when no other thread is inside a call on this stream (and never
