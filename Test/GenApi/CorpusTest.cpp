@@ -47,12 +47,24 @@ std::vector<std::string> corpusList()
     return files;
 }
 
-std::string readFile(const std::string& path)
+// The text of a listed corpus file into `text`. Without the corpus folder the test is skipped;
+// with it, a listed file that is missing, unreadable or empty fails the test. Either way `text`
+// stays empty, and the caller returns.
+void readCorpusFile(const std::string& name, std::string& text)
 {
+    text.clear();
+    DIR* d = opendir(corpusDir().c_str());
+    if (d == nullptr)
+        GTEST_SKIP() << "corpus folder " << corpusDir() << " is absent";
+    closedir(d);
+    const std::string path = corpusDir() + "/" + name;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    if (in)
+        ss << in.rdbuf();
+    text = ss.str();
+    if (!in || text.empty())
+        ADD_FAILURE() << "corpus file " << path << " is listed but missing, unreadable or empty";
 }
 
 // Reads one feature the way a feature browser does; returns the failure text, if any.
@@ -83,9 +95,9 @@ class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, LoadsAndReadsEveryFeature)
 {
-    std::string text = readFile(corpusDir() + "/" + GetParam());
-    if (text.empty()) GTEST_SKIP() << "corpus file " << corpusDir() << "/" << GetParam() << " is absent";
-    ASSERT_FALSE(text.empty());
+    std::string text;
+    readCorpusFile(GetParam(), text);
+    if (text.empty()) return;
     MemoryPort port;
     CNodeMapRef map;
     ASSERT_NO_THROW(map = LoadMap(text, &port)) << GetParam();
@@ -159,8 +171,9 @@ void collectNestedNodes(pugi::xml_node e, bool inside, std::vector<std::string>&
 // register (an address formula): found by name, and readable over the register space.
 TEST_P(Corpus, NamedElementsInsideOtherElementsAreNodes)
 {
-    std::string text = readFile(corpusDir() + "/" + GetParam());
-    if (text.empty()) GTEST_SKIP() << "corpus file " << corpusDir() << "/" << GetParam() << " is absent";
+    std::string text;
+    readCorpusFile(GetParam(), text);
+    if (text.empty()) return;
     pugi::xml_document doc;
     size_t start = text.find("<?xml");
     ASSERT_TRUE(doc.load_buffer(text.data() + (start == std::string::npos ? 0 : start),
@@ -193,8 +206,9 @@ TEST_P(Corpus, NamedElementsInsideOtherElementsAreNodes)
 // an Integer with limits: the limits come through both.
 TEST(CorpusLimits, BaslerActionGroupMaskTakesTheLimitsOfItsValue)
 {
-    std::string text = readFile(corpusDir() + "/Basler-a2A2600-20gmBAS.xml");
-    if (text.empty()) GTEST_SKIP() << "corpus file absent";
+    std::string text;
+    readCorpusFile("Basler-a2A2600-20gmBAS.xml", text);
+    if (text.empty()) return;
     MemoryPort port;
     CNodeMapRef map = LoadMap(text, &port);
     CIntegerPtr mask = map._GetNode("ActionGroupMask");
@@ -206,8 +220,9 @@ TEST(CorpusLimits, BaslerActionGroupMaskTakesTheLimitsOfItsValue)
 // Cut anywhere, a real file must load or be refused with a GenericException: never crash.
 TEST_P(Corpus, TruncatedTextIsRefusedCleanly)
 {
-    std::string text = readFile(corpusDir() + "/" + GetParam());
-    if (text.empty()) GTEST_SKIP() << "corpus file " << corpusDir() << "/" << GetParam() << " is absent";
+    std::string text;
+    readCorpusFile(GetParam(), text);
+    if (text.empty()) return;
     for (int i = 1; i < 24; ++i) {
         size_t cut = text.size() * static_cast<size_t>(i) / 24;
         try {

@@ -45,6 +45,16 @@ TEST_F(FeatureBlock, IntegerBlockScalesStepsAndRefusesBeforeWriting)
     EXPECT_EQ(SetCamSharpness(hCam, 11), CAM_API_STS_INVALID_PARAMETER);  // no raw value reads back as 11
     EXPECT_EQ(Reg(kSharpness + kValue), 5u);
 
+    // N = 3, D = 2: raw 3 reads 4, and 4 x 2 / 3 truncated is raw 2, which reads 3.
+    Override(kSharpness + kN, 3);
+    Override(kSharpness + kD, 2);
+    SetReg(kSharpness + kValue, 3);
+    ASSERT_EQ(GetCamSharpness(hCam, &v), 0u);
+    ASSERT_EQ(v, 4u);
+    SetReg(kSharpness + kValue, 0);
+    EXPECT_EQ(SetCamSharpness(hCam, 4), 0u);
+    EXPECT_EQ(Reg(kSharpness + kValue), 3u);
+
     Override(kSharpness + kN, 4);  // N = D = 4: the step of the raw value
     Override(kSharpness + kD, 4);
     const uint64_t before = Writes(kSharpness + kValue);

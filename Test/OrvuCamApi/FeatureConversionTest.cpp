@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "IidcBlock.h"
 
@@ -116,7 +117,7 @@ TEST(IidcConversion, ScaledIntegerWritesAreTheExactInverseOfTheRead)
         {0xFFFFFFFE, 1, -15, 15, 11, kBad, 0},
         {0xFFFFFFFE, 1, 0, 15, 10, kBad, 0},             // raw -5 below the minimum
         {2, 0xFFFFFFFF, -15, 15, 4, kOk, -2},            // D = -1
-        {0x80000000, 0x80000001, -15, 15, 1, kBad, 0},
+        {0x80000000, 0x80000001, -15, 15, 1, kOk, 1},   // raw 1 reads 2^31 / (2^31 - 1), so 1
         {0x10000, 0x20000, 0, 0x20000, 0x8000, kOk, 0x10000},  // D x value is 2^32, not wrapped to 0
         {2, 1, 0, INT32_MAX, 0xFFFFFFFEll, kBad, 0},     // a value beyond what a read can give
     };
@@ -125,6 +126,55 @@ TEST(IidcConversion, ScaledIntegerWritesAreTheExactInverseOfTheRead)
         EXPECT_EQ(IidcRawFromInt(Block(c.n, c.d, c.min, c.max), c.value, false, raw), c.status)
             << std::hex << c.n << "/" << c.d << " " << std::dec << c.value;
         EXPECT_EQ(raw, c.status == kOk ? c.raw : -77) << c.value;
+    }
+}
+
+// Every value a read gives writes back to a raw value in range that reads as that value, where
+// the plain inverse value x D / N misses it (N = 3, D = 2: raw 3 reads 4, 4 x 2 / 3 is 2, which
+// reads 3), and the values next to it that no raw value in range reads as stay refused.
+TEST(IidcConversion, EveryValueAReadGivesWritesBack)
+{
+    struct Case {
+        uint32_t n, d;
+        int32_t min, max;
+    } cases[] = {
+        {3, 2, 0, 100},
+        {2, 3, 0, 100},
+        {3, 2, -100, 100},
+        {2, 3, -100, 100},
+        {1, 2, 1, 100},                      // value 0 is read from raw -1..1; only 1 is in range
+        {7, 100, -100, 100},                 // many raw values per value
+        {100, 7, -100, 100},                 // gaps of 14 or 15 between values
+        {0xFFFFFFFD, 2, -100, 100},          // N = -3: the read runs downward
+        {3, 0xFFFFFFFE, -100, 100},          // D = -2
+        {0xFFFFFFFE, 0xFFFFFFFD, -100, 100},  // both negative: -2 / -3
+        {0x7FFFFFFE, 0x7FFFFFFF, INT32_MAX - 100, INT32_MAX},
+        {1, 0x80000000, INT32_MIN, INT32_MIN + 100},   // D = -2^31
+        {0x80000000, 0x7FFFFFFF, -100, 100},           // N = -2^31: most reads do not fit
+    };
+    for (const Case& c : cases) {
+        const IIDC_FEATURE_BLOCK b = Block(c.n, c.d, c.min, c.max);
+        std::set<int64_t> readable;
+        for (int64_t r = c.min; r <= c.max; ++r) {
+            int32_t value = 0;
+            if (IidcIntFromRaw(b, static_cast<int32_t>(r), value) == kOk)
+                readable.insert(value);
+        }
+        ASSERT_FALSE(readable.empty()) << std::hex << c.n << "/" << c.d;
+        for (int64_t value : readable) {
+            int32_t raw = 0;
+            int32_t back = 0;
+            ASSERT_EQ(IidcRawFromInt(b, value, false, raw), kOk) << std::hex << c.n << "/" << c.d << std::dec << " " << value;
+            EXPECT_GE(raw, c.min);
+            EXPECT_LE(raw, c.max);
+            ASSERT_EQ(IidcIntFromRaw(b, raw, back), kOk);
+            EXPECT_EQ(back, value) << std::hex << c.n << "/" << c.d << std::dec << " raw " << raw;
+            for (int64_t next : {value - 1, value + 1}) {
+                if (readable.count(next) == 0)
+                    EXPECT_EQ(IidcRawFromInt(b, next, false, raw), kBad)
+                        << std::hex << c.n << "/" << c.d << std::dec << " " << next;
+            }
+        }
     }
 }
 

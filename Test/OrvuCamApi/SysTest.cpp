@@ -148,11 +148,15 @@ TEST_F(SysTest, CameraLibraryLogRunsThroughThePassThroughs)
     if (!DiskHasRoomForLogs())
         GTEST_SKIP() << "too little free disk space for the log module";
     Start();
-    // A ring beyond the bound starts nothing below, so there is no ring to write out.
+    // A ring size outside the bound is refused as Log_InitializeMem refuses it, and starts
+    // nothing below, so there is no ring to write out.
     const std::string dump = sdk.Dir() + "/camlib-dump.txt";
     const std::string transportDump = sdk.Dir() + "/transport-dump.txt";
-    EXPECT_EQ(Log_InitializeMemCamEx(1, 0xFFFFFFFF, 0), 0u);
-    EXPECT_EQ(Log_InitializeMemEx(1, 0xFFFFFFFF, 0), 0u);
+    for (uint32_t size : {0u, (64u << 20) + 1, 0xFFFFFFFFu}) {
+        EXPECT_EQ(Log_InitializeMem(size, 0), CAM_API_STS_INVALID_PARAMETER) << size;
+        EXPECT_EQ(Log_InitializeMemCamEx(1, size, 0), CAM_API_STS_INVALID_PARAMETER) << size;
+        EXPECT_EQ(Log_InitializeMemEx(1, size, 0), CAM_API_STS_INVALID_PARAMETER) << size;
+    }
     EXPECT_EQ(Log_OutMemToFileCamEx(1, dump.c_str()), 0u);
     EXPECT_EQ(Log_OutMemToFileEx(1, transportDump.c_str()), 0u);
     struct stat st;

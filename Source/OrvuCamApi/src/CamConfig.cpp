@@ -45,6 +45,12 @@ bool MakeFolder(const char* path)
 
 }  // namespace
 
+void SetDefaultSdkFolder()
+{
+    if (getenv("ORVUCAMSDK") == nullptr)
+        setenv("ORVUCAMSDK", orvu::kFixedSdkFolder, 1);
+}
+
 void LoadConfiguration()
 {
     Config().ClearPath();
@@ -53,8 +59,6 @@ void LoadConfiguration()
 
 void SetEnvVariable()
 {
-    if (getenv("ORVUCAMSDK") == nullptr)
-        setenv("ORVUCAMSDK", orvu::kFixedSdkFolder, 1);
     const char* home = getenv("HOME");
     if (!s_bUseGenICamCache || home == nullptr)
         return;

@@ -41,9 +41,9 @@ bool IidcScaled(const IIDC_FEATURE_BLOCK& b);
 // Interface integer of a raw value: raw x N / D (truncated toward zero). Fails with
 // CAM_API_STS_UNSUCCESSFUL when the result does not fit 32 bits.
 CAM_API_STATUS IidcIntFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, int32_t& value);
-// Raw value of an interface integer: value x D / N, the exact inverse of IidcIntFromRaw. 13
-// for a value that no raw value reads back as, a raw value outside the raw range, or (with the
-// step check) one off the step.
+// Raw value of an interface integer, the inverse of IidcIntFromRaw: of the raw values in the
+// raw range that read back as the value, the one nearest value x D / N. 13 for a value that no
+// raw value in range reads back as, or (with the step check) a raw value off the step.
 CAM_API_STATUS IidcRawFromInt(const IIDC_FEATURE_BLOCK& b, int64_t value, bool stepCheck, int32_t& raw);
 // Interface float of a raw value; microsecond features have the second as raw unit.
 double IidcFloatFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, bool microseconds);

@@ -1,5 +1,6 @@
 // Conversions between raw IIDC2 register values and interface values: pure, in 64 bits or
 // in double, so no camera value can make them wrap or trap.
+#include <algorithm>
 #include <cmath>
 
 #include "IidcBlock.h"
@@ -31,6 +32,16 @@ bool HasStep(const IIDC_FEATURE_BLOCK& b)
 bool OffStep(const IIDC_FEATURE_BLOCK& b, int64_t raw)
 {
     return HasStep(b) && (raw - b.min) % Numerator(b) != 0;
+}
+
+// Division rounded down and up, for a positive divisor.
+int64_t FloorDiv(int64_t a, int64_t m)
+{
+    return a / m - (a % m != 0 && a < 0 ? 1 : 0);
+}
+int64_t CeilDiv(int64_t a, int64_t m)
+{
+    return a / m + (a % m != 0 && a > 0 ? 1 : 0);
 }
 
 double Unit(bool microseconds)
@@ -71,20 +82,51 @@ CAM_API_STATUS IidcIntFromRaw(const IIDC_FEATURE_BLOCK& b, int32_t raw, int32_t&
     return CAM_API_STS_SUCCESS;
 }
 
+namespace {
+
+// The raw values [lo, hi] that a scaled block reads as `value`: an interval, since the read is
+// monotonic in the raw value. False when there is none.
+bool RawsReadingAs(const IIDC_FEATURE_BLOCK& b, int64_t value, int64_t& lo, int64_t& hi)
+{
+    // A read gives only 32-bit values; inside that range every product below stays under 2^63.
+    if (!IidcScaled(b) || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    // With d = |D| > 0 and n = N with D's sign, the read is trunc(n x raw / d). Truncation toward
+    // zero gives `value` exactly for the products p = n x raw in [pLo, pHi].
+    const int64_t d = Denominator(b) < 0 ? -Denominator(b) : Denominator(b);
+    const int64_t n = Denominator(b) < 0 ? -Numerator(b) : Numerator(b);
+    const int64_t pLo = value > 0 ? value * d : value * d - (d - 1);
+    const int64_t pHi = value < 0 ? value * d : value * d + (d - 1);
+    // raw = p / n over that interval; a negative n turns it round.
+    if (n > 0) {
+        lo = CeilDiv(pLo, n);
+        hi = FloorDiv(pHi, n);
+    } else {
+        lo = CeilDiv(-pHi, -n);
+        hi = FloorDiv(-pLo, -n);
+    }
+    return lo <= hi;
+}
+
+}  // namespace
+
 CAM_API_STATUS IidcRawFromInt(const IIDC_FEATURE_BLOCK& b, int64_t value, bool stepCheck, int32_t& raw)
 {
     int64_t r = value;
     if (IidcScaled(b)) {
-        // The inverse of the read: value x D / N, exact in 64 bits (|D x value| < 2^63 for a
-        // 32-bit D and a value of at most 33 bits). For N, D below 2^31 and D x value below
-        // 2^32 it equals dividing the 32-bit product by N as unsigned; beyond that the 32-bit
-        // rule gives a raw value that reads back as another value. A value that no raw value
-        // reads back as (off the N / D grid) is refused rather than truncated.
-        r = Denominator(b) * value / Numerator(b);
-        int32_t back = 0;
-        if (r < INT32_MIN || r > INT32_MAX || IidcIntFromRaw(b, static_cast<int32_t>(r), back) != CAM_API_STS_SUCCESS ||
-            back != value)
+        int64_t lo = 0;
+        int64_t hi = 0;
+        if (!RawsReadingAs(b, value, lo, hi))
             return CAM_API_STS_INVALID_PARAMETER;
+        // Of the raw values in range that read back as the value, the one nearest the inverse
+        // value x D / N truncated: that inverse itself whenever it reads back, which keeps the
+        // raw value of the 32-bit rule (the product divided by N as unsigned) for N, D below
+        // 2^31 and D x value below 2^32.
+        lo = std::max<int64_t>(lo, b.min);
+        hi = std::min<int64_t>(hi, b.max);
+        if (lo > hi)
+            return CAM_API_STS_INVALID_PARAMETER;
+        r = std::clamp(Denominator(b) * value / Numerator(b), lo, hi);
     }
     if (r < b.min || r > b.max)
         return CAM_API_STS_INVALID_PARAMETER;

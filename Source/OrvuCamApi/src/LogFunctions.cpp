@@ -51,10 +51,23 @@ uint32_t LowerLog(CAM_TYPE eType, Forward forward, uint32_t wrongKind = CAM_API_
     }
 }
 
+// A ring size the lower log refuses is answered as Log_InitializeMem answers it, not hidden
+// behind the pass-through's success.
+bool RefuseRingSize(const char* function, uint32_t size)
+{
+    if (orvu::LogModule::RingSizeFits(size))
+        return false;
+    _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "%s: ring size %u is outside 1 to %u bytes\n", function, size,
+                    orvu::LogModule::kMaxRingSize);
+    return true;
+}
+
 }  // namespace
 
 uint32_t Log_InitializeMemCamEx(CAM_TYPE eType, uint32_t uiSize, uint32_t uiLevel)
 {
+    if (RefuseRingSize("Log_InitializeMemCamEx", uiSize))
+        return CAM_API_STS_INVALID_PARAMETER;
     return LowerLog(eType, [&] { _Uc_LogCamInitializeMem(uiSize, uiLevel); });
 }
 
@@ -85,6 +98,8 @@ uint32_t Log_OutMemToFileCamEx(CAM_TYPE eType, const char* pszPath)
 
 uint32_t Log_InitializeMemEx(CAM_TYPE eType, uint32_t uiSize, uint32_t uiLevel)
 {
+    if (RefuseRingSize("Log_InitializeMemEx", uiSize))
+        return CAM_API_STS_INVALID_PARAMETER;
     return LowerLog(eType, [&] { _Uc_LogInitializeMem(uiSize, uiLevel); });
 }
 

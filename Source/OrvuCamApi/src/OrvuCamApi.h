@@ -230,7 +230,8 @@ CAMAPI_EXPORT uint32_t Log_MemFlush();
 CAMAPI_EXPORT uint32_t Log_OutMemToFile(const char* pszPath);
 
 // The camera library's log ("CamEx") and the transport library's log ("Ex"), for eType 1.
-// They act only while the camera library is loaded and report no failure of the lower log.
+// They act only while the camera library is loaded and report no failure of the lower log,
+// except a ring size outside 1 to 64 MiB, which gives CAM_API_STS_INVALID_PARAMETER (any eType).
 CAMAPI_EXPORT uint32_t Log_InitializeMemCamEx(CAM_TYPE eType, uint32_t uiSize, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_InitializeFileCamEx(CAM_TYPE eType, const char* pszPath, bool bAppend, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_TerminateCamEx(CAM_TYPE eType);

@@ -36,7 +36,9 @@ bool GetInitFlg()
 CAM_API_STATUS Sys_Initialize(uint32_t uiCamTypeFlags)
 {
     ApiCall call("Sys_Initialize");
-    // The configuration may start the log, so it is read before the entry line.
+    // The configuration may start the log, so it is read before the entry line; it is looked
+    // for under the SDK folder, whose default is set first.
+    SetDefaultSdkFolder();
     try {
         LoadConfiguration();
     } catch (...) {

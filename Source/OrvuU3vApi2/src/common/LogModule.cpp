@@ -50,7 +50,7 @@ uint32_t LogModule::InitializeMem(uint32_t size, uint32_t level)
     std::lock_guard<std::mutex> lock(lock_);
     if (mode_ != kModeNone)
         return kLogStsAlreadyInitialized;
-    if (size == 0 || size > kMaxRingSize)
+    if (!RingSizeFits(size))
         return names_->statusInvalidParameter;
     std::unique_ptr<char[]> ring(new (std::nothrow) char[size]);
     if (!ring)

@@ -44,6 +44,8 @@ public:
     // Largest memory ring: some hundred thousand lines, allocated and zeroed at the start
     // within a fraction of a second. Larger sizes are refused as a bad parameter.
     static constexpr uint32_t kMaxRingSize = 64u << 20;  // 64 MiB
+    // A ring size InitializeMem takes: 1 to kMaxRingSize bytes.
+    static constexpr bool RingSizeFits(uint32_t size) { return size != 0 && size <= kMaxRingSize; }
 
     // `activeFlag` is the library's exported flag (nullptr: the module keeps its own). Both
     // must outlive the module.
