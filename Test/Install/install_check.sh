@@ -71,4 +71,21 @@ grep -q "^image: block [0-9]*, 1920 x 1200 pixels" <<< "$out" || fail "no image"
 [ "$(head -c 2 "$work/first.bmp")" = "BM" ] || fail "no BMP file"
 # The commented configuration started no log.
 [ ! -e "$work/home/OrvuCamSDKLog" ] || fail "the example configuration started a log"
+
+# The README's way to turn the logs on: delete the // in front of the log lines. That gives one
+# line per library, and each library logs into ~/OrvuCamSDKLog.
+sed -i 's#^//\(Orvu[A-Za-z0-9]*,\)#\1#' "$sdk/lib/OrvuCamSDK.cfg"
+for key in OrvuCamApi OrvuU3vCamApi OrvuU3vApi2; do
+  [ "$(grep -c "^$key," "$sdk/lib/OrvuCamSDK.cfg")" -eq 1 ] ||
+    fail "not one $key line once the // are gone: $(grep "^$key," "$sdk/lib/OrvuCamSDK.cfg" | tr '\n' '|')"
+done
+if [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -lt 204800 ]; then
+  echo "SKIP: the logs (less than 200 MiB free)"
+else
+  (cd "$work" && env -u ORVU_CAMSIM_CONFIG HOME="$work/home" ORVUCAMSDK="$sdk" \
+     LD_LIBRARY_PATH="$camsim:$sdk/lib" "$work/first_image" "$work/first.bmp" > /dev/null)
+  for key in OrvuCamApi OrvuU3vCamApi OrvuU3vApi2; do
+    ls "$work/home/OrvuCamSDKLog/${key}_"*.txt > /dev/null 2>&1 || fail "no $key log in ~/OrvuCamSDKLog"
+  done
+fi
 echo "install: ok"

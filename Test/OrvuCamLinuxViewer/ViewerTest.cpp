@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -21,8 +22,11 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include "DispThread.h"
 #include "GraphicsView.h"
@@ -112,12 +116,51 @@ double MeanLevel(const QImage& picture)
     return rgb.isNull() ? 0 : sum / (3.0 * rgb.width() * rgb.height());
 }
 
+// What this process writes to stderr (the file descriptor, as a terminal would see it) from
+// construction to take().
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        m_saved = dup(STDERR_FILENO);
+        if (m_file == nullptr || m_saved < 0 || dup2(fileno(m_file), STDERR_FILENO) < 0)
+            qFatal("cannot redirect stderr");
+    }
+    ~StderrCapture() { take(); }
+    QString take()
+    {
+        if (m_file == nullptr)
+            return m_text;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        std::rewind(m_file);
+        QByteArray bytes;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, m_file)) > 0;)
+            bytes.append(chunk, static_cast<int>(n));
+        std::fclose(m_file);
+        m_file = nullptr;
+        m_text = QString::fromLocal8Bit(bytes);
+        return m_text;
+    }
+
+private:
+    FILE* m_file = nullptr;
+    int m_saved = -1;
+    QString m_text;
+};
+
 }  // namespace
 
 class ViewerTest : public QObject {
     Q_OBJECT
 private slots:
     void startupEnabling();
+    void startupFailureShown();
+    void installedViewerWithoutSdkFolder();
     void messageLog();
     void displayBufferSize();
     void openCancelClose();
@@ -164,6 +207,78 @@ void ViewerTest::startupEnabling()
     QCOMPARE(QImage(":/images/Icon/Viewer_Main_icon_2.ico").size(), QSize(32, 32));
     QCOMPARE(QImage(":/images/FeatureView/images/Folded.png").size(), QSize(16, 16));
     QCOMPARE(QImage(":/images/FeatureView/images/RefreshArrow_Blue.png").size(), QSize(32, 32));
+}
+
+// A camera API that cannot load the camera library leaves a window that can do nothing: it says
+// so at once, in the message log at its full size and on stderr, and names the folder it used.
+void ViewerTest::startupFailureShown()
+{
+    TestSdk sdk("");  // an SDK folder whose lib/ holds no library
+    const QString dir = QString::fromStdString(sdk.Dir());
+    const struct {
+        QString sdkFolder;
+        QString note;
+    } cases[] = {
+        {dir, "  The camera library was looked for in " + dir + "/lib/ (ORVUCAMSDK=" + dir + ")."},
+        {dir + "/", "  The camera library was looked for in " + dir + "/lib/ (ORVUCAMSDK=" + dir + "/)."},
+        {"relative/sdk", "  No camera library was looked for: ORVUCAMSDK=relative/sdk is not an absolute folder."},
+    };
+    for (const auto& c : cases) {
+        setenv("ORVUCAMSDK", c.sdkFolder.toLocal8Bit().constData(), 1);
+        StderrCapture stderrText;
+        MainWindow w;
+        const QString said = stderrText.take();
+        w.show();
+        const QString expected = "ERROR: Sys_Initialize error! [CAM_API_STS_DLL_LOAD_ERR]\n" + c.note;
+        QCOMPARE(w.findChild<QTextEdit*>("messageLogEdit")->toPlainText(), expected);
+        QCOMPARE(said, expected + "\n");
+
+        // The panels have their sizes, so the log is in view without dragging it open.
+        auto* bottom = w.findChild<QDockWidget*>("dockWidgetBottom");
+        QVERIFY2(QTest::qWaitFor([&] { return bottom->height() == 170; }),
+                 qPrintable(QString("the log's dock is %1 pixels high").arg(bottom->height())));
+        QCOMPARE(w.findChild<QDockWidget*>("dockWidget_Top")->height(), 25);
+        QCOMPARE(w.findChild<QDockWidget*>("dockWidgetRight")->width(), 500);
+        auto* log = w.findChild<QTextEdit*>("messageLogEdit");
+        QVERIFY(log->isVisible());
+        QVERIFY2(log->viewport()->height() >= 3 * log->fontMetrics().height(),
+                 qPrintable(QString::number(log->viewport()->height())));
+        QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
+        QVERIFY(w.findChild<QAction*>("actionOpen")->isEnabled());
+        QVERIFY(!w.findChild<QAction*>("actionStart")->isEnabled());
+    }
+}
+
+// The installed viewer started from a terminal with ORVUCAMSDK unset and no SDK in the default
+// folder: the terminal shows the failure and the folder that was searched.
+void ViewerTest::installedViewerWithoutSdkFolder()
+{
+    if (QFile::exists("/opt/OrvuCamSDK/lib"))
+        QSKIP("an SDK is installed in /opt/OrvuCamSDK");
+    TestSdk sdk("");  // for HOME only
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ORVUCAMSDK");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess viewer;
+    viewer.setProcessEnvironment(env);
+    viewer.setProcessChannelMode(QProcess::SeparateChannels);
+    viewer.start(VIEWER_PROGRAM, QStringList());
+    QVERIFY2(viewer.waitForStarted(30000), qPrintable(viewer.errorString()));
+    const QString note =
+        "  The camera library was looked for in /opt/OrvuCamSDK/lib/, the default SDK folder (ORVUCAMSDK is unset).\n";
+    QString said;
+    const bool told = QTest::qWaitFor(
+        [&] {
+            said += QString::fromLocal8Bit(viewer.readAllStandardError());
+            return said.contains(note) || viewer.state() == QProcess::NotRunning;
+        },
+        60000);
+    const bool stillRunning = viewer.state() == QProcess::Running;
+    viewer.kill();
+    viewer.waitForFinished(30000);
+    QVERIFY(told);
+    QVERIFY2(said.contains("ERROR: Sys_Initialize error! [CAM_API_STS_DLL_LOAD_ERR]\n" + note), qPrintable(said));
+    QVERIFY2(stillRunning, "the viewer ended instead of showing its window");
 }
 
 void ViewerTest::messageLog()
@@ -323,7 +438,10 @@ void ViewerTest::acquisitionStates()
 
     // The rate label: the first report after a start is dropped, the next one shows.
     auto* label = w.findChild<QLabel*>("labelDispFps");
-    QVERIFY(QTest::qWaitFor([&] { return !label->text().contains("           "); }, 20000));
+    const QString idle = label->text();
+    QCOMPARE(idle, QString("[Disp =           fps] , [Cap =           fps]"));
+    const auto showsRate = [&] { return QTest::qWaitFor([&] { return label->text() != idle; }, 20000); };
+    QVERIFY(showsRate());
     QVERIFY2(label->text().contains(QRegularExpression(R"(^\[Disp = [ 0-9]{3}\.\d\d fps\] , \[Cap = [ 0-9]{3}\.\d\d fps\]$)")),
              qPrintable(label->text()));
 
@@ -350,13 +468,17 @@ void ViewerTest::acquisitionStates()
     QCOMPARE(w.streamHandle(), 0u);
     QVERIFY(AllEnabled(s, {"actionSnapshot", "action_Menu_Snapshot", "actionStart"}, true));
     QVERIFY(AllEnabled(s, {"actionPause", "actionStop"}, false));
+    // No rate while stopped: the last one would read as a running stream.
+    QCOMPARE(label->text(), idle);
 
-    // Start again after a stop shows pictures again.
+    // Start again after a stop shows pictures and rates again; Close clears the rate too.
     s.action("actionStart")->trigger();
     QVERIFY(s.waitForPicture(s.shownBlockId()) >= 0);
+    QVERIFY(showsRate());
     s.action("action_Menu_Close")->trigger();
     QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
     QVERIFY(AllEnabled(s, {"actionSnapshot", "action_Menu_Snapshot"}, false));
+    QCOMPARE(label->text(), idle);
     QVERIFY2(!s.logText().contains("ERROR"), qPrintable(s.logText()));
 }
 

@@ -11,9 +11,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QStringList>
 #include <QTextCursor>
 
 #include <climits>
+#include <cstdio>
 
 #include "DiscoveryDlg.h"
 #include "DispThread.h"
@@ -33,6 +35,25 @@ uint32_t s_width = 0;
 uint32_t s_height = 0;
 uint32_t s_pixFormat = 0;
 
+QString ErrorLine(CAM_API_STATUS status, const QString& title)
+{
+    return QString("ERROR: %1 [%2]").arg(title, QString::fromLatin1(StatusName(status)));
+}
+
+// Where the camera API looked for the camera library: $ORVUCAMSDK/lib/, the default folder
+// when the user gave none (Sys_Initialize has set the variable to it by now).
+QString CameraLibraryFolderNote(bool sdkFolderGiven)
+{
+    const QString sdk = qEnvironmentVariable("ORVUCAMSDK");
+    if (!sdk.startsWith('/'))
+        return QString("  No camera library was looked for: ORVUCAMSDK=%1 is not an absolute folder.").arg(sdk);
+    const QString folder = sdk + (sdk.endsWith('/') ? "lib/" : "/lib/");
+    if (sdkFolderGiven)
+        return QString("  The camera library was looked for in %1 (ORVUCAMSDK=%2).").arg(folder, sdk);
+    return QString("  The camera library was looked for in %1, the default SDK folder (ORVUCAMSDK is unset).")
+        .arg(folder);
+}
+
 }  // namespace
 
 // The icons live in this static library; a reference keeps them linked in (outside any namespace).
@@ -51,20 +72,39 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     connect(this, &MainWindow::writeLog, this, &MainWindow::write_log);
 
+    // Sized before anything can fail: the message log is where a start-up failure shows.
+    ui->dockWidget_Top->setFixedHeight(25);
+    ui->dockWidgetRight->setFixedWidth(500);
+    ui->dockWidgetBottom->setFixedHeight(170);
+    fps_idle_text = ui->labelDispFps->text();
+
+    // Sys_Initialize sets ORVUCAMSDK when it is unset, so whether the user set it is asked first.
+    const bool sdkFolderGiven = qEnvironmentVariableIsSet("ORVUCAMSDK");
     CAM_API_STATUS status = Sys_Initialize(0xFFFF);
     if (status != CAM_API_STS_SUCCESS) {
-        set_error(status, "Sys_Initialize error!");
+        report_start_failure(status, "Sys_Initialize error!",
+                             status == CAM_API_STS_DLL_LOAD_ERR ? CameraLibraryFolderNote(sdkFolderGiven) : QString());
         return;
     }
     status = PrepareLUT();
     if (status != CAM_API_STS_SUCCESS) {
-        set_error(status, "PrepareLUT error!");
+        report_start_failure(status, "PrepareLUT error!", QString());
         return;
     }
-    ui->dockWidget_Top->setFixedHeight(25);
-    ui->dockWidgetRight->setFixedWidth(500);
-    ui->dockWidgetBottom->setFixedHeight(170);
     update_main_dialog();
+}
+
+// A window that cannot work says why at once, also to a user who started it from a terminal.
+void MainWindow::report_start_failure(CAM_API_STATUS status, const QString& title, const QString& note)
+{
+    QStringList lines{ErrorLine(status, title)};
+    if (!note.isEmpty())
+        lines << note;
+    for (const QString& line : lines) {
+        write_log(line);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
 }
 
 MainWindow::~MainWindow()
@@ -383,6 +423,8 @@ void MainWindow::stop_acquisition()
             set_error(status, "Error stop acquisition.");
     }
     close_stream();
+    // The last rate would read as a running stream.
+    ui->labelDispFps->setText(fps_idle_text);
     change_state(MAIN_STATE_OPENED);
     if (feature_view != nullptr)
         feature_view->updateAllFeatures(true);
@@ -511,7 +553,7 @@ void MainWindow::scaleImage(double factor)
 
 void MainWindow::set_error(CAM_API_STATUS status, QString title_str)
 {
-    write_log(QString("ERROR: %1 [%2]").arg(title_str, QString::fromLatin1(StatusName(status))));
+    write_log(ErrorLine(status, title_str));
 }
 
 void MainWindow::write_log(QString wstring)

@@ -119,6 +119,8 @@ private slots:
 
 private:
     void write_plain_line(const QString& line);
+    // An error line and an optional note, in the message log and on stderr.
+    void report_start_failure(Orvu::CAM_API_STATUS status, const QString& title, const QString& note);
 
     Ui::MainWindow* ui;
     std::atomic<bool> image_received{false};
@@ -148,6 +150,8 @@ private:
     MAIN_STATE main_state = MAIN_STATE_NO_CAMERA;
     bool log_enabled = true;
     QString last_save_path;
+    // The frame-rate label's text while no stream runs.
+    QString fps_idle_text;
     // A picture is on its way to the GUI thread; the display thread sends no other meanwhile.
     std::atomic<bool> picture_in_flight{false};
 };
