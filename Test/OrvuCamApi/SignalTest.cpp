@@ -1,13 +1,10 @@
 // Signal objects: set, reset and waits, handles that are no live signal, and a close while
 // other threads wait.
+#include <pthread.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <thread>
 
 #include "CamApiTest.h"
@@ -24,24 +21,17 @@ protected:
 
 void ApplicationSegvHandler(int) {}
 
-pid_t ThisThread()
+// Threads inside the wait on the condition of the signal record at `h`. glibc counts a
+// condition's waiters (in steps of 8 above its flag bits) from before a waiter lets go of the
+// mutex until it has woken; read under the mutex, a count of n means that n threads sleep in
+// the wait, and a set or a close has to wake them.
+unsigned SleepersOn(CAM_SIGNAL_HANDLE h)
 {
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
-
-// Whether thread `tid` of this process sleeps in a system call on the signal record at `h`
-// (the futex of its condition variable), as a thread inside Sys_WaitForSignal does.
-bool SleepsOn(pid_t tid, CAM_SIGNAL_HANDLE h)
-{
-    if (tid == 0)
-        return false;
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long number = -1;
-    std::string firstArgument;
-    if (!(in >> number >> firstArgument) || number < 0)
-        return false;
-    const uint64_t address = std::stoull(firstArgument, nullptr, 16);
-    return address >= h && address < h + sizeof(_U3V_SIG_HANDLE);
+    auto* sig = reinterpret_cast<_U3V_SIG_HANDLE*>(static_cast<uintptr_t>(h));
+    pthread_mutex_lock(&sig->mutex);
+    const unsigned refs = __atomic_load_n(&sig->condition.__data.__wrefs, __ATOMIC_RELAXED);
+    pthread_mutex_unlock(&sig->mutex);
+    return refs >> 3;
 }
 
 }  // namespace
@@ -68,17 +58,17 @@ TEST_F(SignalTest, WaitsWakeOnASetFromAnotherThread)
     CAM_SIGNAL_HANDLE h = 0;
     ASSERT_EQ(Sys_CreateSignal(&h), 0u);
     for (uint32_t timeout : {0xFFFFFFFFu, 60000u}) {
-        std::atomic<pid_t> tid{0};
         std::atomic<uint32_t> result{~0u};
-        std::thread waiter([&] {
-            tid = ThisThread();
-            result = Sys_WaitForSignal(h, timeout);
-        });
+        std::thread waiter([&] { result = Sys_WaitForSignal(h, timeout); });
         // Set only once the waiter sleeps in the wait, so that the set is what wakes it.
-        const bool sleeping = WaitFor([&] { return SleepsOn(tid, h); });
+        const bool sleeping = WaitFor([&] { return SleepersOn(h) == 1; });
         EXPECT_EQ(Sys_SetSignal(h), 0u);
+        const bool woken = WaitFor([&] { return result != ~0u; });
+        if (!woken)
+            Sys_CloseSignal(h);  // the close wakes the waiter that the set left asleep
         waiter.join();
         EXPECT_TRUE(sleeping);
+        ASSERT_TRUE(woken) << "timeout " << timeout;
         EXPECT_EQ(result, 0u) << "timeout " << timeout;
         EXPECT_EQ(Sys_WaitForSignal(h, 0), CAM_API_STS_TIMEOUT) << "the wake consumed the set";
     }
@@ -139,18 +129,13 @@ TEST_F(SignalTest, CloseWakesEveryWaiterAndFreesOnlyAfterThem)
 {
     CAM_SIGNAL_HANDLE h = 0;
     ASSERT_EQ(Sys_CreateSignal(&h), 0u);
-    std::atomic<pid_t> tids[3] = {};
     std::atomic<uint32_t> results[3];
     std::thread waiters[3];
-    for (int i = 0; i < 3; ++i) {
-        waiters[i] = std::thread([&, i] {
-            tids[i] = ThisThread();
-            results[i] = Sys_WaitForSignal(h, i == 0 ? 0xFFFFFFFF : 60000);
-        });
-    }
+    for (int i = 0; i < 3; ++i)
+        waiters[i] = std::thread([&, i] { results[i] = Sys_WaitForSignal(h, i == 0 ? 0xFFFFFFFF : 60000); });
     // Close while all three sleep in the wait: each wakes into a record that must still be
     // there (a record freed under them shows in the address sanitizer's run).
-    const bool sleeping = WaitFor([&] { return SleepsOn(tids[0], h) && SleepsOn(tids[1], h) && SleepsOn(tids[2], h); });
+    const bool sleeping = WaitFor([&] { return SleepersOn(h) == 3; });
     EXPECT_EQ(Sys_CloseSignal(h), 0u);
     for (auto& waiter : waiters)
         waiter.join();

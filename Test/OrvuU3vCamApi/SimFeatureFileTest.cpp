@@ -416,6 +416,28 @@ void CountTermination(int)
     ++s_terminations;
 }
 
+// A valid description of `features` integers, each on its own register, listed by "Root".
+std::string LargeDescription(int features)
+{
+    std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Large" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
+  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
+  VersionGuid="11111111-2222-3333-4444-666666666666" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root">)";
+    for (int i = 0; i < features; ++i)
+        xml += "<pFeature>F" + std::to_string(i) + "</pFeature>";
+    xml += "</Category>\n";
+    for (int i = 0; i < features; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "  <Integer Name=\"F" + n + "\"><ToolTip>Feature " + n + "</ToolTip><pValue>R" + n +
+               "</pValue></Integer>\n  <IntReg Name=\"R" + n + "\"><Address>" + std::to_string(0x10000 + 4 * i) +
+               "</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+               "<Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>\n";
+    }
+    return xml + "  <Port Name=\"Device\"/>\n</RegisterDescription>\n";
+}
+
 }  // namespace
 
 TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
@@ -436,8 +458,7 @@ TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
     ASSERT_EQ(sigaction(SIGINT, &mine, nullptr), 0);
 
     // A large description keeps the node map creation busy long enough to be hit.
-    std::string text = ReadFile(ORVU_GENICAM_CORPUS "/Basler-a2A2600-20gmBAS.xml");
-    ASSERT_FALSE(text.empty());
+    const std::string text = LargeDescription(5000);
     int32_t count = 0;
     ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
     const pthread_t opener = pthread_self();
