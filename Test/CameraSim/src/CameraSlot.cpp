@@ -33,6 +33,7 @@ void CameraSlot::reset() {
     commandCount = 0;
     framesSent = 0;
     eventsSent = 0;
+    hold.release();
     auto fresh = std::make_shared<CameraModel>(config);  // built outside the lock: it takes a while
     std::lock_guard<std::mutex> lock(m_);
     model_ = std::move(fresh);
