@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "WaitUpTo.h"
+
 namespace camsim {
 namespace {
 
@@ -61,12 +63,7 @@ void CameraSlot::armMidFrameUnplug() {
 
 bool CameraSlot::waitMidFrame(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(m_);
-    auto reached = [&] { return midFrameReached_; };
-    if (timeoutMs == 0) {
-        midFrameCv_.wait(lock, reached);
-        return true;
-    }
-    return midFrameCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), reached);
+    return waitUpTo(midFrameCv_, lock, timeoutMs, [&] { return midFrameReached_; });
 }
 
 bool CameraSlot::midFrameUnplugArmed() {

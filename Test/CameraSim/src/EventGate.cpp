@@ -1,19 +1,10 @@
 #include "EventGate.h"
 
-#include <chrono>
+#include "WaitUpTo.h"
 
 namespace camsim {
 
 EventGate eventGate;
-
-template <typename Pred>
-bool EventGate::waitFor(std::unique_lock<std::mutex>& lock, uint32_t timeoutMs, Pred pred) {
-    if (timeoutMs == 0) {
-        cv_.wait(lock, pred);
-        return true;
-    }
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
-}
 
 void EventGate::hold(bool held) {
     std::lock_guard<std::mutex> lock(m_);
@@ -30,7 +21,7 @@ void EventGate::passOne() {
 
 bool EventGate::waitRoundHeld(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(m_);
-    return waitFor(lock, timeoutMs, [&] { return waiting_ > 0; });
+    return waitUpTo(cv_, lock, timeoutMs, [&] { return waiting_ > 0; });
 }
 
 void EventGate::enter() {
@@ -56,7 +47,7 @@ uint64_t EventGate::interrupts() {
 
 bool EventGate::waitInterrupts(uint64_t count, uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(m_);
-    return waitFor(lock, timeoutMs, [&] { return interrupts_ >= count; });
+    return waitUpTo(cv_, lock, timeoutMs, [&] { return interrupts_ >= count; });
 }
 
 }  // namespace camsim

@@ -23,9 +23,6 @@ public:
     bool waitInterrupts(uint64_t count, uint32_t timeoutMs);  // 0: without limit
 
 private:
-    template <typename Pred>
-    bool waitFor(std::unique_lock<std::mutex>& lock, uint32_t timeoutMs, Pred pred);
-
     std::mutex m_;
     std::condition_variable cv_;
     bool held_ = false;

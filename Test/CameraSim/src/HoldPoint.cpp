@@ -1,6 +1,6 @@
 #include "HoldPoint.h"
 
-#include <chrono>
+#include "WaitUpTo.h"
 
 namespace camsim {
 
@@ -32,12 +32,7 @@ void HoldPoint::pass(int point) {
 
 bool HoldPoint::waitHeld(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(m_);
-    auto held = [&] { return held_; };
-    if (timeoutMs == 0) {
-        cv_.wait(lock, held);
-        return true;
-    }
-    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), held);
+    return waitUpTo(cv_, lock, timeoutMs, [&] { return held_; });
 }
 
 void HoldPoint::release() {
