@@ -147,3 +147,45 @@ TEST_F(SimReplug, OpensDuringAPlugStormNeverFindTheCameraAlreadyOpen)
     ASSERT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u) << "answers:" << seen.str();
     EXPECT_EQ(UC_Cam_Close(hCam), 0u);
 }
+
+// A register the camera refuses is read again and again; the later attempts reset the control
+// pipe and start a new acknowledge reader, and the cable is pulled right then. The camera
+// library's removal signal goes up, and register access answers that the camera is gone.
+TEST_F(SimReplug, UnplugWhileARefusedReadStartsANewReaderSetsTheRemovalSignal)
+{
+    using StatusFn = int (*)(int, uint64_t, uint32_t, uint16_t);
+    using HoldFn = int (*)(int, int, uint32_t);
+    using WaitHeldFn = int (*)(int, uint32_t);
+    auto setStatus = Sim<StatusFn>("camsim_set_gencp_status");
+    auto holdAt = Sim<HoldFn>("camsim_hold_at");
+    auto waitHeld = Sim<WaitHeldFn>("camsim_wait_held");
+    ASSERT_TRUE(setStatus && holdAt && waitHeld);
+
+    _U3V_SIG_HANDLE* removal = nullptr;
+    ASSERT_EQ(UC_SysCreateSignal(&removal), 0u);
+    int32_t count = 0;
+    ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
+    uint64_t hCam = 0;
+    ASSERT_EQ(UC_Cam_Open(1, removal, &hCam, false, nullptr), 0u);
+    constexpr uint64_t kRefused = 0x20001C;
+    ASSERT_EQ(setStatus(0, kRefused, 4, 0x8003), 0);
+    ASSERT_EQ(holdAt(0, CAMSIM_HOLD_ACK_ARM, 0), 0);
+
+    std::thread reader([&] {
+        uint32_t word = 0;
+        uint32_t size = 4;
+        EXPECT_NE(UC_Cam_ReadReg(hCam, kRefused, &word, &size), 0u);
+    });
+    EXPECT_EQ(waitHeld(0, 30000), 1);
+    EXPECT_EQ(unplug(0), 0);
+    EXPECT_EQ(UC_SysWaitForSignal(removal, 20000), 0u) << "no removal signal";
+    reader.join();
+
+    uint32_t word = 0;
+    uint32_t size = 4;
+    EXPECT_EQ(UC_Cam_ReadReg(hCam, 0x20004, &word, &size), 19u);  // CAMERA_NOT_RESPONDING
+    size = 4;
+    EXPECT_EQ(UC_Cam_ReadReg(hCam, kRefused, &word, &size), 19u);
+    EXPECT_EQ(UC_Cam_Close(hCam), 0u);
+    EXPECT_EQ(UC_SysCloseSignal(removal), 0u);
+}

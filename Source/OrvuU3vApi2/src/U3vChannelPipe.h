@@ -24,7 +24,7 @@ public:
     U3V_API_STATUS Open(libusb_device_handle* handle, uint8_t interfaceNumber, uint8_t endpoint, uint32_t size,
                         uint32_t count, U3vRxHandler handler, void* owner);
     // Replaces the reader by a fresh one with the same settings (after a pipe reset); 14
-    // once the pipe is closed.
+    // once the pipe is closed or when the device is gone.
     U3V_API_STATUS Restart();
     // Cancels every transfer without re-arming (U3vDevAbortPipe); nothing arrives until a
     // restart.

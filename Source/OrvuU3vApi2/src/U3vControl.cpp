@@ -36,7 +36,11 @@ U3V_API_STATUS U3V_Control::ReConfigureReader() {
         std::lock_guard<std::mutex> lock(pendingLock_);
         if (closed_) return U3V_API_STS_DEVICE_NOT_RESPONDING;
     }
-    return pipe_.Restart();
+    const U3V_API_STATUS status = pipe_.Restart();
+    // Unplugged while the old reader stopped or the new one started: no transfer is left to
+    // report it, so the rebuild does.
+    if (status == U3V_API_STS_DEVICE_NOT_RESPONDING) HandleRemoval();
+    return status;
 }
 
 void U3V_Control::AbortReader() { pipe_.Abort(); }

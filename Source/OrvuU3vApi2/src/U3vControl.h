@@ -58,8 +58,14 @@ public:
     // this the removal signal is never touched again.
     void CloseControl();
 
+    // 14 also when the camera turns out to be gone, which it then reports as removed.
     U3V_API_STATUS ReConfigureReader();
     void AbortReader();
+    // The camera is gone: the record is marked removed, the removal signal set (once per
+    // channel), the stream and event requests completed with the removal status and every
+    // waiting request ended with 14. Safe to call again and from any thread that holds no
+    // channel lock.
+    void HandleRemoval();
 
     // The request id of the next request; the counter advances.
     uint16_t TakeRequestId();
@@ -84,7 +90,6 @@ private:
     // lock held.
     void DciRequestTimeout(U3V_DciReq* request);
     void CompleteAllPending(uint32_t status);
-    void HandleRemoval();
     static bool OUVOnPipeRxComplete(void* owner, libusb_transfer* transfer);
 
     std::mutex idLock_;

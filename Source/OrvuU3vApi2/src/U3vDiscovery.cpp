@@ -158,8 +158,13 @@ U3V_API_STATUS U3V_Discovery::Discovery() {
         for (const auto& record : gone)
             if (auto device = record->Device()) removed_.push_back({device->Id(), record});
     }
-    // Their handles no longer validate; now their channels close.
-    for (const auto& record : gone) DeleteRecord(record);
+    // Their handles no longer validate; now their channels close. An open camera's control
+    // channel may not have heard of the unplug yet (its event has not been delivered, or its
+    // reader was being rebuilt): the application's removal signal must not close with it.
+    for (const auto& record : gone) {
+        if (auto control = record->Control()) control->HandleRemoval();
+        DeleteRecord(record);
+    }
     // The records keep their own reference on their USB device.
     if (previous != nullptr) libusb_free_device_list(previous, 1);
     return U3V_API_STS_SUCCESS;

@@ -89,7 +89,8 @@ U3V_API_STATUS U3V_Reader::OUVArmPipeRx(_OUV_RX_CONTEXT* slot) {
     int rc = libusb_submit_transfer(slot->transfer);
     if (rc == LIBUSB_SUCCESS) return U3V_API_STS_SUCCESS;
     LogSubmitError(rc);
-    return U3V_API_STS_UNSUCCESSFUL;
+    // A camera unplugged while its reader starts: no transfer of this reader will ever report it.
+    return rc == LIBUSB_ERROR_NO_DEVICE ? U3V_API_STS_DEVICE_NOT_RESPONDING : U3V_API_STS_UNSUCCESSFUL;
 }
 
 void LIBUSB_CALL U3V_Reader::OnTransferComplete(libusb_transfer* transfer) {
@@ -101,7 +102,9 @@ void LIBUSB_CALL U3V_Reader::OnTransferComplete(libusb_transfer* transfer) {
         return;
     }
     bool again = false;
-    if (!slot->stop) {
+    // A stopped slot's transfer is not consumed, but its channel still learns that the device
+    // is gone: the slots that would have told it may all be stopped by now.
+    if (!slot->stop || transfer->status == LIBUSB_TRANSFER_NO_DEVICE) {
         slot->busy = true;
         slotLock.unlock();
         again = slot->handler(slot->owner, transfer);

@@ -15,7 +15,8 @@
 #include "U3vApi.h"
 
 // Consumes one finished transfer (any status) for the channel `owner`. Returns true when
-// the slot may be submitted again; false ends the slot.
+// the slot may be submitted again; false ends the slot. A slot being cancelled comes here
+// only when its transfer found the device gone.
 using U3vRxHandler = bool (*)(void* owner, libusb_transfer* transfer);
 
 // One receive slot.
@@ -43,7 +44,8 @@ public:
     U3V_Reader& operator=(const U3V_Reader&) = delete;
 
     // Stores the settings and submits `count` (at most 255) transfers of `size` bytes.
-    // 10 when memory runs out, 0xFFFFFFFF when a submit fails (all cancelled again).
+    // 10 when memory runs out, 14 when a submit finds the device gone, 0xFFFFFFFF when it
+    // fails otherwise (all cancelled again).
     U3V_API_STATUS OUVConfigureContinuousReader(libusb_device_handle* handle, uint8_t endpoint, uint32_t size,
                                                 uint32_t count, U3vRxHandler handler, void* owner);
 

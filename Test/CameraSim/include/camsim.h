@@ -93,6 +93,21 @@ CAMSIM_API int camsim_set_gencp_status(int camera, uint64_t address, uint32_t le
 // The next round of the program's event handling that has completions to deliver waits
 // `ms` before it delivers them, as a host event thread that the system does not schedule.
 CAMSIM_API int camsim_stall_event_handling(uint32_t ms);
+// Holds the program's event handling for a test: while held is 1, each round of it, once it
+// has taken the completions (and hotplug notes) it is about to deliver, waits before it
+// delivers them; camsim_pass_event_round lets one such round go on. held = 0 lets every
+// round go. So a test can keep what arrives now for a later round, exactly as a round that
+// already looked leaves it.
+CAMSIM_API int camsim_hold_event_handling(int held);
+CAMSIM_API int camsim_pass_event_round(void);
+// 1 once a round waits at that hold (waiting up to timeout_ms; 0 waits without limit),
+// else 0.
+CAMSIM_API int camsim_wait_event_round_held(uint32_t timeout_ms);
+// Calls of libusb_interrupt_event_handler (a program waking its event thread) since the
+// library was loaded, and a wait until they reach `count` (1, or 0 after timeout_ms; 0 waits
+// without limit).
+CAMSIM_API uint64_t camsim_event_interrupts(void);
+CAMSIM_API int camsim_wait_event_interrupts(uint64_t count, uint32_t timeout_ms);
 // Delay before every acknowledge (0 = answer at once).
 CAMSIM_API int camsim_set_ack_delay(int camera, uint32_t delay_ms);
 // The next `count` commands are executed but get no acknowledge.
@@ -106,6 +121,28 @@ CAMSIM_API int camsim_set_pending_acks(int camera, uint32_t count, uint32_t pend
 CAMSIM_API int camsim_set_ack_length_error(int camera, uint32_t count, int32_t delta);
 // Number of GenCP commands the camera has received since the last reset.
 CAMSIM_API uint64_t camsim_command_count(int camera);
+
+// Points where one call on a camera can be held, so that a test acts (an unplug, most
+// often) while the host is exactly there.
+enum camsim_hold_point {
+    CAMSIM_HOLD_NONE = 0,
+    CAMSIM_HOLD_ACK = 1,          // the camera is about to send a command's final acknowledge
+                                  // (after its PENDING_ACKs)
+    CAMSIM_HOLD_COMMAND = 2,      // the host submits a transfer on the control OUT endpoint
+    CAMSIM_HOLD_ACK_ARM = 3,      // the host submits a transfer on the control IN endpoint
+                                  // outside its event handling (it starts a new reader there,
+                                  // rather than re-arming a completed transfer)
+    CAMSIM_HOLD_ACK_CANCEL = 4,   // the host cancels a transfer on the control IN endpoint
+    CAMSIM_HOLD_CLEAR_HALT = 5    // the host clears the halt of a control endpoint
+};
+// The call that reaches `point` on this camera after `skip` others have passed it waits there
+// until camsim_release_hold, or until the camera is unplugged (the call then goes on and
+// finds the camera gone). One hold at a time; arming replaces an earlier one.
+CAMSIM_API int camsim_hold_at(int camera, int point, uint32_t skip);
+// 1 once a call waits at the hold (waiting up to timeout_ms; 0 waits without limit), else 0.
+CAMSIM_API int camsim_wait_held(int camera, uint32_t timeout_ms);
+// Lets a held call go on, and disarms the hold.
+CAMSIM_API int camsim_release_hold(int camera);
 
 // Direct register access for tests, bypassing USB (same register map and GenCP status
 // as the control channel; no faults applied). Answers 0 or the GenCP status (> 0), or

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "WaitUpTo.h"
+
 namespace camsim {
 namespace {
 
@@ -33,6 +35,7 @@ void CameraSlot::reset() {
     commandCount = 0;
     framesSent = 0;
     eventsSent = 0;
+    hold.release();
     auto fresh = std::make_shared<CameraModel>(config);  // built outside the lock: it takes a while
     std::lock_guard<std::mutex> lock(m_);
     model_ = std::move(fresh);
@@ -60,12 +63,7 @@ void CameraSlot::armMidFrameUnplug() {
 
 bool CameraSlot::waitMidFrame(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(m_);
-    auto reached = [&] { return midFrameReached_; };
-    if (timeoutMs == 0) {
-        midFrameCv_.wait(lock, reached);
-        return true;
-    }
-    return midFrameCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), reached);
+    return waitUpTo(midFrameCv_, lock, timeoutMs, [&] { return midFrameReached_; });
 }
 
 bool CameraSlot::midFrameUnplugArmed() {

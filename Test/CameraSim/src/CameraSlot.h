@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CameraModel.h"
+#include "HoldPoint.h"
 
 namespace camsim {
 
@@ -52,6 +53,8 @@ public:
     std::atomic<uint64_t> commandCount{0};
     std::atomic<uint64_t> framesSent{0};
     std::atomic<uint64_t> eventsSent{0};
+    // The call a test holds on this camera (camsim_hold_at).
+    HoldPoint hold;
 
     void setStatusOverride(uint64_t address, uint32_t length, uint16_t status);
     // The forced status for an access to [address, address + length), or 0.

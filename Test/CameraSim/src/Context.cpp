@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "EventGate.h"
 #include "InEndpoint.h"
 #include "UsbDevice.h"
 #include "UsbfsMemory.h"
@@ -93,9 +94,12 @@ bool libusb_context::handlingOnThisThread() {
 }
 
 void libusb_context::interrupt() {
-    std::lock_guard<std::mutex> lock(m_);
-    interrupted_ = true;
-    cv_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        interrupted_ = true;
+        cv_.notify_all();
+    }
+    camsim::eventGate.noteInterrupt();
 }
 
 void libusb_context::expireTimeouts(std::vector<Transfer*>& expired) {
@@ -168,6 +172,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
         if (uint32_t stall = camsim::eventStallMs.exchange(0))
             std::this_thread::sleep_for(std::chrono::milliseconds(stall));
     }
+    camsim::eventGate.enter();
 
     for (auto& note : notes) {
         runHotplug(note.dev, note.event);

@@ -11,6 +11,7 @@
 #include "InEndpoint.h"
 #include "RegisterSpace.h"
 #include "WirePackets.h"
+#include "camsim.h"
 
 namespace camsim {
 namespace {
@@ -80,7 +81,8 @@ void ControlChannel::post(const uint8_t* data, size_t length) {
     if (!done && job.reply.busyMs == 0 && slot_.ackDelayMs.load() == 0) {
         job.plan = slot_.takePendingAcks();
         job.planned = true;
-        done = job.plan.pending == 0 && acks_.tryWrite(job.reply.bytes.data(), job.reply.bytes.size());
+        // A held acknowledge waits on the channel's thread, not on the host's.
+        done = job.plan.pending == 0 && !slot_.hold.armedFor(CAMSIM_HOLD_ACK) && acks_.tryWrite(job.reply.bytes.data(), job.reply.bytes.size());
     }
     std::lock_guard<std::mutex> lock(m_);
     // Commands that came meanwhile wait behind this reply.
@@ -141,6 +143,7 @@ bool ControlChannel::answer(const Reply& reply, const PendingAckPlan& plan) {
         answerBusyWhileWaiting(uint32_t(std::clamp<long long>(left.count(), 0, kPendingIntervalMs)));
         if (stop_) return false;
     }
+    slot_.hold.pass(CAMSIM_HOLD_ACK);
     acks_.write(reply.bytes.data(), reply.bytes.size(), stop_);
     return true;
 }

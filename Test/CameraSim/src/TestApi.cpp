@@ -7,6 +7,7 @@
 #include "CameraModel.h"
 #include "CameraSlot.h"
 #include "Context.h"
+#include "EventGate.h"
 #include "Simulator.h"
 #include "UsbDevice.h"
 #include "UsbfsMemory.h"
@@ -60,6 +61,19 @@ int camsim_stall_event_handling(uint32_t ms) {
     camsim::eventStallMs = ms;
     return CAMSIM_OK;
 }
+int camsim_hold_event_handling(int held) {
+    camsim::eventGate.hold(held != 0);
+    return CAMSIM_OK;
+}
+int camsim_pass_event_round(void) {
+    camsim::eventGate.passOne();
+    return CAMSIM_OK;
+}
+int camsim_wait_event_round_held(uint32_t timeout_ms) { return camsim::eventGate.waitRoundHeld(timeout_ms) ? 1 : 0; }
+uint64_t camsim_event_interrupts(void) { return camsim::eventGate.interrupts(); }
+int camsim_wait_event_interrupts(uint64_t count, uint32_t timeout_ms) {
+    return camsim::eventGate.waitInterrupts(count, timeout_ms) ? 1 : 0;
+}
 int camsim_drop_acks(int camera, uint32_t count) {
     return withSlot(camera, [&](CameraSlot& s) { s.setDropAcks(count); });
 }
@@ -72,6 +86,19 @@ int camsim_set_ack_length_error(int camera, uint32_t count, int32_t delta) {
 uint64_t camsim_command_count(int camera) {
     CameraSlot* s = sim().slot(camera);
     return s ? s->commandCount.load() : 0;
+}
+
+int camsim_hold_at(int camera, int point, uint32_t skip) {
+    if (point < CAMSIM_HOLD_NONE || point > CAMSIM_HOLD_CLEAR_HALT) return CAMSIM_ERR_INVALID_PARAM;
+    return withSlot(camera, [&](CameraSlot& s) { s.hold.arm(point, skip); });
+}
+int camsim_wait_held(int camera, uint32_t timeout_ms) {
+    CameraSlot* s = sim().slot(camera);
+    if (!s) return CAMSIM_ERR_NO_CAMERA;
+    return s->hold.waitHeld(timeout_ms) ? 1 : 0;
+}
+int camsim_release_hold(int camera) {
+    return withSlot(camera, [&](CameraSlot& s) { s.hold.release(); });
 }
 
 int camsim_override_register(int camera, uint64_t address, uint32_t value) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CameraSlot.h"
+#include "camsim.h"
 #include "Context.h"
 #include "UsbObjects.h"
 
@@ -64,6 +65,8 @@ void UsbDevice::disconnect() {
     controlIn_.disconnect();
     eventIn_.disconnect();
     streamIn_.disconnect();
+    // A call held by a test goes on and finds the camera gone.
+    slot_.hold.release();
     control_.stop();
     stream_.stop();
     events_.stop();
@@ -115,6 +118,12 @@ void UsbDevice::releaseAll(libusb_device_handle* h) {
 
 int UsbDevice::submit(Transfer* t) {
     libusb_transfer* pub = t->pub();
+    if (pub->type == LIBUSB_TRANSFER_TYPE_BULK) {
+        if (pub->endpoint == kControlOutEndpoint) slot_.hold.pass(CAMSIM_HOLD_COMMAND);
+        // A completed transfer that the host submits again from its callback is no new reader.
+        if (pub->endpoint == kControlInEndpoint && !t->ctx->handlingOnThisThread())
+            slot_.hold.pass(CAMSIM_HOLD_ACK_ARM);
+    }
     if (!connected_) return LIBUSB_ERROR_NO_DEVICE;
     if (pub->type == LIBUSB_TRANSFER_TYPE_CONTROL) return submitControl(t);
     if (pub->type != LIBUSB_TRANSFER_TYPE_BULK) return LIBUSB_ERROR_NOT_SUPPORTED;
@@ -156,10 +165,12 @@ int UsbDevice::cancel(Transfer* t) {
     // The endpoint itself decides, under its lock, whether the transfer still waits.
     InEndpoint* ep = t->owner;
     if (!ep) return LIBUSB_ERROR_NOT_FOUND;
+    if (ep == &controlIn_) slot_.hold.pass(CAMSIM_HOLD_ACK_CANCEL);
     return ep->cancel(t, LIBUSB_TRANSFER_CANCELLED);
 }
 
 int UsbDevice::clearHalt(uint8_t endpoint) {
+    if (endpoint == kControlOutEndpoint || endpoint == kControlInEndpoint) slot_.hold.pass(CAMSIM_HOLD_CLEAR_HALT);
     if (!connected_) return LIBUSB_ERROR_NO_DEVICE;
     if (InEndpoint* ep = inEndpoint(endpoint)) {
         ep->clearHalt();

@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -365,6 +367,81 @@ TEST_F(CameraSimGenCp, ThePendingAckSenderRunsAtARealTimePriority) {
     }
     closedir(tasks);
     EXPECT_GE(senders, 1);
+}
+
+
+// A command held on its way to the camera goes on once the cable is pulled, and finds the
+// camera gone; the commands before it pass the hold.
+TEST_F(CameraSimGenCp, HeldCommandGoesOnAndFindsTheCameraGoneAfterAnUnplug) {
+    Host& h = *host_;
+    ASSERT_EQ(sim_->holdAt(0, CAMSIM_HOLD_COMMAND, 1), 0);
+    Ack ack;
+    ASSERT_TRUE(h.transact(h.readMemCommand(0x1D8, 8), &ack));
+    int rc = 0;
+    std::thread sender([&] {
+        auto command = h.readMemCommand(0x1D8, 8);
+        int done = 0;
+        rc = libusb_bulk_transfer(h.handle(), 0x01, command.data(), int(command.size()), &done, 1000);
+    });
+    EXPECT_EQ(sim_->waitHeld(0, 30000), 1);
+    EXPECT_EQ(sim_->commandCount(0), 1u);
+    EXPECT_EQ(sim_->unplug(0), 0);
+    sender.join();
+    EXPECT_EQ(rc, LIBUSB_ERROR_NO_DEVICE);
+}
+
+// A held acknowledge goes out when released; the command itself has run.
+TEST_F(CameraSimGenCp, HeldAcknowledgeGoesOutWhenReleased) {
+    Host& h = *host_;
+    ASSERT_EQ(sim_->holdAt(0, CAMSIM_HOLD_ACK, 0), 0);
+    bool answered = false;
+    Ack ack;
+    std::thread sender([&] { answered = h.transact(h.readMemCommand(0x1D8, 8), &ack, 30000); });
+    EXPECT_EQ(sim_->waitHeld(0, 30000), 1);
+    EXPECT_EQ(sim_->commandCount(0), 1u);
+    EXPECT_EQ(sim_->releaseHold(0), 0);
+    sender.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(ack.status, 0);
+}
+
+// Held event handling keeps what arrives behind the round that waits, whatever wakes the
+// event thread, until the test lets it go; a program's wake-ups of its event thread are counted.
+TEST_F(CameraSimGenCp, HeldEventHandlingKeepsWhatArrivesBehindTheWaitingRound) {
+    Host& h = *host_;
+    ASSERT_EQ(sim_->holdEventHandling(1), 0);
+    std::atomic<int> delivered{0};
+    uint8_t buffer[1024];
+    libusb_transfer* t = libusb_alloc_transfer(0);
+    libusb_fill_bulk_transfer(
+        t, h.handle(), 0x81, buffer, sizeof buffer,
+        [](libusb_transfer* done) { ++*static_cast<std::atomic<int>*>(done->user_data); }, &delivered, 0);
+    ASSERT_EQ(libusb_submit_transfer(t), 0);
+    std::atomic<bool> stop{false};
+    std::thread events([&] {
+        while (!stop) {
+            timeval tv{0, 100000};
+            libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
+        }
+    });
+    EXPECT_EQ(sim_->waitEventRoundHeld(30000), 1);
+    // An idle camera answers on the sender's thread: the acknowledge is queued on return.
+    auto command = h.readMemCommand(0x1D8, 8);
+    int done = 0;
+    EXPECT_EQ(libusb_bulk_transfer(h.handle(), 0x01, command.data(), int(command.size()), &done, 1000), 0);
+    const uint64_t interrupts = sim_->eventInterrupts();
+    libusb_interrupt_event_handler(ctx_);
+    EXPECT_EQ(sim_->eventInterrupts(), interrupts + 1);
+    EXPECT_EQ(delivered.load(), 0);
+    sim_->holdEventHandling(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (delivered == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    libusb_interrupt_event_handler(ctx_);
+    events.join();
+    EXPECT_EQ(delivered.load(), 1);
+    libusb_free_transfer(t);
 }
 
 }  // namespace

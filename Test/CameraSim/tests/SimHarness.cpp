@@ -50,6 +50,13 @@ Api loadApi(bool* ok) {
     CAMSIM_RESOLVE(injectEvent, camsim_inject_event);
     CAMSIM_RESOLVE(eventsSent, camsim_events_sent);
     CAMSIM_RESOLVE(lineEdge, camsim_line_edge);
+    CAMSIM_RESOLVE(holdAt, camsim_hold_at);
+    CAMSIM_RESOLVE(waitHeld, camsim_wait_held);
+    CAMSIM_RESOLVE(releaseHold, camsim_release_hold);
+    CAMSIM_RESOLVE(holdEventHandling, camsim_hold_event_handling);
+    CAMSIM_RESOLVE(passEventRound, camsim_pass_event_round);
+    CAMSIM_RESOLVE(waitEventRoundHeld, camsim_wait_event_round_held);
+    CAMSIM_RESOLVE(eventInterrupts, camsim_event_interrupts);
 #undef CAMSIM_RESOLVE
     *ok = r;
     return a;

@@ -50,6 +50,13 @@ struct Api {
     decltype(&camsim_inject_event) injectEvent;
     decltype(&camsim_events_sent) eventsSent;
     decltype(&camsim_line_edge) lineEdge;
+    decltype(&camsim_hold_at) holdAt;
+    decltype(&camsim_wait_held) waitHeld;
+    decltype(&camsim_release_hold) releaseHold;
+    decltype(&camsim_hold_event_handling) holdEventHandling;
+    decltype(&camsim_pass_event_round) passEventRound;
+    decltype(&camsim_wait_event_round_held) waitEventRoundHeld;
+    decltype(&camsim_event_interrupts) eventInterrupts;
 };
 
 // The API, or null when the real libusb got loaded instead of the simulator.

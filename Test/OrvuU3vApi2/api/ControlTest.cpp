@@ -127,14 +127,32 @@ TEST_F(ControlChannel, ADeadlineThatPassedWhileThePendingAcknowledgeWaitedIsRest
     REQUIRE_SIMULATOR();
     const U3V_HANDLE hDev = InitAndOpen();
     const uint32_t expected = ReadWord(hDev, kSiPayloadTransferSize);
-    // The camera's PENDING_ACK comes at once and its answer 150 ms later, but the event
-    // thread gets to run only 300 ms after the command, past the caller's 100 ms: the caller
-    // must not give up (and send the command again) on a camera whose PENDING_ACK is waiting.
-    ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 150, 1000), 0);
-    ASSERT_EQ(sim_.stall_event_handling(300), 0);
+    // The event thread is in a round that has already taken what it delivers; the camera's
+    // PENDING_ACK arrives behind it, and the caller's 100 ms pass meanwhile. The caller must
+    // not give up (and send the command again) on a camera whose PENDING_ACK is waiting: the
+    // round under way ends with nothing for it, only the round after delivers the PENDING_ACK.
+    EventHandlingHeld held(sim_);
+    ASSERT_EQ(sim_.wait_event_round_held(30000), 1);
+    ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 0, 1000), 0);
+    ASSERT_EQ(sim_.hold_at(0, CAMSIM_HOLD_ACK, 0), 0);  // the answer comes once the test says
+    const uint64_t interrupts = sim_.event_interrupts();
     const uint64_t before = sim_.command_count(0);
+    U3V_API_STATUS status = 0xFFFF;
+    uint32_t word = 0;
     _U3V_CTRL_HDR header{};
-    EXPECT_EQ(ReadWord(hDev, kSiPayloadTransferSize, &header), expected);
+    std::thread reader([&] { status = U3vDevReadMem(hDev, kSiPayloadTransferSize, 1, true, &header, &word); });
+    EXPECT_EQ(sim_.wait_held(0, 30000), 1);  // the PENDING_ACK is out
+    // The deadline has passed: the caller asks the event thread for a round, and gets the
+    // one under way.
+    EXPECT_EQ(sim_.wait_event_interrupts(interrupts + 1, 30000), 1);
+    sim_.pass_event_round();
+    // A caller that gave up now would send its command again before asking for more.
+    EXPECT_EQ(sim_.wait_event_interrupts(interrupts + 2, 30000), 1);
+    sim_.release_hold(0);
+    held.Release();
+    reader.join();
+    EXPECT_EQ(status, U3V_API_STS_SUCCESS);
+    EXPECT_EQ(word, expected);
     EXPECT_EQ(header.status, 0);
     EXPECT_EQ(sim_.command_count(0) - before, 1u);
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -188,6 +190,108 @@ TEST_F(Removal, DroppingARecordWhileAnotherThreadUsesItIsSafe) {
     for (auto& u : users) u.join();
     EXPECT_EQ(finished.load(), 3);
     EXPECT_EQ(U3vStrmClose(hStrm_), U3V_API_STS_INVALID_STREAM_HANDLE);
+}
+
+// The unplug comes while the control channel is at one exact point of its work, held there by
+// the simulator. Whatever it was doing, the removal signal goes up, the call in progress ends
+// as for a removed camera, and so does every later one.
+struct Moment {
+    const char* name;
+    enum Work { ReadValid, ReadRefused, AbortControlPipe } work;
+    int point;          // where the simulator holds the channel
+    uint32_t skip;      // calls that pass that point first
+    bool pendingAck;    // the camera sends a PENDING_ACK before the held acknowledge
+    bool catchingUp;    // the unplug comes while the caller waits for the event thread
+};
+
+void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
+
+class RemovalAt : public Removal, public ::testing::WithParamInterface<Moment> {};
+
+constexpr uint64_t kRefusedAddress = 0x20001C;  // answered with a GenCP error every time
+
+TEST_P(RemovalAt, SetsTheRemovalSignalAndEveryCallAnswersAsForARemovedCamera) {
+    REQUIRE_SIMULATOR();
+    const Moment& m = GetParam();
+    hDev_ = InitAndOpen(1, &removal_);
+    // Nothing times out on its own while the test holds the channel, except where the
+    // deadline passing is the point.
+    U3V_TIMEOUT_INFO timeouts{m.catchingUp ? 100u : 60000u, 1000, 0};
+    ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(sim_.set_gencp_status(0, kRefusedAddress, 4, 0x8003), 0);
+    if (m.pendingAck) {
+        ASSERT_EQ(sim_.set_pending_acks(0, 1, 1, 0, 1000), 0);
+    }
+    EventHandlingHeld eventThread(sim_);
+    if (m.catchingUp) {
+        ASSERT_EQ(sim_.wait_event_round_held(30000), 1);
+    } else {
+        eventThread.Release();
+    }
+    const uint64_t interrupts = sim_.event_interrupts();
+    ASSERT_EQ(sim_.hold_at(0, m.point, m.skip), 0);
+
+    U3V_API_STATUS status = 0xFFFF;
+    std::thread work([&] {
+        uint32_t word = 0;
+        _U3V_CTRL_HDR header{};
+        if (m.work == Moment::AbortControlPipe)
+            status = U3vDevAbortPipe(hDev_, 0);
+        else
+            status = U3vDevReadMem(hDev_, m.work == Moment::ReadRefused ? kRefusedAddress : kSiControl, 1, true,
+                                   &header, &word);
+    });
+    EXPECT_EQ(sim_.wait_held(0, 30000), 1) << "the channel never got there";
+    if (m.catchingUp) {
+        EXPECT_EQ(sim_.wait_event_interrupts(interrupts + 1, 30000), 1);
+    }
+    EXPECT_EQ(sim_.unplug(0), 0);  // also lets the held call go on
+    eventThread.Release();
+    EXPECT_EQ(U3vSysWaitForSignal(&removal_, 20000), U3V_API_STS_SUCCESS) << "no removal signal";
+    work.join();
+    EXPECT_EQ(status, m.work == Moment::AbortControlPipe ? U3V_API_STS_SUCCESS : U3V_API_STS_DEVICE_NOT_RESPONDING);
+
+    uint32_t word = 0;
+    EXPECT_EQ(U3vDevReadMem(hDev_, kSiControl, 1, true, nullptr, &word), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(U3vDevReadMem(hDev_, kRefusedAddress, 1, true, nullptr, &word), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(U3vDevResetPipe(hDev_, 0), U3V_API_STS_DEVICE_NOT_RESPONDING);
+    EXPECT_EQ(U3vDevClose(hDev_), U3V_API_STS_SUCCESS);
+}
+
+// The acknowledge reader has three transfers; a pipe reset cancels them in turn.
+constexpr uint32_t kLastReaderTransfer = 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, RemovalAt,
+    ::testing::Values(
+        Moment{"WaitingForTheAcknowledge", Moment::ReadValid, CAMSIM_HOLD_ACK, 0, false, false},
+        Moment{"WaitingAfterAPendingAcknowledge", Moment::ReadValid, CAMSIM_HOLD_ACK, 0, true, false},
+        Moment{"CatchingUpWithTheEventThreadAfterTheDeadline", Moment::ReadValid, CAMSIM_HOLD_ACK, 0, false, true},
+        Moment{"SendingTheRetry", Moment::ReadRefused, CAMSIM_HOLD_COMMAND, 1, false, false},
+        Moment{"StoppingTheReaderForAPipeReset", Moment::ReadRefused, CAMSIM_HOLD_ACK_CANCEL, kLastReaderTransfer,
+               false, false},
+        Moment{"ClearingTheHaltOfThePipe", Moment::ReadRefused, CAMSIM_HOLD_CLEAR_HALT, 0, false, false},
+        Moment{"StartingTheNewReader", Moment::ReadRefused, CAMSIM_HOLD_ACK_ARM, 0, false, false},
+        Moment{"StartingTheNewReaderWithOneTransferOut", Moment::ReadRefused, CAMSIM_HOLD_ACK_ARM, 1, false, false},
+        Moment{"AbortingTheControlPipe", Moment::AbortControlPipe, CAMSIM_HOLD_ACK_CANCEL, kLastReaderTransfer, false,
+               false}),
+    [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });
+
+// The application lists the cameras after the unplug, before the event thread has delivered
+// what the control channel would have noticed it by: the listing drops the camera's record and
+// closes its channels, and must not take the removal signal with them.
+TEST_F(Removal, ListingTheCamerasBeforeTheUnplugIsDeliveredStillSetsTheRemovalSignal) {
+    REQUIRE_SIMULATOR();
+    hDev_ = InitAndOpen(1, &removal_);
+    EventHandlingHeld eventThread(sim_);
+    ASSERT_EQ(sim_.wait_event_round_held(30000), 1);
+    ASSERT_EQ(sim_.unplug(0), 0);
+    EXPECT_EQ(DeviceCount(), 0u);
+    eventThread.Release();
+    EXPECT_EQ(U3vSysWaitForSignal(&removal_, 20000), U3V_API_STS_SUCCESS);
+    uint32_t word = 0;
+    EXPECT_NE(U3vDevReadMem(hDev_, kSiControl, 1, true, nullptr, &word), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(U3vDevClose(hDev_), U3V_API_STS_SUCCESS);
 }
 
 // The cable comes and goes every few milliseconds while a loop opens and closes the camera.

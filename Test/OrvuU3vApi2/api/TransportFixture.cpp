@@ -32,6 +32,14 @@ bool Camsim::Load() {
     ok &= Bind(set_ack_length_error, "camsim_set_ack_length_error");
     ok &= Bind(command_count, "camsim_command_count");
     ok &= Bind(stall_event_handling, "camsim_stall_event_handling");
+    ok &= Bind(hold_event_handling, "camsim_hold_event_handling");
+    ok &= Bind(pass_event_round, "camsim_pass_event_round");
+    ok &= Bind(wait_event_round_held, "camsim_wait_event_round_held");
+    ok &= Bind(event_interrupts, "camsim_event_interrupts");
+    ok &= Bind(wait_event_interrupts, "camsim_wait_event_interrupts");
+    ok &= Bind(hold_at, "camsim_hold_at");
+    ok &= Bind(wait_held, "camsim_wait_held");
+    ok &= Bind(release_hold, "camsim_release_hold");
     ok &= Bind(read_memory, "camsim_read_memory");
     ok &= Bind(write_memory, "camsim_write_memory");
     ok &= Bind(override_register, "camsim_override_register");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "U3vApi.h"
+#include "camsim.h"
 
 // The simulator's test API, resolved with dlsym so that the test still starts (and skips)
 // when the real libusb got loaded.
@@ -30,6 +31,14 @@ struct Camsim {
     int (*set_ack_length_error)(int, uint32_t, int32_t) = nullptr;
     uint64_t (*command_count)(int) = nullptr;
     int (*stall_event_handling)(uint32_t) = nullptr;
+    int (*hold_event_handling)(int) = nullptr;
+    int (*pass_event_round)() = nullptr;
+    int (*wait_event_round_held)(uint32_t) = nullptr;
+    uint64_t (*event_interrupts)() = nullptr;
+    int (*wait_event_interrupts)(uint64_t, uint32_t) = nullptr;
+    int (*hold_at)(int, int, uint32_t) = nullptr;
+    int (*wait_held)(int, uint32_t) = nullptr;
+    int (*release_hold)(int) = nullptr;
     int (*read_memory)(int, uint64_t, void*, uint32_t) = nullptr;
     int (*write_memory)(int, uint64_t, const void*, uint32_t) = nullptr;
     int (*override_register)(int, uint64_t, uint32_t) = nullptr;
@@ -45,6 +54,20 @@ struct Camsim {
     uint64_t (*events_sent)(int) = nullptr;
     int (*set_usbfs_memory)(uint64_t) = nullptr;
     uint64_t (*usbfs_memory_used)() = nullptr;
+};
+
+// Holds the program's event handling while it lives, and lets it go however the test ends
+// (a held event thread would keep the terminate from returning).
+class EventHandlingHeld {
+public:
+    explicit EventHandlingHeld(const Camsim& sim) : sim_(sim) { sim_.hold_event_handling(1); }
+    ~EventHandlingHeld() { Release(); }
+    EventHandlingHeld(const EventHandlingHeld&) = delete;
+    EventHandlingHeld& operator=(const EventHandlingHeld&) = delete;
+    void Release() { sim_.hold_event_handling(0); }
+
+private:
+    const Camsim& sim_;
 };
 
 // Bootstrap and camera registers the tests use.
