@@ -157,18 +157,44 @@ TEST(FeatureBag, LoadFailures)
     EXPECT_THROW(bag.FromString(""), GenICam::GenericException);
 
     bag.FromString("# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n# mybag\n"
-                   "Width\t100\nNoSuchFeature\t1\nModel\tM2\nWidth\t99999\nMode\tNever\nExposure\t2.5\n");
+                   "Width\t100\nNoSuchFeature\t1\nModel\tM2\nWidth\t99999\nMode\tNever\nExposure\t2.5\n"
+                   "Start\t1\nUserSetSelector\tDefault\nGainReg\t7\n");
     EXPECT_EQ(std::string(bag.GetBagName()), "mybag");
     gcstring_vector errors;
     EXPECT_FALSE(bag.LoadFromBag(map._Ptr(), true, &errors));
-    ASSERT_EQ(errors.size(), 4u);
+    ASSERT_EQ(errors.size(), 7u);
     EXPECT_NE(errors[0].find("NoSuchFeature"), std::string::npos);
     EXPECT_NE(errors[1].find("Model"), std::string::npos);
     EXPECT_NE(errors[2].find("Width"), std::string::npos);
     EXPECT_NE(errors[3].find("Mode"), std::string::npos);
+    // Nodes that a bag never stores are never written from one: a command, a feature that is
+    // not streamable, a register.
+    EXPECT_EQ(errors[4], "Feature 'Start' is not one that a feature bag holds");
+    EXPECT_EQ(errors[5], "Feature 'UserSetSelector' is not one that a feature bag holds");
+    EXPECT_EQ(errors[6], "Feature 'GainReg' is not one that a feature bag holds");
+    EXPECT_EQ(port.writes, 0);
     // The lines that could be applied were applied, in order.
     EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 100);
     EXPECT_EQ(CFloatPtr(map._GetNode("Exposure"))->GetValue(), 2.5);
+}
+
+TEST(FeatureBag, LoadEndsWhenThePortTimesOut)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(bagMap(), &port);
+    CFeatureBag bag;
+    bag.FromString("# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n"
+                   "NoSuchFeature\t1\nWidth\t100\nGain\t5\nExposure\t2.5\nGain\t6\n");
+    // Gain's register no longer answers: every later access would wait out the same time.
+    port.failFrom = 0x100;
+    port.failAsTimeout = true;
+    gcstring_vector errors;
+    EXPECT_THROW(bag.LoadFromBag(map._Ptr(), true, &errors), GenICam::TimeoutException);
+    EXPECT_EQ(port.writes, 1);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 100);
+    EXPECT_NE(CFloatPtr(map._GetNode("Exposure"))->GetValue(), 2.5) << "applied after the time-out";
+    ASSERT_EQ(errors.size(), 1u) << "the failures before it";
+    EXPECT_NE(errors[0].find("NoSuchFeature"), std::string::npos);
 }
 
 TEST(FeatureBag, DescriptionsBeyondAnyCameraAreRefusedOrWalkedWithoutRecursion)

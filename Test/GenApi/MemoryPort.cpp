@@ -5,6 +5,7 @@
 void MemoryPort::Read(void* pBuffer, int64_t Address, int64_t Length)
 {
     ++reads;
+    if (Address >= failFrom && failAsTimeout) throw TIMEOUT_EXCEPTION("Read register:Timeout occurred.");
     if (Address >= failFrom) throw GENERIC_EXCEPTION("Read register:Invalid register address.");
     auto* out = static_cast<uint8_t*>(pBuffer);
     for (int64_t i = 0; i < Length; ++i) {
@@ -16,6 +17,7 @@ void MemoryPort::Read(void* pBuffer, int64_t Address, int64_t Length)
 void MemoryPort::Write(const void* pBuffer, int64_t Address, int64_t Length)
 {
     ++writes;
+    if (Address >= failFrom && failAsTimeout) throw TIMEOUT_EXCEPTION("Write register:Timeout occurred.");
     if (Address >= failFrom) throw GENERIC_EXCEPTION("Write register:Invalid register address.");
     const auto* in = static_cast<const uint8_t*>(pBuffer);
     for (int64_t i = 0; i < Length; ++i) m_bytes[static_cast<uint64_t>(Address) + static_cast<uint64_t>(i)] = in[i];

@@ -21,8 +21,10 @@ public:
 
     int reads = 0;
     int writes = 0;
-    // Addresses at or above this fail like a camera refusing the access.
+    // Addresses at or above this fail like a camera refusing the access, or with
+    // failAsTimeout like a camera that no longer answers.
     int64_t failFrom = INT64_MAX;
+    bool failAsTimeout = false;
 
 private:
     std::map<uint64_t, uint8_t> m_bytes;  // addresses wrap like the bus does

@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "FeatureFileFilter.h"
+#include "FeatureFileReader.h"
 
 namespace {
 
@@ -28,10 +32,34 @@ const char kSavedFile[] =
     "DPCEnable\t1\n"
     "Gain\t3\n";
 
-std::string Filter(const std::string& text, const char* model, const char* serial, bool dpc)
+// What the tests' node map holds: the names below, each as stated, and nothing else.
+FeatureFileName Classify(const std::string& name)
 {
+    static const std::map<std::string, FeatureFileName> kNodes = {
+        {"Width", FeatureFileName::Stored},
+        {"Gain", FeatureFileName::Stored},
+        {"DPCEnable", FeatureFileName::Stored},
+        {"TLParamsLockedX", FeatureFileName::Stored},
+        {"AcquisitionStartX", FeatureFileName::Stored},
+        {"AcquisitionStart", FeatureFileName::Command},
+        {"UserSetLoad", FeatureFileName::Command},
+        {"AcquisitionCommandReg", FeatureFileName::NotStored},
+        {"UserSetSelector", FeatureFileName::NotStored},
+    };
+    auto found = kNodes.find(name);
+    return found != kNodes.end() ? found->second : FeatureFileName::Unknown;
+}
+
+std::string Filter(const std::string& text, const char* model, const char* serial, bool dpc,
+                   FeatureFileSkips* pSkips = nullptr)
+{
+    FeatureFileFilter filter(model, serial, dpc, Classify);
     std::istringstream in(text);
-    return FilterFeatureFile(in, model, serial, dpc);
+    for (std::string line; std::getline(in, line);)
+        filter.Add(line);
+    if (pSkips != nullptr)
+        *pSkips = filter.Skips();
+    return filter.Text();
 }
 
 const char kBody[] = "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n# \n";
@@ -75,32 +103,61 @@ TEST(FeatureFileFilter, MissingHeaderLineDoesNotPushTheOthersIntoTheBag)
     EXPECT_EQ(Filter(shifted, "M", "S", true), std::string(kBody) + "Width\t640\n");
 }
 
-TEST(FeatureFileFilter, TransportLayerLockIsNeverLoaded)
+TEST(FeatureFileFilter, OnlyLinesOfFeaturesThatASaveWritesReachTheBag)
 {
-    // Every form in which the bag reader would take the line as this feature.
-    std::string file = std::string(kBody) + "TLParamsLocked\t1\nWidth\t640\nTLParamsLocked 1\nTLParamsLocked\r\n" +
-                       "TLParamsLockedX\t1\nTLParamsLocked\t0\n";
-    std::istringstream in(file);
+    // Every form in which the bag reader would take the line as that name.
+    const struct {
+        const char* line;
+        bool kept;
+    } lines[] = {
+        {"TLParamsLocked\t1", false},         {"Width\t640", true},
+        {"TLParamsLocked 1", false},          {"TLParamsLocked\r", false},
+        {"TLParamsLockedX\t1", true},         {"AcquisitionStart\t1", false},
+        {"AcquisitionStart 1", false},        {"UserSetLoad\r", false},
+        {"AcquisitionStart", false},          {"AcquisitionStartX\t1", true},
+        {"AcquisitionCommandReg\t8", false},  {"UserSetSelector\tDefault", false},
+        {"a", false},                         {"NoSuchFeature\t1", false},
+        {"# AcquisitionStart\t1", true},      {"", true},
+        {"AcquisitionCommandReg\t1", false},  {"a", false},
+    };
+    std::string file = kBody;
+    std::string kept = kBody;
+    for (const auto& l : lines) {
+        file += std::string(l.line) + "\n";
+        if (l.kept)
+            kept += std::string(l.line) + "\n";
+    }
     FeatureFileSkips skips;
-    EXPECT_EQ(FilterFeatureFile(in, "M", "S", false, nullptr, &skips),
-              std::string(kBody) + "Width\t640\nTLParamsLockedX\t1\n");
+    EXPECT_EQ(Filter(file, "M", "S", false, &skips), kept);
     EXPECT_TRUE(skips.lock);
-    std::istringstream clean(kSavedFile);
-    FilterFeatureFile(clean, "M", "S", false, nullptr, &skips);
+    EXPECT_EQ(skips.commands, (std::vector<std::string>{"AcquisitionStart", "UserSetLoad"}));
+    EXPECT_EQ(skips.notStored, (std::vector<std::string>{"AcquisitionCommandReg", "UserSetSelector"}));
+    EXPECT_EQ(skips.unknown, (std::vector<std::string>{"a", "NoSuchFeature"}));
+    EXPECT_EQ(skips.unknownLines, 3u);
+
+    // A file of the header and good lines skips nothing.
+    Filter(kSavedFile, "M", "S", false, &skips);
     EXPECT_FALSE(skips.lock);
+    EXPECT_TRUE(skips.commands.empty() && skips.notStored.empty() && skips.unknown.empty());
+    EXPECT_EQ(skips.unknownLines, 0u);
+
+    // However many lines name nothing, only a few of their names are held.
+    std::string many = kBody;
+    for (int i = 0; i < 1000; ++i)
+        many += "n" + std::to_string(i) + "\n";
+    EXPECT_EQ(Filter(many, "M", "S", false, &skips), kBody);
+    EXPECT_EQ(skips.unknownLines, 1000u);
+    EXPECT_EQ(skips.unknown.size(), FeatureFileSkips::kMaxUnknownNames);
 }
 
-TEST(FeatureFileFilter, CommandLinesAreNeverLoaded)
+TEST(FeatureFileFilter, FirstLineIsLeftToTheBagWhateverItNames)
 {
-    auto isCommand = [](const std::string& name) { return name == "AcquisitionStart" || name == "UserSetLoad"; };
-    std::string file = std::string(kBody) + "AcquisitionStart\t1\nWidth\t640\nAcquisitionStart 1\nUserSetLoad\r\n" +
-                       "AcquisitionStartX\t1\nAcquisitionStart\n# AcquisitionStart\t1\n";
-    std::istringstream in(file);
-    FeatureFileSkips skips;
-    EXPECT_EQ(FilterFeatureFile(in, "M", "S", false, isCommand, &skips),
-              std::string(kBody) + "Width\t640\nAcquisitionStartX\t1\n# AcquisitionStart\t1\n");
-    EXPECT_FALSE(skips.lock);
-    EXPECT_EQ(skips.commands, (std::vector<std::string>{"AcquisitionStart", "UserSetLoad"}));
+    // The bag refuses a text whose first line lacks its GUID: a value line there must not be
+    // dropped, or the next line would pass the check in its place.
+    for (const char* first : {"AcquisitionStart\t1", "a", "Width\t1"}) {
+        std::string file = std::string(first) + "\n" + kBody;
+        EXPECT_EQ(Filter(file, "M", "S", false), file) << first;
+    }
 }
 
 namespace {
@@ -141,6 +198,15 @@ std::string Lines(size_t size, size_t length)
     return text;
 }
 
+// The lines a read hands on, joined again with line feeds.
+struct Collected {
+    std::string text;
+    FeatureFileLine Sink()
+    {
+        return [this](const std::string& line) { text += line + "\n"; };
+    }
+};
+
 }  // namespace
 
 TEST_F(FeatureFileRead, FilesAndLinesBeyondTheBoundsAreRefused)
@@ -149,55 +215,91 @@ TEST_F(FeatureFileRead, FilesAndLinesBeyondTheBoundsAreRefused)
     const struct {
         const char* what;
         std::string text;
-        bool accepted;
+        FeatureFileReadResult answer;
     } cases[] = {
-        {"largest file", Lines(kFeatureFileMaxBytes, 100), true},
-        {"one byte more", Lines(kFeatureFileMaxBytes + 1, 100), false},
-        {"longest line and a carriage return", kSavedFile + longest + "\r\n", false},
-        {"longest line", kSavedFile + longest + "\n" + longest, true},
-        {"one byte more", std::string(kSavedFile) + "x" + longest + "\n", false},
-        {"last line without feed", std::string(kSavedFile) + "x" + longest, false},
-        {"empty", "", true},
+        {"largest file", Lines(kFeatureFileMaxBytes, 100), FeatureFileReadResult::Whole},
+        {"one byte more", Lines(kFeatureFileMaxBytes + 1, 100), FeatureFileReadResult::TooLarge},
+        {"longest line and a carriage return", kSavedFile + longest + "\r\n", FeatureFileReadResult::TooLarge},
+        {"longest line", kSavedFile + longest + "\n" + longest, FeatureFileReadResult::Whole},
+        {"one byte more", std::string(kSavedFile) + "x" + longest + "\n", FeatureFileReadResult::TooLarge},
+        {"last line without feed", std::string(kSavedFile) + "x" + longest, FeatureFileReadResult::TooLarge},
+        {"empty", "", FeatureFileReadResult::Whole},
     };
     for (const auto& c : cases) {
-        std::string text = "left over";
-        EXPECT_EQ(ReadFeatureFile(Write("features.txt", c.text).c_str(), &text), c.accepted) << c.what;
-        EXPECT_TRUE(text == (c.accepted ? c.text : std::string())) << c.what;
+        Collected lines;
+        EXPECT_EQ(ReadFeatureFile(Write("features.txt", c.text).c_str(), lines.Sink()), c.answer) << c.what;
+        if (c.answer == FeatureFileReadResult::Whole) {
+            // Every line, the last one with the feed it may lack.
+            std::string whole = c.text;
+            if (!whole.empty() && whole.back() != '\n')
+                whole += '\n';
+            EXPECT_TRUE(lines.text == whole) << c.what;
+        }
     }
 }
 
-TEST_F(FeatureFileRead, FilesWithoutASizeAreReadOnlyUpToTheBounds)
+TEST_F(FeatureFileRead, OnlyRegularFilesAreOpened)
 {
-    std::string text;
-    // Endless, without a line feed.
-    EXPECT_FALSE(ReadFeatureFile("/dev/zero", &text));
-    EXPECT_TRUE(text.empty());
-    // A pipe gives what its writer writes...
-    std::string piped = dir_ + "/piped";
+    // A pipe without a writer would hold the open for ever; a device may never end.
+    const std::string piped = dir_ + "/piped";
     ASSERT_EQ(mkfifo(piped.c_str(), 0600), 0);
-    std::thread sender([&] {
-        int fd = open(piped.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(write(fd, kSavedFile, sizeof kSavedFile - 1), ssize_t(sizeof kSavedFile - 1));
-        close(fd);
-    });
-    EXPECT_TRUE(ReadFeatureFile(piped.c_str(), &text));
-    sender.join();
-    EXPECT_EQ(text, kSavedFile);
-    // ... and a writer of endless lines is stopped by the file bound.
+    const std::string linked = dir_ + "/linked";
+    ASSERT_EQ(symlink(piped.c_str(), linked.c_str()), 0);
+    for (const std::string& name : {piped, linked, std::string("/dev/zero"), dir_}) {
+        // Should the open wait for a writer, one comes after a while and gives it a file.
+        std::promise<void> returned;
+        std::thread writer([&] {
+            if (returned.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+                int fd = open(piped.c_str(), O_WRONLY | O_NONBLOCK);
+                EXPECT_EQ(write(fd, kSavedFile, sizeof kSavedFile - 1), ssize_t(sizeof kSavedFile - 1));
+                close(fd);
+            }
+        });
+        Collected lines;
+        EXPECT_EQ(ReadFeatureFile(name.c_str(), lines.Sink()), FeatureFileReadResult::NotRegular) << name;
+        returned.set_value();
+        writer.join();
+        EXPECT_EQ(lines.text, "") << name;
+    }
+    Collected lines;
+    EXPECT_EQ(ReadFeatureFile((dir_ + "/none").c_str(), lines.Sink()), FeatureFileReadResult::Unreadable);
+}
+
+TEST_F(FeatureFileRead, StreamWithoutASizeIsReadUpToTheBoundExactly)
+{
+    // A file whose size does not tell (one in /proc, one that grows as it is read): a pipe
+    // stands in for it, read by the same loop.
     struct sigaction ignore = {}, before = {};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGPIPE, &ignore, &before), 0);
-    std::thread writer([&] {
-        int fd = open(piped.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        const std::string chunk = Lines(1 << 16, 64);
-        while (write(fd, chunk.data(), chunk.size()) > 0) {
+    const struct {
+        size_t size;
+        FeatureFileReadResult answer;
+    } cases[] = {
+        {kFeatureFileMaxBytes, FeatureFileReadResult::Whole},
+        {kFeatureFileMaxBytes + 1, FeatureFileReadResult::TooLarge},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Lines(c.size, 64);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            size_t done = 0;
+            while (done < text.size()) {
+                ssize_t n = write(ends[1], text.data() + done, text.size() - done);
+                if (n <= 0)
+                    break;  // the reader stopped at the bound
+                done += size_t(n);
+            }
+            close(ends[1]);
+        });
+        Collected lines;
+        EXPECT_EQ(ReadFeatureLines(ends[0], lines.Sink()), c.answer) << c.size;
+        close(ends[0]);
+        writer.join();
+        if (c.answer == FeatureFileReadResult::Whole) {
+            EXPECT_TRUE(lines.text == text) << c.size;
         }
-        close(fd);
-    });
-    EXPECT_FALSE(ReadFeatureFile(piped.c_str(), &text));
-    writer.join();
-    EXPECT_TRUE(text.empty());
+    }
     sigaction(SIGPIPE, &before, nullptr);
 }

@@ -1,10 +1,12 @@
 // Feature files on two simulated cameras of one model: saved with their header lines,
 // loaded back on the same camera and on the other, with and without the defect pixel
 // correction lines.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,8 +118,8 @@ TEST_F(SimFeatureFiles, FileChecksAndForeignFiles)
     EXPECT_EQ(UC_Cam_SaveParameter(first, nullptr), 13u);
     EXPECT_EQ(UC_Cam_LoadParameter(first, (sdk.Dir() + "/none.txt").c_str(), false), 13u);
     EXPECT_EQ(UC_Cam_SaveParameter(first + 8, file.c_str()), 7u);
-    // A name that cannot be created as a file (here an existing folder) saves nothing.
-    EXPECT_EQ(UC_Cam_SaveParameter(first, sdk.Dir().c_str()), 0xFFFFFFFFu);
+    // A folder is no file to replace.
+    EXPECT_EQ(UC_Cam_SaveParameter(first, sdk.Dir().c_str()), 13u);
 
     std::ofstream(file) << "// written by hand\n# {05D8C294-F295-4dfb-9D01-096BD04049F4}\nWidth\t640\n";
     EXPECT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), 258u);
@@ -241,34 +243,90 @@ protected:
 
 }  // namespace
 
-TEST_F(LoggedLoads, FileThatSetsTheTransportLayerLockLeavesTheCameraUnlocked)
+TEST_F(LoggedLoads, LinesOfWhatASaveNeverWritesAreSkipped)
 {
-    // Width is one of the features the lock holds.
-    const std::string locking = sdk.Dir() + "/locking.txt";
-    std::ofstream(locking) << "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n"
-                              "# \nTLParamsLocked\t1\nWidth\t480\n";
-    EXPECT_EQ(UC_Cam_LoadParameter(hCam, locking.c_str(), false), 0u);
-    EXPECT_EQ(IntValue(hCam, "TLParamsLocked"), 0);
-    EXPECT_EQ(IntValue(hCam, "Width"), 480);
-    EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
-    EXPECT_EQ(IntValue(hCam, "Width"), 640);
-    ExpectLoggedOnce({"  LoadParameter skipped TLParamsLocked: a feature file does not change the lock\n"});
+    // Each would leave the camera locked, acquiring or with a user set overwritten: Width
+    // then answers busy, and every later load of the good file fails.
+    const std::string kCommand = ": a feature file does not run commands\n";
+    const std::string kNotStored = ": a feature file sets only the features a save writes\n";
+    const struct {
+        const char* what;
+        std::string lines;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"the transport layer lock", "TLParamsLocked\t1\n",
+         {"  LoadParameter skipped TLParamsLocked: a feature file does not change the lock\n"}},
+        {"commands", "AcquisitionStart\t1\nAcquisitionStart 1\nAcquisitionStart\nUserSetLoad\t1\n",
+         {"  LoadParameter skipped AcquisitionStart" + kCommand, "  LoadParameter skipped UserSetLoad" + kCommand}},
+        {"the register behind a command", "AcquisitionCommandReg\t8\n",
+         {"  LoadParameter skipped AcquisitionCommandReg" + kNotStored}},
+        {"the register behind the lock", "TLParamsLockedReg\t1\n",
+         {"  LoadParameter skipped TLParamsLockedReg" + kNotStored}},
+        {"the register behind a user set save", "UserSetSaveReg\t1\n",
+         {"  LoadParameter skipped UserSetSaveReg" + kNotStored}},
+    };
+    // AcquisitionCommandReg, TLParamsLockedReg, UserSetSaveReg.
+    const uint64_t registers[] = {0x20303C, 0x220010, 0x220048};
+    auto writes = Sim<uint64_t (*)(int, uint64_t)>("camsim_register_write_count");
+    std::vector<std::string> notes;
+    for (const auto& c : cases) {
+        std::vector<uint64_t> before;
+        for (uint64_t address : registers)
+            before.push_back(writes(0, address));
+        const std::string file = sdk.Dir() + "/skipping.txt";
+        std::ofstream(file) << ReadFile(good) << c.lines << "Width\t480\n";
+        EXPECT_EQ(UC_Cam_LoadParameter(hCam, file.c_str(), false), 0u) << c.what;
+        EXPECT_EQ(IntValue(hCam, "Width"), 480) << c.what;
+        for (size_t i = 0; i < std::size(registers); ++i)
+            EXPECT_EQ(writes(0, registers[i]), before[i]) << c.what << ": register 0x" << std::hex << registers[i];
+        EXPECT_EQ(IntValue(hCam, "TLParamsLocked"), 0) << c.what;
+        EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u) << c.what;
+        EXPECT_EQ(IntValue(hCam, "Width"), 640) << c.what;
+        notes.insert(notes.end(), c.notes.begin(), c.notes.end());
+    }
+    ExpectLoggedOnce(notes);
 }
 
-TEST_F(LoggedLoads, FileThatRunsACommandLoadsWithoutRunningIt)
+TEST_F(LoggedLoads, FilesThatAreNotRegularAreRefusedUntouched)
 {
-    // A running acquisition would hold Width (the camera answers busy) and so fail every
-    // later load of the good file.
-    const std::string running = sdk.Dir() + "/running.txt";
-    std::ofstream(running) << ReadFile(good) << "AcquisitionStart\t1\nAcquisitionStart 1\nAcquisitionStart\n"
-                           << "UserSetLoad\t1\nWidth\t480\n";
-    EXPECT_EQ(UC_Cam_LoadParameter(hCam, running.c_str(), false), 0u);
-    EXPECT_EQ(IntValue(hCam, "Width"), 480);
-    EXPECT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 320, true), 0u);
-    EXPECT_EQ(UC_Cam_LoadParameter(hCam, good.c_str(), false), 0u);
-    EXPECT_EQ(IntValue(hCam, "Width"), 640);
-    ExpectLoggedOnce({"  LoadParameter skipped AcquisitionStart: a feature file does not run commands\n",
-                      "  LoadParameter skipped UserSetLoad: a feature file does not run commands\n"});
+    // Private nodes: a save that replaced them would show it without harm to the system's.
+    const std::string device = sdk.Dir() + "/null";
+    const bool haveDevice = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const std::string fifo = sdk.Dir() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = sdk.Dir() + "/folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::vector<std::string> names = {fifo, folder, sdk.Dir() + "/fifo-link"};
+    ASSERT_EQ(symlink("fifo", names.back().c_str()), 0);
+    if (haveDevice) {
+        names.push_back(device);
+        names.push_back(sdk.Dir() + "/null-link");
+        ASSERT_EQ(symlink(device.c_str(), names.back().c_str()), 0);
+    }
+    std::vector<std::string> notes;
+    for (const std::string& name : names) {
+        struct stat before, after;
+        ASSERT_EQ(stat(name.c_str(), &before), 0) << name;
+        EXPECT_EQ(UC_Cam_SaveParameter(hCam, name.c_str()), 13u) << name;
+        // Were the open to wait for a writer, one comes after a while and the load reads
+        // nothing instead of hanging.
+        std::atomic<bool> returned{false};
+        std::thread writer([&] {
+            if (!WaitFor([&] { return returned.load(); }, 20.0) && S_ISFIFO(before.st_mode))
+                close(open(name.c_str(), O_WRONLY | O_NONBLOCK));
+        });
+        EXPECT_EQ(UC_Cam_LoadParameter(hCam, name.c_str(), false), 13u) << name;
+        returned = true;
+        writer.join();
+        ASSERT_EQ(stat(name.c_str(), &after), 0) << name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << name;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << name;
+        notes.push_back("  SaveParameter refused " + name + ": not a regular file\n");
+        notes.push_back("  LoadParameter refused " + name + ": not a regular file\n");
+    }
+    ExpectLoggedOnce(notes);
+    if (!haveDevice)
+        GTEST_SKIP() << "device nodes cannot be made here; the other files were checked";
 }
 
 TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
@@ -289,7 +347,7 @@ TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
     } cases[] = {
         {"a file of more than 16 MiB", large, padded},
         {"a line of more than 64 KiB", large, body + "DeviceUserID\t" + std::string(64 << 10, 'x') + "\nWidth\t480\n"},
-        {"an endless file", "/dev/zero", ""},
+        {"an endless device", "/dev/zero", ""},
     };
     for (const auto& c : cases) {
         if (!c.text.empty())
@@ -300,6 +358,58 @@ TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
     SetInt(first, "Width", 320);
     EXPECT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), 0u);
     EXPECT_EQ(IntValue(first, "Width"), 640);
+}
+
+TEST_F(SimFeatureFiles, FileOfLinesThatNameNoFeatureLoadsInLittleMemory)
+{
+    SetInt(first, "Width", 640);
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    // The good lines, then one-letter lines up to the size bound, written a piece at a time
+    // so that this process never holds the whole file.
+    const std::string large = sdk.Dir() + "/large.txt";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << ReadFile(file);
+        std::string piece;
+        for (int i = 0; i < (1 << 18); ++i)
+            piece += "a\n";
+        const size_t pieces = ((16u << 20) - ReadFile(file).size()) / piece.size();
+        for (size_t i = 0; i < pieces; ++i)
+            out << piece;
+    }
+    SetInt(first, "Width", 320);
+    struct rusage before, after;
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    // A name of no feature fails the load, as it always did; the good lines are applied.
+    EXPECT_EQ(UC_Cam_LoadParameter(first, large.c_str(), false), 0xFFFFFFFFu);
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_EQ(IntValue(first, "Width"), 640);
+    // Well within a few times the file's size (maximum resident sizes in KiB).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 16 * 1024);
+}
+
+TEST_F(SimFeatureFiles, LoadEndsAtTheFirstAccessThatFindsNoCamera)
+{
+    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+    auto dropAcks = Sim<int (*)(int, uint32_t)>("camsim_drop_acks");
+    auto commands = Sim<uint64_t (*)(int)>("camsim_command_count");
+    auto unplug = Sim<int (*)(int)>("camsim_unplug");
+    const struct {
+        const char* what;
+        std::function<void()> fault;
+        uint32_t status;
+    } cases[] = {
+        {"no acknowledge", [&] { ASSERT_EQ(dropAcks(0, 1u << 20), 0); }, 18u},
+        {"unplugged", [&] { ASSERT_EQ(unplug(0), 0); }, 19u},
+    };
+    for (const auto& c : cases) {
+        c.fault();
+        const uint64_t start = commands(0);
+        EXPECT_EQ(UC_Cam_LoadParameter(first, file.c_str(), false), c.status) << c.what;
+        // The attempts of the one access that failed, not one access per line.
+        EXPECT_LE(commands(0) - start, 5u) << c.what;
+        dropAcks(0, 0);
+    }
 }
 
 TEST_F(SimFeatureFiles, SaveThroughALinkReplacesTheFileItNames)
@@ -360,7 +470,11 @@ TEST_F(SimFeatureFiles, SaveThroughALinkReplacesTheFileItNames)
 
 TEST_F(SimFeatureFiles, SaveKeepsThePermissionsOfTheFileItReplaces)
 {
-    for (mode_t mode : {0600, 0640, 0666}) {
+    // Root may write a read-only file in place, so its save replaces one too.
+    std::vector<mode_t> modes = {0600, 0640, 0666};
+    if (geteuid() == 0)
+        modes.push_back(0444);
+    for (mode_t mode : modes) {
         ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
         ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);

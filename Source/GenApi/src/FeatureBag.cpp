@@ -86,14 +86,7 @@ private:
 
     bool full() const { return m_max >= 0 && static_cast<int64_t>(m_names.size()) >= m_max; }
 
-    bool persistable(INode* n) const
-    {
-        if (!n->IsStreamable()) return false;
-        if (dynamic_cast<ICommand*>(n) || dynamic_cast<ICategory*>(n) || dynamic_cast<IRegister*>(n)) return false;
-        if (!dynamic_cast<IValue*>(n)) return false;
-        EAccessMode m = n->GetAccessMode();
-        return m == RW;
-    }
+    bool persistable(INode* n) const { return CFeatureBag::IsStorable(n) && n->GetAccessMode() == RW; }
 
     bool wanted(INode* n) const
     {
@@ -211,6 +204,14 @@ private:
 
 } // namespace
 
+bool CFeatureBag::IsStorable(INode* pNode)
+{
+    if (!pNode || !pNode->IsStreamable()) return false;
+    if (dynamic_cast<ICommand*>(pNode) || dynamic_cast<ICategory*>(pNode) || dynamic_cast<IRegister*>(pNode))
+        return false;
+    return dynamic_cast<IValue*>(pNode) != nullptr;
+}
+
 bool CFeatureBag::StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries, gcstring_vector* pFeatureFilter)
 {
     if (!pNodeMap) throw INVALID_ARGUMENT_EXCEPTION("StoreToBag: node map is null");
@@ -238,12 +239,20 @@ bool CFeatureBag::LoadFromBag(INodeMap* pNodeMap, bool Verify, gcstring_vector* 
                 errors.push_back("Feature '" + name + "' does not exist");
                 continue;
             }
+            if (!IsStorable(n)) {
+                errors.push_back("Feature '" + name + "' is not one that a feature bag holds");
+                continue;
+            }
             try {
                 if (!IsWritable(n->GetAccessMode())) {
                     errors.push_back("Feature '" + name + "' is not writable");
                     continue;
                 }
                 v->FromString(m_Values[i], Verify);
+            } catch (const GenICam::TimeoutException&) {
+                // Every later feature would wait out the same time-out.
+                if (pErrorList) pErrorList->insert(pErrorList->end(), errors.begin(), errors.end());
+                throw;
             } catch (const GenICam::GenericException& e) {
                 errors.push_back("Feature '" + name + "' value '" + m_Values[i] + "': " + e.GetDescription());
             }

@@ -159,6 +159,16 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_WriteReg(CAM_HANDLE hCam, uint64_t ullAdrs, uin
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetXmlData(CAM_HANDLE hCam, void* pvBuffer, uint32_t* puiSize);
 CAMAPI_EXPORT CAM_API_STATUS Cam_AbortPipe(CAM_HANDLE hCam, uint32_t eFlg);
 CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPipe(CAM_HANDLE hCam, uint32_t eFlg);
+// Feature files touch regular files only, and never wait on one. A save replaces the file
+// whole (links followed) once every feature is read; a name that is a folder, a device or a
+// pipe answers CAM_API_STS_INVALID_PARAMETER, and a file the caller may not write (as a
+// plain write would be refused; root may replace a read-only file) 0xFFFFFFFF, both without
+// touching it. A load takes a file of at most 16 MiB with lines of at most 64 KiB (else
+// CAM_API_STS_INVALID_PARAMETER) and writes only the features a save writes: lines that
+// name a command, a register or a feature a save leaves out are skipped with a note in the
+// camera library's log, and lines that name no feature make the load answer 0xFFFFFFFF
+// after the other lines are applied. An access that times out or finds the camera gone
+// ends the load with CAM_API_STS_TIMEOUT or CAM_API_STS_CAMERA_NOT_RESPONDING.
 CAMAPI_EXPORT CAM_API_STATUS Cam_SaveParameter(CAM_HANDLE hCam, const char* pszFileName);
 CAMAPI_EXPORT CAM_API_STATUS Cam_LoadParameter(CAM_HANDLE hCam, const char* pszFileName, bool bEnableDPC);
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetHeartbeat(CAM_HANDLE hCam);

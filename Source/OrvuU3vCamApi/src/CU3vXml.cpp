@@ -12,9 +12,11 @@
 #include <string>
 
 #include "CEventCallback.h"
+#include "CameraLostException.h"
 #include "CamList.h"
 #include "CategoryFeatures.h"
 #include "FeatureFileFilter.h"
+#include "FeatureFileReader.h"
 #include "LastGenICamError.h"
 #include "OrvuU3vCamApi.h"
 #include "RegisterAccess.h"
@@ -109,6 +111,18 @@ const char* WriteErrorText(uint32_t status)
     case U3V_CAM_API_STS_BUSY: return "Write register:Camera is currently busy.";
     default: return nullptr;
     }
+}
+
+// A failed register access as a GenICam exception with the access's fixed text; a
+// CameraLostException when the camera no longer answers.
+[[noreturn]] void ThrowAccessFailure(uint32_t status, const char* text, const char* access)
+{
+    std::string description =
+        text != nullptr ? std::string(text) : std::string(access) + ":Generic error. sts:" + std::to_string(int(status));
+    if (status == U3V_CAM_API_STS_TIMEOUT || status == U3V_CAM_API_STS_CAMERA_NOT_RESPONDING ||
+        status == U3V_CAM_API_STS_INVALID_CAMERA_HANDLE)
+        throw CameraLostException(status, description.c_str(), __FILE__, __LINE__);
+    throw GenICam::GenericException(description.c_str(), __FILE__, __LINE__);
 }
 
 // Reads one camera information text into a 32-byte buffer; false when it does not fit or
@@ -454,12 +468,8 @@ void CU3vXml::Read(void* pBuffer, int64_t address, int64_t length)
         throw GENERIC_EXCEPTION("Read register:Invalid parameter. Length:%I64x", length);
     uint32_t words = static_cast<uint32_t>(length / 4);
     uint32_t status = UC_Cam_ReadReg(m_hCam, static_cast<uint64_t>(address), pBuffer, &words);
-    if (status == U3V_CAM_API_STS_SUCCESS)
-        return;
-    const char* text = ReadErrorText(status);
-    if (text != nullptr)
-        throw GENERIC_EXCEPTION("%s", text);
-    throw GENERIC_EXCEPTION("Read register:Generic error. sts:%d", int(status));
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        ThrowAccessFailure(status, ReadErrorText(status), "Read register");
 }
 
 void CU3vXml::Write(const void* pBuffer, int64_t address, int64_t length)
@@ -468,18 +478,41 @@ void CU3vXml::Write(const void* pBuffer, int64_t address, int64_t length)
         throw GENERIC_EXCEPTION("Write register:Invalid parameter. Length:%I64x", length);
     uint32_t words = static_cast<uint32_t>(length / 4);
     uint32_t status = UC_Cam_WriteReg(m_hCam, static_cast<uint64_t>(address), pBuffer, &words);
-    if (status == U3V_CAM_API_STS_SUCCESS)
-        return;
-    const char* text = WriteErrorText(status);
-    if (text != nullptr)
-        throw GENERIC_EXCEPTION("%s", text);
-    throw GENERIC_EXCEPTION("Write register:Generic error. sts:%d", int(status));
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        ThrowAccessFailure(status, WriteErrorText(status), "Write register");
 }
+
+namespace {
+
+// The save's answer to a file that ReplaceFile would not or could not write, with its note.
+uint32_t RefusedSave(ReplaceFileStatus status, const char* fileName)
+{
+    switch (status) {
+    case ReplaceFileStatus::Replaced:
+        return U3V_CAM_API_STS_SUCCESS;
+    case ReplaceFileStatus::NotRegular:
+        _UC_WriteLog2F(UC_LOG_WARN, "  SaveParameter refused %s: not a regular file\n", fileName);
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    case ReplaceFileStatus::NotWritable:
+        _UC_WriteLog2F(UC_LOG_WARN, "  SaveParameter refused %s: the file may not be written\n", fileName);
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    case ReplaceFileStatus::Failed:
+        break;
+    }
+    _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter cannot write %s\n", fileName);
+    return U3V_CAM_API_STS_UNSUCCESSFUL;
+}
+
+}  // namespace
 
 uint32_t CU3vXml::SaveParameter(const char* fileName)
 {
     if (GetNodeMap() == nullptr)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
+    // Refused before the camera is read; checked again as the file is replaced.
+    uint32_t refused = RefusedSave(CheckReplaceFile(fileName), fileName);
+    if (refused != U3V_CAM_API_STS_SUCCESS)
+        return refused;
     try {
         // A feature that cannot be read throws out of the store, so the file is written
         // only for a whole bag.
@@ -496,11 +529,7 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
             file += std::string(kFeatureFileSerialKey) + text + '\n';
         file += bag.ToString().c_str();
         // The earlier file stays as it was unless the new one is complete.
-        if (!ReplaceFile(fileName, file)) {
-            _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter cannot write %s\n", fileName);
-            return U3V_CAM_API_STS_UNSUCCESSFUL;
-        }
-        return U3V_CAM_API_STS_SUCCESS;
+        return RefusedSave(ReplaceFile(fileName, file), fileName);
     } catch (const GenICam::GenericException& e) {
         _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter exception error : %s\n", e.GetDescription());
         SetLastGenICamError(e);
@@ -509,6 +538,16 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
         _UC_WriteLog2(UC_LOG_DEBUG, "  SaveParameter exception error\n");
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     }
+}
+
+FeatureFileName CU3vXml::ClassifyFeatureName(const std::string& name)
+{
+    INode* node = GetNodeMap()->GetNode(name.c_str());
+    if (node == nullptr)
+        return FeatureFileName::Unknown;
+    if (dynamic_cast<GenApi::ICommand*>(node) != nullptr)
+        return FeatureFileName::Command;
+    return GenApi::CFeatureBag::IsStorable(node) ? FeatureFileName::Stored : FeatureFileName::NotStored;
 }
 
 uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
@@ -522,30 +561,54 @@ uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
         char serial[32];
         bool haveModel = ReadCameraText(m_hCam, 2, model);
         bool haveSerial = ReadCameraText(m_hCam, 6, serial);
-        std::string content;
-        if (!ReadFeatureFile(fileName, &content)) {
+        // Lines are sorted as they are read: what the load does not write is never held.
+        FeatureFileFilter filter(haveModel ? model : nullptr, haveSerial ? serial : nullptr, bEnableDPC,
+                                 [this](const std::string& name) { return ClassifyFeatureName(name); });
+        const FeatureFileSkips none;
+        const FeatureFileSkips* pSkips = &none;
+        std::string text;  // empty for a file that cannot be read, which the bag refuses
+        switch (ReadFeatureFile(fileName, [&filter](const std::string& line) { filter.Add(line); })) {
+        case FeatureFileReadResult::Whole:
+            text = filter.Text();
+            pSkips = &filter.Skips();
+            break;
+        case FeatureFileReadResult::Unreadable:
+            break;
+        case FeatureFileReadResult::NotRegular:
+            _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter refused %s: not a regular file\n", fileName);
+            return U3V_CAM_API_STS_INVALID_PARAMETER;
+        case FeatureFileReadResult::TooLarge:
             _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter refused %s: more than %zu bytes or a line of more than %zu\n",
                            fileName, kFeatureFileMaxBytes, kFeatureFileMaxLineBytes);
             return U3V_CAM_API_STS_INVALID_PARAMETER;
         }
-        std::istringstream file(content);
-        content = std::string();
-        auto isCommand = [this](const std::string& name) {
-            return dynamic_cast<GenApi::ICommand*>(GetNodeMap()->GetNode(name.c_str())) != nullptr;
-        };
-        FeatureFileSkips skips;
-        std::string text = FilterFeatureFile(file, haveModel ? model : nullptr, haveSerial ? serial : nullptr,
-                                             bEnableDPC, isCommand, &skips);
+        const FeatureFileSkips& skips = *pSkips;
         if (skips.lock)
             _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter skipped %s: a feature file does not change the lock\n",
                            kFeatureFileLockName);
         for (const std::string& command : skips.commands)
             _UC_WriteLog2F(UC_LOG_WARN, "  LoadParameter skipped %s: a feature file does not run commands\n",
                            command.c_str());
+        for (const std::string& name : skips.notStored)
+            _UC_WriteLog2F(UC_LOG_WARN,
+                           "  LoadParameter skipped %s: a feature file sets only the features a save writes\n",
+                           name.c_str());
+        // A name of no feature fails the load, as the bag would, without being held.
+        for (const std::string& name : skips.unknown)
+            errors.push_back(("Feature '" + name + "' does not exist").c_str());
+        if (skips.unknownLines > skips.unknown.size())
+            errors.push_back(
+                (std::to_string(skips.unknownLines) + " lines in all name no feature").c_str());
         GenApi::CFeatureBag bag;
-        bag.FromString(text);
-        status = bag.LoadFromBag(GetNodeMap(), true, &errors) ? U3V_CAM_API_STS_SUCCESS
-                                                                 : U3V_CAM_API_STS_UNSUCCESSFUL;
+        bag.FromString(text.c_str());
+        text = std::string();
+        bool loaded = bag.LoadFromBag(GetNodeMap(), true, &errors);
+        status = loaded && skips.unknownLines == 0 ? U3V_CAM_API_STS_SUCCESS : U3V_CAM_API_STS_UNSUCCESSFUL;
+    } catch (const CameraLostException& e) {
+        // The camera stopped answering: the load ends at that access, with its status.
+        _UC_WriteLog2F(UC_LOG_DEBUG, "  LoadParameter exception error : %s\n", e.GetDescription());
+        SetLastGenICamError(e);
+        status = e.Status();
     } catch (const GenICam::GenericException& e) {
         _UC_WriteLog2F(UC_LOG_DEBUG, "  LoadParameter exception error : %s\n", e.GetDescription());
         SetLastGenICamError(e);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include <string>
+
+#include "FeatureFileFilter.h"
 #include "GenApi/GenApi.h"
 
 class CEventCallback;
@@ -57,6 +60,8 @@ private:
     // The node of that name seen through interface I; 13 for a node of another kind.
     template <class I>
     uint32_t GetXmlNodeAs(const char* name, I** ppNode);
+    // What a feature file line that names this is to a load.
+    FeatureFileName ClassifyFeatureName(const std::string& name);
 
     uint64_t m_hCam;
     GenApi::CNodeMapRef* m_pNodeMapRef;

@@ -1,12 +1,6 @@
 #include "FeatureFileFilter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -28,119 +22,71 @@ std::string FeatureName(const std::string& line)
     return name;
 }
 
-// Closes the descriptor when the read ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
-bool ReadFeatureFile(const char* fileName, std::string* pText)
+FeatureFileFilter::FeatureFileFilter(const char* model, const char* serial, bool bEnableDPC,
+                                     std::function<FeatureFileName(const std::string& name)> classify)
+    : m_model(model), m_serial(serial), m_enableDPC(bEnableDPC), m_classify(std::move(classify))
 {
-    pText->clear();
-    FileDescriptor file(open(fileName, O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        return true;
-    struct stat st;
-    if (fstat(file.get(), &st) != 0)
-        return true;
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kFeatureFileMaxBytes)
-        return false;
-    if (S_ISREG(st.st_mode))
-        pText->reserve(static_cast<size_t>(st.st_size));
-    size_t lineLength = 0;  // bytes of the current line so far
-    char chunk[16384];
-    for (;;) {
-        ssize_t n = read(file.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            break;
-        if (n < 0) {
-            pText->clear();  // a folder, a failing disk: read as nothing rather than a part
-            return true;
-        }
-        const char* end = chunk + n;
-        for (const char* at = chunk; at < end;) {
-            const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-            lineLength += static_cast<size_t>((feed != nullptr ? feed : end) - at);
-            if (lineLength > kFeatureFileMaxLineBytes) {
-                pText->clear();
-                return false;
-            }
-            if (feed == nullptr)
-                break;
-            lineLength = 0;
-            at = feed + 1;
-        }
-        if (pText->size() + static_cast<size_t>(n) > kFeatureFileMaxBytes) {
-            pText->clear();
-            return false;
-        }
-        pText->append(chunk, static_cast<size_t>(n));
-    }
-    return true;
 }
 
-std::string FilterFeatureFile(std::istream& in, const char* model, const char* serial, bool bEnableDPC,
-                              const std::function<bool(const std::string& name)>& isCommand, FeatureFileSkips* pSkips)
+void FeatureFileFilter::Note(std::vector<std::string>& names, std::set<std::string>& seen, const std::string& name)
 {
-    FeatureFileSkips skips;
-    std::string text;
-    std::string line;
-    int matches = 0;
-    for (int number = 1; std::getline(in, line); ++number) {
-        // The header lines sit in the first four lines. A line that could not be written
-        // (a model name too long, say) moves the others up, so each header line is known by
-        // its key rather than by its position.
-        bool header = false;
-        if (number <= 4) {
-            if (Holds(line, "OrvuCamSDK")) {
-                header = true;
-                ++matches;
-            } else if (Holds(line, "ModelName")) {
-                header = true;
-                if (model != nullptr && Holds(line, model))
-                    ++matches;
-            } else if (Holds(line, "DeviceVersion")) {
-                header = true;
-                ++matches;
-            } else if (Holds(line, "SerialNumber")) {
-                header = true;
-                if (serial != nullptr && Holds(line, serial))
-                    ++matches;
-            }
+    if (seen.insert(name).second)
+        names.push_back(name);
+}
+
+void FeatureFileFilter::Add(const std::string& line)
+{
+    const int number = ++m_number;
+    // The header lines sit in the first four lines. A line that could not be written (a
+    // model name too long, say) moves the others up, so each header line is known by its
+    // key rather than by its position.
+    if (number <= 4) {
+        if (Holds(line, "OrvuCamSDK")) {
+            ++m_matches;
+            return;
         }
-        if (header)
-            continue;
-        if (Holds(line, "DPC") && !(matches == 4 && bEnableDPC))
-            continue;
+        if (Holds(line, "ModelName")) {
+            if (m_model != nullptr && Holds(line, m_model))
+                ++m_matches;
+            return;
+        }
+        if (Holds(line, "DeviceVersion")) {
+            ++m_matches;
+            return;
+        }
+        if (Holds(line, "SerialNumber")) {
+            if (m_serial != nullptr && Holds(line, m_serial))
+                ++m_matches;
+            return;
+        }
+    }
+    if (Holds(line, "DPC") && !(m_matches == 4 && m_enableDPC))
+        return;
+    // Comments and blank lines set nothing; the first line kept is the bag's to judge.
+    const bool valueLine = !m_text.empty() && !line.empty() && line[0] != '#' && line != "\r";
+    if (valueLine) {
         const std::string name = FeatureName(line);
         if (name == kFeatureFileLockName) {
-            skips.lock = true;
-            continue;
+            m_skips.lock = true;
+            return;
         }
-        if (isCommand && isCommand(name)) {
-            if (std::find(skips.commands.begin(), skips.commands.end(), name) == skips.commands.end())
-                skips.commands.push_back(name);
-            continue;
+        switch (m_classify(name)) {
+        case FeatureFileName::Stored:
+            break;
+        case FeatureFileName::Command:
+            Note(m_skips.commands, m_noted, name);
+            return;
+        case FeatureFileName::NotStored:
+            Note(m_skips.notStored, m_noted, name);
+            return;
+        case FeatureFileName::Unknown:
+            if (++m_skips.unknownLines <= FeatureFileSkips::kMaxUnknownNames)
+                Note(m_skips.unknown, m_noted, name);
+            return;
         }
-        text += line;
-        text += '\n';
     }
-    if (pSkips != nullptr)
-        *pSkips = std::move(skips);
-    return text;
+    m_text += line;
+    m_text += '\n';
 }

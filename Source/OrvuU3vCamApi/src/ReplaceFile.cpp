@@ -63,15 +63,44 @@ std::string FollowLinks(std::string path)
 
 }  // namespace
 
-bool ReplaceFile(const char* path, const std::string& text)
+namespace {
+
+// The file the path names, its links followed, and whether it may be replaced.
+ReplaceFileStatus Resolve(const char* path, std::string* pTarget)
 {
-    const std::string target = FollowLinks(path);
-    if (target.empty())
-        return false;
+    *pTarget = FollowLinks(path);
+    if (pTarget->empty())
+        return ReplaceFileStatus::Failed;
+    struct stat st;
+    if (stat(pTarget->c_str(), &st) != 0)
+        return ReplaceFileStatus::Replaced;  // made new; whether the folder takes it shows then
+    if (!S_ISREG(st.st_mode))
+        return ReplaceFileStatus::NotRegular;
+    // The effective ids, as the open of a plain write checks them: root may write a
+    // read-only file, as it could in place.
+    if (faccessat(AT_FDCWD, pTarget->c_str(), W_OK, AT_EACCESS) != 0)
+        return ReplaceFileStatus::NotWritable;
+    return ReplaceFileStatus::Replaced;
+}
+
+}  // namespace
+
+ReplaceFileStatus CheckReplaceFile(const char* path)
+{
+    std::string target;
+    return Resolve(path, &target);
+}
+
+ReplaceFileStatus ReplaceFile(const char* path, const std::string& text)
+{
+    std::string target;
+    ReplaceFileStatus status = Resolve(path, &target);
+    if (status != ReplaceFileStatus::Replaced)
+        return status;
     std::string temporary;
     int fd = CreateNewFileBeside(target, &temporary);
     if (fd < 0)
-        return false;
+        return ReplaceFileStatus::Failed;
     // An existing file keeps its permissions, as it would if it were written over in place.
     struct stat st;
     bool ok = stat(target.c_str(), &st) != 0 || fchmod(fd, st.st_mode & 0777) == 0;
@@ -80,5 +109,5 @@ bool ReplaceFile(const char* path, const std::string& text)
     ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok)
         unlink(temporary.c_str());
-    return ok;
+    return ok ? ReplaceFileStatus::Replaced : ReplaceFileStatus::Failed;
 }

@@ -23,8 +23,15 @@ public:
                     gcstring_vector* pFeatureFilter = nullptr);
     // Writes every stored feature in order; when some fail, applies the whole bag once more
     // (a feature may depend on one stored after it). The failures of the last pass are
-    // added to pErrorList; false when there were any.
+    // added to pErrorList; false when there were any. A name that IsStorable does not accept
+    // is a failure and is not written: a bag sets values, it never writes a command or a bare
+    // register. A TimeoutException (the port no longer answers) ends the load at once: the
+    // failures so far go to pErrorList and the exception is passed on.
     bool LoadFromBag(INodeMap* pNodeMap, bool Verify = true, gcstring_vector* pErrorList = nullptr);
+
+    // True for a node whose value a bag holds: a streamable value that is not a command, a
+    // category or a register. StoreToBag stores those of them that are readable and writable.
+    static bool IsStorable(INode* pNode);
 
     gcstring ToString() const;
     // Throws a GenericException when the text lacks the magic GUID in its first line.
