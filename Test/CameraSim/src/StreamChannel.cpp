@@ -84,7 +84,7 @@ void StreamChannel::sendFrame(uint64_t blockId) {
     leader.magic = kLeaderMagic;
     leader.leaderSize = sizeof leader;
     leader.blockId = blockId;
-    leader.payloadType = kPayloadTypeImage;
+    leader.payloadType = fault.fault == CAMSIM_STREAM_CHUNK_DATA ? kPayloadTypeChunk : kPayloadTypeImage;
     leader.timestampNs = registers_.deviceTimeNs();
     leader.pixelFormat = layout.pixelFormat;
     leader.sizeX = layout.width;
@@ -101,6 +101,12 @@ void StreamChannel::sendFrame(uint64_t blockId) {
 
     uint64_t toSend = payloadSize;
     if (fault.fault == CAMSIM_STREAM_SHORT_PAYLOAD) toSend -= std::min(toSend, std::max<uint64_t>(fault.param, 1));
+    uint32_t lines = layout.height;
+    if (fault.fault == CAMSIM_STREAM_SHORT_HEIGHT && layout.height > 0) {
+        lines = fault.param ? uint32_t(std::min<uint64_t>(fault.param, layout.height)) : layout.height / 2;
+        toSend = payloadSize * lines / layout.height;
+    }
+    if (fault.fault == CAMSIM_STREAM_CHUNK_DATA) toSend = std::min<uint64_t>(fault.param ? fault.param : 64, payloadSize);
     const bool unplugArmed = slot_.midFrameUnplugArmed();
     const uint64_t half = payloadSize / 2;
     uint64_t sent = 0;
@@ -141,7 +147,8 @@ void StreamChannel::sendFrame(uint64_t blockId) {
     trailer.trailerSize = sizeof trailer;
     trailer.blockId = blockId;
     trailer.validPayloadSize = sent + extra;
-    trailer.sizeY = layout.height;
+    // Chunk data has its chunk layout id here, which this camera leaves 0.
+    trailer.sizeY = fault.fault == CAMSIM_STREAM_CHUNK_DATA ? 0 : lines;
     if (overrun) trailer.status = kStreamStatusDataOverrun;
     switch (fault.fault) {
     case CAMSIM_STREAM_TRAILER_STATUS:

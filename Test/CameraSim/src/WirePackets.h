@@ -140,6 +140,7 @@ static_assert(offsetof(EventPacketHead, timestampNs) == 16, "");
 #pragma pack(pop)
 
 constexpr uint16_t kPayloadTypeImage = 0x0001;
+constexpr uint16_t kPayloadTypeChunk = 0x4000;
 // Trailer status when the host's transfer sizes could not hold the whole payload.
 constexpr uint16_t kStreamStatusDataOverrun = 0xA101;
 
