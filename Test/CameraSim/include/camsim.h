@@ -156,7 +156,8 @@ enum camsim_stream_fault {
                                         // SizeY say so, the leader keeps the full height
     CAMSIM_STREAM_CHUNK_DATA = 12       // the block is chunk data (leader payload type 0x4000, its image
                                         // fields left as they were) of param bytes (0 means 64); the
-                                        // trailer tells the truth
+                                        // trailer tells the truth, with chunk layout id 0x1000 where
+                                        // an image trailer has SizeY
 };
 // The next `frames` frames carry this fault (frames 0 clears any pending fault).
 CAMSIM_API int camsim_set_stream_fault(int camera, int fault, uint32_t frames, uint64_t param);

@@ -147,8 +147,8 @@ void StreamChannel::sendFrame(uint64_t blockId) {
     trailer.trailerSize = sizeof trailer;
     trailer.blockId = blockId;
     trailer.validPayloadSize = sent + extra;
-    // Chunk data has its chunk layout id here, which this camera leaves 0.
-    trailer.sizeY = fault.fault == CAMSIM_STREAM_CHUNK_DATA ? 0 : lines;
+    // Chunk data has its chunk layout id here.
+    trailer.sizeY = fault.fault == CAMSIM_STREAM_CHUNK_DATA ? kChunkLayoutId : lines;
     if (overrun) trailer.status = kStreamStatusDataOverrun;
     switch (fault.fault) {
     case CAMSIM_STREAM_TRAILER_STATUS:

@@ -285,6 +285,7 @@ TEST_F(CameraSimStream, StreamFaults) {
             EXPECT_EQ(asLeader(block[0]).sizeY, 10u);
             EXPECT_EQ(t.sizeY, 4u);
         }
+        if (c.fault == CAMSIM_STREAM_CHUNK_DATA) EXPECT_EQ(t.sizeY, 0x1000u);  // the chunk layout id
         if (block[0].size() == 52)
             EXPECT_EQ(asLeader(block[0]).payloadType, c.fault == CAMSIM_STREAM_CHUNK_DATA ? 0x4000 : 1);
         if (c.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD) {
