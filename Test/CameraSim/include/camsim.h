@@ -161,9 +161,10 @@ enum camsim_stream_fault {
 };
 // The next `frames` frames carry this fault (frames 0 clears any pending fault).
 CAMSIM_API int camsim_set_stream_fault(int camera, int fault, uint32_t frames, uint64_t param);
-// Frames (blocks) sent completely or partly since the last reset, and the block id the
-// next frame will carry. A frame's block id is also the FrameID of its events; a frame
-// the camera drops (stream interface off, image buffer full) leaves a gap.
+// Frames (blocks) sent completely or partly (at least their first transfer went out) since
+// the last reset, and the block id the next frame will carry. A frame's block id is also the
+// FrameID of its events; a frame the camera drops (stream interface off, image buffer full)
+// leaves a gap.
 CAMSIM_API uint64_t camsim_frames_sent(int camera);
 CAMSIM_API uint64_t camsim_next_block_id(int camera);
 // Free-run frames the camera could not take because it was still sending an earlier one

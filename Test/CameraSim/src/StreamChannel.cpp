@@ -52,7 +52,14 @@ bool StreamChannel::send(const uint8_t* data, size_t length) {
         linkFree_ += std::chrono::nanoseconds(int64_t(double(length) * 1e9 / linkRate_));
         if (start > now) std::this_thread::sleep_until(start);
     }
-    return endpoint_.write(data, length, thread_.abandon());
+    if (!endpoint_.write(data, length, thread_.abandon())) return false;
+    // A frame counts as sent once its first transfer went out: one abandoned before that (the
+    // stream switched off meanwhile) reached nobody.
+    if (!frameCounted_) {
+        frameCounted_ = true;
+        frameCounted_ = false;
+    }
+    return true;
 }
 
 void StreamChannel::holdForUnplug() {
