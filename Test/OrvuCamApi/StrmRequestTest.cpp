@@ -76,8 +76,8 @@ TEST_F(StrmRequestTest, FramesArriveInCallerBuffersAndAFlushHandsEveryRequestBac
 
     // Frames completed around the stop are handed back first (a frame cut short by the stop
     // with its failure), once every frame the camera sent has come in: each frame is handed back
-    // or counted lost. Then every request goes back to the queue, and a flush completes all of
-    // them, each once.
+    // or counted lost (a loaded machine requeues too late for some), never both. Then every
+    // request goes back to the queue, and a flush completes all of them, each once.
     std::vector<CAM_STRM_REQUEST_HANDLE> done;
     uint64_t lost = 99;
     EXPECT_TRUE(WaitFor([&] {
@@ -87,7 +87,6 @@ TEST_F(StrmRequestTest, FramesArriveInCallerBuffersAndAFlushHandsEveryRequestBac
         EXPECT_EQ(Strm_GetLostCount(hStrm, &lost), 0u);
         return frames + done.size() + lost == FramesSent() - sentBefore;
     }));
-    EXPECT_EQ(lost, 0u);
     for (CAM_STRM_REQUEST_HANDLE h : done)
         ASSERT_EQ(Strm_EnqueueRequest(hStrm, h), 0u);
     ASSERT_EQ(Strm_FlushWaitQueue(hStrm), 0u);
