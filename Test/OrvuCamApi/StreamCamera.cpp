@@ -24,6 +24,11 @@ uint32_t StreamCamera::CameraPayloadSize()
     return static_cast<uint32_t>(Sim<uint64_t (*)(int)>("camsim_payload_size")(0));
 }
 
+uint64_t StreamCamera::FramesSent()
+{
+    return Sim<uint64_t (*)(int)>("camsim_frames_sent")(0);
+}
+
 void CountAcquired(CAM_HANDLE, CAM_STRM_HANDLE, _CAM_IMAGE_INFO* info, uint32_t, void* context)
 {
     auto* counts = static_cast<CallbackCounts*>(context);

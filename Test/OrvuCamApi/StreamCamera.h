@@ -15,6 +15,8 @@ protected:
     // Sends an event packet with this id and data (while events are on).
     void InjectEvent(uint16_t eventId, const void* data = nullptr, uint32_t size = 0);
     uint32_t CameraPayloadSize();
+    // Frames the camera has sent, completely or in part, since the simulator started.
+    uint64_t FramesSent();
 
     Orvu::CAM_HANDLE hCam = 0;
 };

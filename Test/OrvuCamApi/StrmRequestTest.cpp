@@ -1,9 +1,7 @@
 // Streams of caller buffers on the simulated camera: frames with leader and trailer, the
 // flush, the request information and the open's own rules.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "StreamCamera.h"
@@ -46,6 +44,7 @@ TEST_F(StrmRequestTest, FramesArriveInCallerBuffersAndAFlushHandsEveryRequestBac
     EXPECT_EQ(Strm_DequeueRequest(hStrm, &hReq, &data, &size), CAM_API_STS_EMPTY_COMPLETE_QUEUE);
     EXPECT_EQ(hReq, 0u);
 
+    const uint64_t sentBefore = FramesSent();
     ASSERT_EQ(Strm_Start(hStrm, 0), 0u);
     int frames = 0;
     uint64_t lastBlock = 0;
@@ -74,16 +73,20 @@ TEST_F(StrmRequestTest, FramesArriveInCallerBuffersAndAFlushHandsEveryRequestBac
         return frames >= 10;
     }));
     ASSERT_EQ(Strm_Stop(hStrm), 0u);
-    uint64_t lost = 99;
-    EXPECT_EQ(Strm_GetLostCount(hStrm, &lost), 0u);
 
     // Frames completed around the stop are handed back first (a frame cut short by the stop
-    // with its failure); then every request goes back to the queue, and a flush completes all
-    // of them, each once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // with its failure), once every frame the camera sent has come in: each frame is handed back
+    // or counted lost (a loaded machine requeues too late for some), never both. Then every
+    // request goes back to the queue, and a flush completes all of them, each once.
     std::vector<CAM_STRM_REQUEST_HANDLE> done;
-    while (Strm_DequeueRequest(hStrm, &hReq, &data, &size) != CAM_API_STS_EMPTY_COMPLETE_QUEUE)
-        done.push_back(hReq);
+    uint64_t lost = 99;
+    EXPECT_TRUE(WaitFor([&] {
+        Sys_WaitForSignal(signal, 100);
+        while (Strm_DequeueRequest(hStrm, &hReq, &data, &size) != CAM_API_STS_EMPTY_COMPLETE_QUEUE)
+            done.push_back(hReq);
+        EXPECT_EQ(Strm_GetLostCount(hStrm, &lost), 0u);
+        return frames + done.size() + lost == FramesSent() - sentBefore;
+    }));
     for (CAM_STRM_REQUEST_HANDLE h : done)
         ASSERT_EQ(Strm_EnqueueRequest(hStrm, h), 0u);
     ASSERT_EQ(Strm_FlushWaitQueue(hStrm), 0u);
@@ -151,4 +154,45 @@ TEST_F(StrmRequestTest, OpenTakesTheCallersSizeAndRefusesASecondStream)
     EXPECT_EQ(Strm_Close(second), CAM_API_STS_INVALID_STREAM_HANDLE);
     EXPECT_EQ(Strm_ReleaseRequest(hStrm, hReq), 0u);
     EXPECT_EQ(Strm_Close(hStrm), 0u);
+}
+
+// A transfer smaller than a stream leader could never take one: no frame, no error and no lost
+// count would ever tell the caller. Both opens refuse it and say why; a leader's size streams.
+TEST_F(StrmRequestTest, BothOpensRefuseATransferSizeBelowALeader)
+{
+    const bool logging = StartApiLog();
+    uint32_t payload = 0;
+    for (uint32_t packet : {1u, 51u}) {
+        SCOPED_TRACE(packet);
+        EXPECT_EQ(Strm_Open(hCam, 0, &payload, &hStrm, packet), CAM_API_STS_INVALID_PARAMETER);
+        EXPECT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, 0, 0, packet), CAM_API_STS_INVALID_PARAMETER);
+        EXPECT_EQ(hStrm, 0u);
+        if (logging) {
+            for (const char* function : {"Strm_Open", "Strm_OpenSimple"}) {
+                const std::string note = std::string(function) + ": transfer size " + std::to_string(packet) +
+                                         " is below the smallest, 52 (the stream leader).";
+                EXPECT_NE(ApiLog().find(note), std::string::npos) << note;
+            }
+        }
+    }
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    payload = 0;
+    ASSERT_EQ(Strm_Open(hCam, signal, &payload, &hStrm, 52), 0u);
+    CreateRequests(1, payload);
+    ASSERT_EQ(Strm_Start(hStrm, 0), 0u);
+    CAM_STRM_REQUEST_HANDLE hReq = 0;
+    void* data = nullptr;
+    uint32_t size = 0;
+    CAM_API_STATUS status = CAM_API_STS_EMPTY_COMPLETE_QUEUE;
+    EXPECT_TRUE(WaitFor([&] {
+        Sys_WaitForSignal(signal, 100);
+        status = Strm_DequeueRequest(hStrm, &hReq, &data, &size);
+        return status != CAM_API_STS_EMPTY_COMPLETE_QUEUE;
+    }));
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(size, payload);
+    EXPECT_EQ(Strm_Stop(hStrm), 0u);
+    EXPECT_EQ(Strm_Close(hStrm), 0u);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
 }

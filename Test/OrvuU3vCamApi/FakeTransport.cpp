@@ -192,6 +192,8 @@ FAKE_EXPORT int fake_complete_stream(uint32_t status, uint32_t payloadSize, uint
             memset(leader, 0, kU3vLeaderSize);
             memcpy(leader, "U3VL", 4);
             memcpy(leader + 8, &blockId, 8);
+            const uint16_t imagePayload = 1;
+            memcpy(leader + 18, &imagePayload, 2);
             uint32_t pixelFormat = 0x01080001, width = 16, height = payloadSize / 16;
             memcpy(leader + 28, &pixelFormat, 4);
             memcpy(leader + 32, &width, 4);

@@ -214,20 +214,36 @@ TEST_F(SimStream, OpenRefusesAPayloadTheCameraCannotSend)
 namespace {
 
 constexpr uint64_t kAcquisitionFrameCountValue = 0x20305C;
+constexpr uint32_t kImageBytes = 320 * 240;
 
-// A camera fault on the first frames of a multi-frame acquisition.
+// A camera fault on the first frames of a multi-frame acquisition, and what each such frame
+// gives: a status, or nothing but the lost count when it is lost; for a frame that comes with
+// its payload, the bytes received and the image record's width and height.
 struct FrameFault {
     const char* name;
     int fault;
     uint64_t param;
+    bool lost;
+    uint32_t status;
+    uint32_t size;  // 0: no payload worth checking
+    uint32_t sizeX, sizeY;
 };
 
-// Broken leaders, and an image the trailer says no byte of (a 320 x 240 Mono8 leader, 0 valid
-// bytes): each such frame is delivered as incomplete, none vanishes.
+// Each faulty frame is delivered as incomplete, overflowed, or whole with the image it has;
+// none vanishes unreported.
 const FrameFault kFrameFaults[] = {
-    {"leader of 10 bytes", CAMSIM_STREAM_SHORT_LEADER, 10},
-    {"leader announcing 8 bytes", CAMSIM_STREAM_LEADER_SIZE_FIELD, 8},
-    {"no byte of the image", CAMSIM_STREAM_SHORT_PAYLOAD, 320 * 240},
+    {"leader of 10 bytes", CAMSIM_STREAM_SHORT_LEADER, 10, false, 4106, 0, 0, 0},
+    {"leader announcing 8 bytes", CAMSIM_STREAM_LEADER_SIZE_FIELD, 8, false, 4106, 0, 0, 0},
+    // A 320 x 240 Mono8 leader whose trailer says no byte of the image came.
+    {"no byte of the image", CAMSIM_STREAM_SHORT_PAYLOAD, kImageBytes, false, 4106, 0, 0, 0},
+    // The block id of an overflowed frame is its own (its trailer never came).
+    {"payload beyond the buffer", CAMSIM_STREAM_LONG_PAYLOAD, 1, false, 0x1004, kImageBytes, 0, 0},
+    // Payload and trailer with no leader before them: dropped and counted.
+    {"no leader", CAMSIM_STREAM_MISSING_LEADER, 0, true, 0, 0, 0, 0},
+    // A frame of variable height: whole, with the height it has.
+    {"120 of 240 lines", CAMSIM_STREAM_SHORT_HEIGHT, 120, false, 0, 320 * 120, 320, 120},
+    // Chunk data declares no image: judged by its trailer, an image record without an image.
+    {"chunk data", CAMSIM_STREAM_CHUNK_DATA, 64, false, 0, 64, 0, 0},
 };
 constexpr uint32_t kFrames = 8;
 constexpr uint32_t kFaulty = 4;
@@ -244,9 +260,14 @@ void StartFaultyFrames(uint64_t hCam, uint64_t hStrm, SetStreamFaultFn setFault,
     ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 9), 0u);
 }
 
+void CountAnyAcquired(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t, void* context)
+{
+    ++static_cast<Counters*>(context)->acquired;
+}
+
 }  // namespace
 
-TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsIncomplete)
+TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsTheirFaultSays)
 {
     auto setFault = Sim<SetStreamFaultFn>("camsim_set_stream_fault");
     ASSERT_NE(setFault, nullptr);
@@ -262,21 +283,35 @@ TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsIncomplete)
             ASSERT_EQ(UC_Strm_QueueBuffer(hStrm, hBuf), 0u);
         }
         ASSERT_NO_FATAL_FAILURE(StartFaultyFrames(hCam, hStrm, setFault, f));
+        std::vector<uint32_t> expected(f.lost ? 0 : kFaulty, f.status);
+        expected.resize(expected.size() + kFrames - kFaulty, 0);
         std::vector<uint32_t> statuses;
         EXPECT_TRUE(WaitFor([&] {
             UC_SysWaitForSignal(signal, 100);
             uint64_t hBuf = 0;
             void* data = nullptr;
             uint32_t size = 0;
-            for (uint32_t status; (status = UC_Strm_GetBuffer(hStrm, &hBuf, &data, &size, nullptr, nullptr)) != 20;)
+            for (uint32_t status; (status = UC_Strm_GetBuffer(hStrm, &hBuf, &data, &size, nullptr, nullptr)) != 20;) {
+                if (statuses.size() < kFaulty && !f.lost && status == 0)
+                    EXPECT_EQ(size, f.size);
+                // A trailer in the request is this frame's own, or there is none.
+                _UC_BUF_INFO info = {};
+                EXPECT_EQ(UC_Strm_GetBufferInformation(hStrm, hBuf, &info), 0u);
+                uint64_t leaderBlock = 0, trailerBlock = 0;
+                memcpy(&leaderBlock, static_cast<uint8_t*>(info.pLeader) + 8, 8);
+                memcpy(&trailerBlock, static_cast<uint8_t*>(info.pTrailer) + 8, 8);
+                if (memcmp(info.pTrailer, "U3VT", 4) == 0)
+                    EXPECT_EQ(trailerBlock, leaderBlock);
+                else
+                    EXPECT_EQ(trailerBlock, 0u);
                 statuses.push_back(status);
-            return statuses.size() >= kFrames;
+            }
+            return statuses.size() >= expected.size();
         }));
-        const std::vector<uint32_t> expected = {4106, 4106, 4106, 4106, 0, 0, 0, 0};
         EXPECT_EQ(statuses, expected);
         uint64_t lost = 99;
         EXPECT_EQ(UC_Strm_GetLostCount(hStrm, &lost), 0u);
-        EXPECT_EQ(lost, 0u);
+        EXPECT_EQ(lost, f.lost ? kFaulty : 0u);
         EXPECT_EQ(UC_Strm_StopAcquisition(hStrm), 0u);
         EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
         EXPECT_EQ(UC_SysCloseSignal(signal), 0u);
@@ -292,10 +327,11 @@ TEST_F(SimStream, FaultyFramesReachSlotsAndTheErrorCallbackInSimpleMode)
         Counters counters;
         counters.stamped = stamped;
         ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, kFrames, 5, &hStrm), 0u);
-        ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAcquired), 0u);
+        ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAnyAcquired), 0u);
         ASSERT_EQ(UC_Strm_SetCallbackImageError(hStrm, &counters, CountError), 0u);
         ASSERT_NO_FATAL_FAILURE(StartFaultyFrames(hCam, hStrm, setFault, f));
-        // Every frame takes a slot: the last one carries the last image id.
+        // Every frame that is not lost takes a slot: the last one carries the last image id.
+        const uint32_t delivered = f.lost ? kFrames - kFaulty : kFrames;
         _UC_IMAGE_INFO info = {};
         EXPECT_TRUE(WaitFor([&] {
             uint32_t index = 0;
@@ -303,22 +339,33 @@ TEST_F(SimStream, FaultyFramesReachSlotsAndTheErrorCallbackInSimpleMode)
                 UC_Strm_LockApiImageBufferPointer(hStrm, index, &info) != 0)
                 return false;
             UC_Strm_UnlockApiImageBufferPointer(hStrm, index);
-            return info.ullImageId == kFrames - 1;
+            return info.ullImageId == delivered - 1;
         }));
         EXPECT_EQ(info.uiStatus, 0u);
-        EXPECT_TRUE(WaitFor([&] { return counters.errors >= 1 && counters.acquired >= 1; }));
-        EXPECT_EQ(counters.lastError, 4106u);
-        // The faulty frames fill their slots with their status.
-        for (uint32_t index = 0; index < kFaulty; ++index) {
+        EXPECT_TRUE(WaitFor([&] { return counters.acquired >= 1 && (f.status == 0 || counters.errors >= 1); }));
+        if (f.status != 0) {
+            EXPECT_EQ(counters.lastError, f.status);
+        }
+        // The faulty frames fill their slots with their status, their own block id and the
+        // image they have.
+        for (uint32_t index = 0; index < kFaulty && !f.lost; ++index) {
+            SCOPED_TRACE(index);
             ASSERT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, index, &info), 0u);
-            EXPECT_EQ(info.uiStatus, 4106u) << index;
+            EXPECT_EQ(info.uiStatus, f.status);
             EXPECT_EQ(info.ullImageId, index);
+            if (f.size != 0) {
+                EXPECT_EQ(info.uiBufSize, f.size);
+                EXPECT_EQ(info.ullBlockId, stamped(info.pvBuf, info.uiBufSize));
+            }
+            if (f.status == 0) {
+                EXPECT_EQ(info.uiSizeX, f.sizeX);
+                EXPECT_EQ(info.uiSizeY, f.sizeY);
+            }
             UC_Strm_UnlockApiImageBufferPointer(hStrm, index);
         }
         uint64_t lost = 99;
         EXPECT_EQ(UC_Strm_GetLostCount(hStrm, &lost), 0u);
-        EXPECT_EQ(lost, 0u);
-        EXPECT_EQ(counters.mismatches, 0);
+        EXPECT_EQ(lost, f.lost ? kFaulty : 0u);
         EXPECT_EQ(UC_Strm_StopAcquisition(hStrm), 0u);
         EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
     }

@@ -73,6 +73,17 @@ bool ApiCall::Signal(CAM_SIGNAL_HANDLE hSignal, SignalHold& hold)
     return hold.Take(hSignal) || Fail(CAM_API_STS_INVALID_PARAMETER);
 }
 
+bool ApiCall::TransferSize(uint32_t uiMaxPacketSize)
+{
+    // Leader of an image block: a smaller transfer never takes one, and no frame would come.
+    constexpr uint32_t kSmallestTransferSize = 52;
+    if (uiMaxPacketSize >= kSmallestTransferSize)
+        return true;
+    _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "  %s: transfer size %u is below the smallest, %u (the stream leader).\n",
+                    function_, uiMaxPacketSize, kSmallestTransferSize);
+    return Fail(CAM_API_STS_INVALID_PARAMETER);
+}
+
 CAM_API_STATUS ApiCall::LowerFailure(uint32_t ucStatus, bool keepGenICamError)
 {
     if (ucStatus == CAM_API_STS_GENICAM_ERR && keepGenICamError)

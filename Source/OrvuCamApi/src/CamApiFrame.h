@@ -60,6 +60,9 @@ public:
     // or an open signal of Sys_CreateSignal, which `hold` then holds (CamSignal.h), else
     // CAM_API_STS_INVALID_PARAMETER.
     bool Signal(CAM_SIGNAL_HANDLE hSignal, SignalHold& hold);
+    // Stream transfer size test: every transfer must hold a whole stream leader, else
+    // CAM_API_STS_INVALID_PARAMETER with a log line that names the smallest size.
+    bool TransferSize(uint32_t uiMaxPacketSize);
 
     // Converts a camera library status into the call's status and returns it. With
     // `keepGenICamError` a 258 first fetches the camera library's last GenICam error.

@@ -468,11 +468,16 @@ typedef void (*CAM_CALLBACK_BUFFER_BUSY)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm,
                                          void* pvContext);
 
 extern "C" {
-// Request model. *puiMaxPayloadSize 0 asks for the camera's payload size and receives it;
-// uiMaxPacketSize 0 takes the camera's default. hSignal (or 0) is set for each completed request.
+// Request model. *puiMaxPayloadSize 0 asks for the camera's payload size and receives it. A size of
+// the caller's is used as it is up to the camera's payload size; a larger one is refused with
+// CAM_API_STS_INVALID_PARAMETER: the camera never sends more, and with a larger buffer a frame that
+// ends exactly on a USB packet boundary would take its trailer into its payload. A frame larger than
+// the size given completes with CAM_API_STS_BUFFER_FULL. uiMaxPacketSize 0 takes the camera's
+// default. hSignal (or 0) is set for each completed request.
 //
 // uiMaxPacketSize (here and in Strm_OpenSimple) is the size of each of the 64 bulk transfers kept
-// queued on the camera's stream; 0 means 65536, and up to 2 MiB is accepted. Each transfer costs
+// queued on the camera's stream; 0 means 65536, and from 52 bytes (a whole stream leader) up to
+// 2 MiB is accepted; a smaller size is refused with CAM_API_STS_INVALID_PARAMETER. Each transfer costs
 // a completion, a wake-up and a re-submission, so a stream near the USB3 link rate should ask for
 // 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.22 to
 // 0.53 s of host processor time per GB at 1 MiB against 0.49 to 1.09 s at 65536 (1 or 2 cores, idle
@@ -487,7 +492,8 @@ CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSigna
 CAMAPI_EXPORT CAM_API_STATUS Strm_Close(CAM_STRM_HANDLE hStrm);
 CAMAPI_EXPORT CAM_API_STATUS Strm_Start(CAM_STRM_HANDLE hStrm, uint32_t eAcqMode);
 CAMAPI_EXPORT CAM_API_STATUS Strm_Stop(CAM_STRM_HANDLE hStrm);
-// Frames the transport found without a queued request.
+// Frames lost before they could be delivered: a frame that found no queued request, or data that
+// came with no leader before it.
 CAMAPI_EXPORT CAM_API_STATUS Strm_GetLostCount(CAM_STRM_HANDLE hStrm, uint64_t* pullCount);
 // The buffer stays the caller's, holds at least the maximum payload size, and must stay valid
 // until Strm_ReleaseRequest or Strm_Close.

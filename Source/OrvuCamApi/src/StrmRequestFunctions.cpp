@@ -38,7 +38,7 @@ CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* p
         if (*puiMaxPayloadSize == 0 && !call.Fail(GetCamStreamPayloadSize(hCam, puiMaxPayloadSize)))
             return;
         SignalHold hold;
-        if (!call.Camera(hCam) || !call.Signal(hSignal, hold) ||
+        if (!call.Camera(hCam) || !call.TransferSize(uiMaxPacketSize) || !call.Signal(hSignal, hold) ||
             call.Lower(_Uc_Strm_Open(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize),
                                      uiMaxPacketSize, phStrm)) != CAM_API_STS_SUCCESS)
             return;

@@ -64,7 +64,7 @@ CAM_API_STATUS Strm_OpenSimple(CAM_HANDLE hCam, CAM_STRM_HANDLE* phStrm, uint32_
         if (uiApiBufferCount == 0)
             uiApiBufferCount = kDefaultSlotCount;
         SignalHold hold;
-        if (!call.Camera(hCam) || !call.Signal(hSignal, hold) ||
+        if (!call.Camera(hCam) || !call.TransferSize(uiMaxPacketSize) || !call.Signal(hSignal, hold) ||
             call.Lower(_Uc_Strm_OpenSimple(hCam, LowerSignal(hSignal), static_cast<int32_t>(*puiMaxPayloadSize),
                                            uiMaxPacketSize, uiApiBufferCount,
                                            static_cast<int32_t>(s_uiApiInternalStrmBufferCount.load()),

@@ -702,6 +702,16 @@ U3V_API_STATUS U3vStrmOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, _U3V_STRM_
         if (pStreamBufferInfo->MaxPacketSize == 0) pStreamBufferInfo->MaxPacketSize = record->MaxTransferSize;
         // 64 transfers of this size are allocated.
         if (pStreamBufferInfo->MaxPacketSize > kU3vMaxPacketSize) return U3V_API_STS_INVALID_PARAMETER;
+        // Each transfer must hold a whole leader: with less, no block is ever recognised.
+        if (pStreamBufferInfo->MaxPacketSize < kU3vLeaderSize) {
+            if (U3vLogActive()) {
+                char text[128];
+                snprintf(text, sizeof text, "  U3vStrmOpen: transfer size %u is below the smallest, %u (the leader).\n",
+                         pStreamBufferInfo->MaxPacketSize, kU3vLeaderSize);
+                _U3v_WriteLog2(orvu::LOG_LEVEL_ERROR, text);
+            }
+            return U3V_API_STS_INVALID_PARAMETER;
+        }
         // Requests are this large, and the camera library allocates a pool of them: nothing
         // beyond what the camera can send.
         if (pStreamBufferInfo->MaxPayloadSize > StreamPayloadLimit(hDev)) return U3V_API_STS_INVALID_PARAMETER;

@@ -51,10 +51,14 @@ void U3V_Stream::CloseStream() {
 void U3V_Stream::AbortReader() { pipe_.Abort(); }
 
 U3V_API_STATUS U3V_Stream::PutRequest(_U3V_STRM_REQ* request) {
+    // Whatever ends the request's next block, its leader and trailer buffers then hold that
+    // block's or nothing: never an earlier block's, from the request's previous round.
+    if (request->pLeader != nullptr) memset(request->pLeader, 0, kU3vLeaderSize);
+    if (request->pTrailer != nullptr) memset(request->pTrailer, 0, kU3vTrailerSize);
     std::lock_guard<std::mutex> lock(lock_);
     if (closed_) return U3V_API_STS_INVALID_STREAM_HANDLE;
     try {
-        queued_.push_back(U3V_Buffer{request, 0, 0, nullptr, 0, false});
+        queued_.push_back(U3V_Buffer{request, 0, 0, nullptr, U3vLeaderImage{}, false});
     } catch (const std::bad_alloc&) {
         return U3V_API_STS_NO_MEMORY;
     }
@@ -126,12 +130,16 @@ void U3V_Stream::OnTransferData(const uint8_t* data, uint32_t length) {
     }
 }
 
-uint32_t U3V_Stream::BlockStatus(const U3V_Buffer& entry, uint32_t received) {
-    return entry.brokenLeader || received < entry.imageBytes ? U3V_REQ_STS_MISSING_PACKETS : U3V_REQ_STS_SUCCESS;
+uint32_t U3V_Stream::BlockStatus(const U3V_Buffer& entry, const U3vTrailerFields& trailer) {
+    if (entry.brokenLeader) return U3V_REQ_STS_MISSING_PACKETS;
+    uint32_t lines = entry.image.sizeY;
+    if (trailer.hasSizeY) lines = std::min(lines, trailer.sizeY);
+    return entry.received < U3vImageBytes(entry.image, lines) ? U3V_REQ_STS_MISSING_PACKETS : U3V_REQ_STS_SUCCESS;
 }
 
 void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length, bool broken) {
     inBlock_ = true;
+    orphan_ = false;
     if (!active_.empty()) {
         // Its trailer never came.
         U3V_Buffer stale = active_.front();
@@ -146,7 +154,7 @@ void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length, bool broken) {
     queued_.pop_front();
     entry.received = 0;
     entry.blockId = length >= kU3vLeaderMinimum ? U3vReadLeaderBlockId(data) : 0;
-    entry.imageBytes = broken ? 0 : U3vLeaderImageBytes(data, length);
+    entry.image = broken ? U3vLeaderImage{} : U3vReadLeaderImage(data, length);
     entry.brokenLeader = broken;
     if (entry.request->pLeader != nullptr)
         memcpy(entry.request->pLeader, data, std::min<uint32_t>(length, kU3vLeaderSize));
@@ -159,7 +167,15 @@ void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length, bool broken) {
 }
 
 void U3V_Stream::OnPayload(std::unique_lock<std::mutex>& lock, const uint8_t* data, uint32_t length) {
-    if (active_.empty()) return;
+    if (active_.empty()) {
+        // Data with no leader before it: a block of the camera's that the application never
+        // sees. Dropped, and counted lost once.
+        if (!inBlock_ && !orphan_) {
+            ++lostCount_;
+            orphan_ = true;
+        }
+        return;
+    }
     const uint32_t capacity = info_.MaxPayloadSize;
     const uint32_t room = capacity - active_.front().received;
     const uint32_t bytes = std::min(length, room);
@@ -175,21 +191,27 @@ void U3V_Stream::OnPayload(std::unique_lock<std::mutex>& lock, const uint8_t* da
     U3V_Buffer& entry = active_.front();
     entry.received += bytes;
     if (length <= room) return;
-    // Beyond the buffer: the request is full; the rest of the block and its trailer are dropped.
-    // It is whole only if the image its leader describes fits.
+    // Beyond the buffer: the request is full and cannot be whole; the rest of the block and its
+    // trailer are dropped.
     U3V_Buffer full = entry;
     active_.pop_front();
-    OUVStreamSetEvent(full, capacity, BlockStatus(full, capacity), true);
+    OUVStreamSetEvent(full, capacity, U3V_REQ_STS_BUFFER_FULL, true);
 }
 
 void U3V_Stream::OnTrailer(const uint8_t* data, uint32_t length) {
+    const bool leaderless = !inBlock_;
     inBlock_ = false;
-    if (active_.empty()) return;
+    if (active_.empty()) {
+        // A block with no leader is lost unless its payload counted it already.
+        if (leaderless && !orphan_) ++lostCount_;
+        orphan_ = false;
+        return;
+    }
     U3V_Buffer entry = active_.front();
     active_.pop_front();
     if (entry.request->pTrailer != nullptr)
         memcpy(entry.request->pTrailer, data, std::min<uint32_t>(length, kU3vTrailerSize));
-    const U3vTrailerFields trailer = U3vReadTrailer(data);
+    const U3vTrailerFields trailer = U3vReadTrailer(data, length);
     uint32_t status = U3V_REQ_STS_SUCCESS;
     if (trailer.status != 0)
         status = U3V_REQ_STS_PACKET_STATUS_ERROR;
@@ -198,7 +220,7 @@ void U3V_Stream::OnTrailer(const uint8_t* data, uint32_t length) {
     else if (trailer.blockId != entry.blockId)
         status = U3V_REQ_STS_MISSING_PACKETS;
     else
-        status = BlockStatus(entry, entry.received);
+        status = BlockStatus(entry, trailer);
     OUVStreamSetEvent(entry, entry.received, status, true);
 }
 

@@ -15,6 +15,7 @@
 #include "U3vApi.h"
 #include "U3vChannelPipe.h"
 #include "U3vHandle.h"
+#include "U3vStreamPacket.h"
 
 class U3V_Device;
 class U3V_DeviceInfo;
@@ -55,16 +56,17 @@ private:
         uint32_t received;
         uint64_t blockId;
         U3V_Timer* timer;
-        uint64_t imageBytes;  // what the image its leader describes needs
-        bool brokenLeader;    // the leader was damaged: the block cannot be whole
+        U3vLeaderImage image;  // the image its leader declares
+        bool brokenLeader;     // the leader was damaged: the block cannot be whole
     };
 
     // Stream lock held.
     void OUVStreamSetEvent(U3V_Buffer entry, uint32_t size, uint32_t status, bool setSignal);
     void OnLeader(const uint8_t* data, uint32_t length, bool broken);
-    // The status of a block that ends with `received` bytes: incomplete when its leader was
-    // broken or the bytes fall short of the image its leader describes.
-    static uint32_t BlockStatus(const U3V_Buffer& entry, uint32_t received);
+    // The status of a block whose trailer is consistent: incomplete when its leader was broken
+    // or the bytes fall short of the image its leader declares, cut to the lines the trailer
+    // says were sent (a frame of variable height).
+    static uint32_t BlockStatus(const U3V_Buffer& entry, const U3vTrailerFields& trailer);
     // Copies outside the stream lock (`lock` holds it on entry and on return).
     void OnPayload(std::unique_lock<std::mutex>& lock, const uint8_t* data, uint32_t length);
     // Waits until no payload copy into an active request is running (stream lock held).
@@ -80,6 +82,7 @@ private:
     bool closed_ = false;
     bool copying_ = false;  // the pump thread copies into the oldest active request
     bool inBlock_ = false;  // a leader came and its block's trailer has not yet
+    bool orphan_ = false;   // data without a leader came and was counted lost
     std::condition_variable copyDone_;
     std::shared_ptr<U3V_Device> device_;
     std::shared_ptr<U3V_DeviceInfo> record_;

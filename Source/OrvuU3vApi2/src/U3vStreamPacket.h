@@ -20,17 +20,39 @@ enum class U3vStreamPacketKind { Leader, BrokenLeader, Trailer, Payload };
 // magic and fails those checks is a broken leader: its block is still the camera's next one.
 U3vStreamPacketKind U3vClassifyStreamPacket(const uint8_t* data, uint32_t length, bool betweenBlocks = false);
 
+// Payload types (leader offset 18) whose leader declares an image: the image, and the image
+// followed by chunk data. Other types (chunk data alone, for one) have other fields there.
+constexpr uint16_t kU3vPayloadTypeImage = 0x0001;
+constexpr uint16_t kU3vPayloadTypeImageExtendedChunk = 0x4001;
+inline bool U3vPayloadTypeHasImage(uint16_t type) {
+    return type == kU3vPayloadTypeImage || type == kU3vPayloadTypeImageExtendedChunk;
+}
+// Bytes a trailer of an image block must hold for its SizeY (offset 28).
+constexpr uint32_t kU3vTrailerSizeYMinimum = 32;
+
 struct U3vTrailerFields {
     uint64_t blockId;
     uint16_t status;
     uint64_t validPayloadSize;
+    bool hasSizeY;   // the trailer is long enough for SizeY (meaningful for image blocks only)
+    uint32_t sizeY;  // the lines the camera sent
 };
-// Fields of a transfer classified as a trailer.
-U3vTrailerFields U3vReadTrailer(const uint8_t* data);
+// Fields of a transfer of `length` bytes classified as a trailer.
+U3vTrailerFields U3vReadTrailer(const uint8_t* data, uint32_t length);
 // Block id of a transfer classified as a leader.
 uint64_t U3vReadLeaderBlockId(const uint8_t* data);
-// Payload bytes the image that a leader of `length` bytes describes takes at least: size y lines
-// of size x pixels of the pixel format's bits (packed across lines), each line followed by
-// padding x bytes; UINT64_MAX when that does not fit 64 bits, 0 for a leader too short to
-// describe an image.
-uint64_t U3vLeaderImageBytes(const uint8_t* data, uint32_t length);
+
+// The image a leader declares; `present` only for a leader of an image payload type that is
+// long enough for the image fields.
+struct U3vLeaderImage {
+    bool present;
+    uint32_t pixelFormat;
+    uint32_t sizeX;
+    uint32_t sizeY;
+    uint16_t paddingX;
+};
+U3vLeaderImage U3vReadLeaderImage(const uint8_t* data, uint32_t length);
+// Payload bytes that `lines` lines of the image take at least: lines of size x pixels of the
+// pixel format's bits (packed across lines), each line followed by padding x bytes; UINT64_MAX
+// when that does not fit 64 bits, 0 without an image.
+uint64_t U3vImageBytes(const U3vLeaderImage& image, uint32_t lines);

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,6 +17,7 @@
 #include "UcConfig.h"
 #include "UcLog.h"
 #include "LastGenICamError.h"
+#include "U3vStreamPacket.h"
 
 namespace {
 
@@ -36,6 +38,24 @@ T FieldAt(const void* block, size_t offset)
     T value;
     memcpy(&value, static_cast<const uint8_t*>(block) + offset, sizeof(value));
     return value;
+}
+
+// The transport leaves a request's trailer buffer empty when the block ended without its
+// trailer (an overflow, a time-out, the next leader, a flush).
+bool HoldsTrailer(const void* trailer)
+{
+    return trailer != nullptr && FieldAt<uint32_t>(trailer, 0) == kU3vTrailerMagic;
+}
+
+// The block id of the block in a request: its trailer's, or without one its leader's; 0 when
+// neither came.
+uint64_t BlockIdOf(const void* leader, const void* trailer)
+{
+    if (HoldsTrailer(trailer))
+        return FieldAt<uint64_t>(trailer, 8);
+    if (leader != nullptr && FieldAt<uint32_t>(leader, 0) == kU3vLeaderMagic)
+        return FieldAt<uint64_t>(leader, 8);
+    return 0;
 }
 
 }  // namespace
@@ -618,7 +638,7 @@ void CU3vStream::RcvCompleteProcess()
         }
         RingSlot& slot = m_pRing[index];
         bool hasTrailer = request->pTrailer != nullptr;
-        uint64_t blockId = hasTrailer ? FieldAt<uint64_t>(request->pTrailer, 8) : 0;
+        uint64_t blockId = BlockIdOf(request->pLeader, request->pTrailer);
         if (slot.lock.Try()) {
             if (s != U3V_CAM_API_STS_SUCCESS) {
                 if (hasTrailer)
@@ -732,17 +752,23 @@ void CU3vStream::CountFailedFrameLocked(uint32_t index, uint32_t status)
 void CU3vStream::FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const
 {
     memset(pInfo, 0, sizeof(*pInfo));
+    // Image fields only from a leader whose payload type declares an image: other types (chunk
+    // data, for one) keep other fields there.
     if (slot.pLeader != nullptr) {
         pInfo->ullTimestamp = FieldAt<uint64_t>(slot.pLeader, 20);
-        pInfo->uiPixelFormat = FieldAt<uint32_t>(slot.pLeader, 28);
-        pInfo->uiSizeX = FieldAt<uint32_t>(slot.pLeader, 32);
-        pInfo->uiSizeY = FieldAt<uint32_t>(slot.pLeader, 36);
-        pInfo->uiOffsetX = FieldAt<uint32_t>(slot.pLeader, 40);
-        pInfo->uiOffsetY = FieldAt<uint32_t>(slot.pLeader, 44);
-        pInfo->uiPaddingX = FieldAt<uint16_t>(slot.pLeader, 48);
+        if (U3vPayloadTypeHasImage(FieldAt<uint16_t>(slot.pLeader, 18))) {
+            pInfo->uiPixelFormat = FieldAt<uint32_t>(slot.pLeader, 28);
+            pInfo->uiSizeX = FieldAt<uint32_t>(slot.pLeader, 32);
+            pInfo->uiSizeY = FieldAt<uint32_t>(slot.pLeader, 36);
+            pInfo->uiOffsetX = FieldAt<uint32_t>(slot.pLeader, 40);
+            pInfo->uiOffsetY = FieldAt<uint32_t>(slot.pLeader, 44);
+            pInfo->uiPaddingX = FieldAt<uint16_t>(slot.pLeader, 48);
+            // A frame of variable height has the lines its trailer says were sent.
+            if (HoldsTrailer(slot.pTrailer) && FieldAt<uint16_t>(slot.pTrailer, 6) >= kU3vTrailerSizeYMinimum)
+                pInfo->uiSizeY = std::min(pInfo->uiSizeY, FieldAt<uint32_t>(slot.pTrailer, 28));
+        }
     }
-    if (slot.pTrailer != nullptr)
-        pInfo->ullBlockId = FieldAt<uint64_t>(slot.pTrailer, 8);
+    pInfo->ullBlockId = BlockIdOf(slot.pLeader, slot.pTrailer);
     pInfo->pvBuf = slot.pPayload;
     pInfo->uiBufSize = slot.uiSize;
     pInfo->ullImageId = slot.ullImageId;

@@ -187,13 +187,21 @@ enum camsim_stream_fault {
     CAMSIM_STREAM_MISSING_LEADER = 7,   // no leader is sent
     CAMSIM_STREAM_WRONG_VALID_SIZE = 8, // trailer's valid payload size := real size + param (0 means 1)
     CAMSIM_STREAM_SHORT_LEADER = 9,     // only the first param bytes (0 means 10) of the leader are sent
-    CAMSIM_STREAM_LEADER_SIZE_FIELD = 10 // the leader's size field := param (0 means 8); all of it is sent
+    CAMSIM_STREAM_LEADER_SIZE_FIELD = 10,// the leader's size field := param (0 means 8); all of it is sent
+    CAMSIM_STREAM_SHORT_HEIGHT = 11,    // a frame of variable height: only the first param lines (0 means
+                                        // half of them) are sent; the trailer's valid payload size and
+                                        // SizeY say so, the leader keeps the full height
+    CAMSIM_STREAM_CHUNK_DATA = 12       // the block is chunk data (leader payload type 0x4000, its image
+                                        // fields left as they were) of param bytes (0 means 64); the
+                                        // trailer tells the truth, with chunk layout id 0x1000 where
+                                        // an image trailer has SizeY
 };
 // The next `frames` frames carry this fault (frames 0 clears any pending fault).
 CAMSIM_API int camsim_set_stream_fault(int camera, int fault, uint32_t frames, uint64_t param);
-// Frames (blocks) sent completely or partly since the last reset, and the block id the
-// next frame will carry. A frame's block id is also the FrameID of its events; a frame
-// the camera drops (stream interface off, image buffer full) leaves a gap.
+// Frames (blocks) sent completely or partly (at least their first transfer went out) since
+// the last reset, and the block id the next frame will carry. A frame's block id is also the
+// FrameID of its events; a frame the camera drops (stream interface off, image buffer full)
+// leaves a gap.
 CAMSIM_API uint64_t camsim_frames_sent(int camera);
 CAMSIM_API uint64_t camsim_next_block_id(int camera);
 // Free-run frames the camera could not take because it was still sending an earlier one

@@ -52,7 +52,14 @@ bool StreamChannel::send(const uint8_t* data, size_t length) {
         linkFree_ += std::chrono::nanoseconds(int64_t(double(length) * 1e9 / linkRate_));
         if (start > now) std::this_thread::sleep_until(start);
     }
-    return endpoint_.write(data, length, thread_.abandon());
+    if (!endpoint_.write(data, length, thread_.abandon())) return false;
+    // A frame counts as sent once its first transfer went out: one abandoned before that (the
+    // stream switched off meanwhile) reached nobody.
+    if (!frameCounted_) {
+        frameCounted_ = true;
+        frameCounted_ = false;
+    }
+    return true;
 }
 
 void StreamChannel::holdForUnplug() {
@@ -84,7 +91,7 @@ void StreamChannel::sendFrame(uint64_t blockId) {
     leader.magic = kLeaderMagic;
     leader.leaderSize = sizeof leader;
     leader.blockId = blockId;
-    leader.payloadType = kPayloadTypeImage;
+    leader.payloadType = fault.fault == CAMSIM_STREAM_CHUNK_DATA ? kPayloadTypeChunk : kPayloadTypeImage;
     leader.timestampNs = registers_.deviceTimeNs();
     leader.pixelFormat = layout.pixelFormat;
     leader.sizeX = layout.width;
@@ -101,6 +108,12 @@ void StreamChannel::sendFrame(uint64_t blockId) {
 
     uint64_t toSend = payloadSize;
     if (fault.fault == CAMSIM_STREAM_SHORT_PAYLOAD) toSend -= std::min(toSend, std::max<uint64_t>(fault.param, 1));
+    uint32_t lines = layout.height;
+    if (fault.fault == CAMSIM_STREAM_SHORT_HEIGHT && layout.height > 0) {
+        lines = fault.param ? uint32_t(std::min<uint64_t>(fault.param, layout.height)) : layout.height / 2;
+        toSend = payloadSize * lines / layout.height;
+    }
+    if (fault.fault == CAMSIM_STREAM_CHUNK_DATA) toSend = std::min<uint64_t>(fault.param ? fault.param : 64, payloadSize);
     const bool unplugArmed = slot_.midFrameUnplugArmed();
     const uint64_t half = payloadSize / 2;
     uint64_t sent = 0;
@@ -141,7 +154,8 @@ void StreamChannel::sendFrame(uint64_t blockId) {
     trailer.trailerSize = sizeof trailer;
     trailer.blockId = blockId;
     trailer.validPayloadSize = sent + extra;
-    trailer.sizeY = layout.height;
+    // Chunk data has its chunk layout id here.
+    trailer.sizeY = fault.fault == CAMSIM_STREAM_CHUNK_DATA ? kChunkLayoutId : lines;
     if (overrun) trailer.status = kStreamStatusDataOverrun;
     switch (fault.fault) {
     case CAMSIM_STREAM_TRAILER_STATUS:

@@ -44,6 +44,7 @@ private:
     ImageCache image_;                 // sent from straight into the host's transfers
     std::vector<uint8_t> extraBytes_;  // the bytes a long-payload fault appends
     double linkRate_ = 0;
+    bool frameCounted_ = false;        // the current frame has put its first transfer out
     std::chrono::steady_clock::time_point linkFree_;
     InterfaceThread thread_;           // last: stopped before the members it uses go
 };

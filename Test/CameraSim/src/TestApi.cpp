@@ -139,7 +139,7 @@ int camsim_write_memory(int camera, uint64_t address, const void* data, uint32_t
 }
 
 int camsim_set_stream_fault(int camera, int fault, uint32_t frames, uint64_t param) {
-    if (fault < CAMSIM_STREAM_OK || fault > CAMSIM_STREAM_LEADER_SIZE_FIELD) return CAMSIM_ERR_INVALID_PARAM;
+    if (fault < CAMSIM_STREAM_OK || fault > CAMSIM_STREAM_CHUNK_DATA) return CAMSIM_ERR_INVALID_PARAM;
     return withSlot(camera, [&](CameraSlot& s) { s.setStreamFault(fault, frames, param); });
 }
 uint64_t camsim_frames_sent(int camera) {

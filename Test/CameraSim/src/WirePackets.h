@@ -140,6 +140,9 @@ static_assert(offsetof(EventPacketHead, timestampNs) == 16, "");
 #pragma pack(pop)
 
 constexpr uint16_t kPayloadTypeImage = 0x0001;
+constexpr uint16_t kPayloadTypeChunk = 0x4000;
+// What a chunk-data trailer carries where an image trailer has SizeY.
+constexpr uint32_t kChunkLayoutId = 0x1000;
 // Trailer status when the host's transfer sizes could not hold the whole payload.
 constexpr uint16_t kStreamStatusDataOverrun = 0xA101;
 

@@ -219,6 +219,8 @@ TEST_F(CameraSimStream, StreamFaults) {
         {CAMSIM_STREAM_MISSING_LEADER, 0, {640, 32}, 0, 0, 640},
         {CAMSIM_STREAM_SHORT_LEADER, 0, {10, 640, 32}, 0, 0, 640},
         {CAMSIM_STREAM_LEADER_SIZE_FIELD, 0, {52, 640, 32}, 0, 0, 640},
+        {CAMSIM_STREAM_SHORT_HEIGHT, 4, {52, 256, 32}, 0, 0, 256},
+        {CAMSIM_STREAM_CHUNK_DATA, 100, {52, 100, 32}, 0, 0, 100},
     };
     start();
     std::vector<uint8_t> b;
@@ -278,6 +280,14 @@ TEST_F(CameraSimStream, StreamFaults) {
         }
         if (c.fault == CAMSIM_STREAM_SHORT_LEADER) EXPECT_EQ(magic(block[0]), leaderMagic);
         if (c.fault == CAMSIM_STREAM_LEADER_SIZE_FIELD) EXPECT_EQ(asLeader(block[0]).size, 8);
+        // A variable-height frame: the leader keeps the full height, the trailer has the lines sent.
+        if (c.fault == CAMSIM_STREAM_SHORT_HEIGHT) {
+            EXPECT_EQ(asLeader(block[0]).sizeY, 10u);
+            EXPECT_EQ(t.sizeY, 4u);
+        }
+        if (c.fault == CAMSIM_STREAM_CHUNK_DATA) EXPECT_EQ(t.sizeY, 0x1000u);  // the chunk layout id
+        if (block[0].size() == 52)
+            EXPECT_EQ(asLeader(block[0]).payloadType, c.fault == CAMSIM_STREAM_CHUNK_DATA ? 0x4000 : 1);
         if (c.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD) {
             EXPECT_EQ(magic(block[1]), leaderMagic);
         }

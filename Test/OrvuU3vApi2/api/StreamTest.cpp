@@ -149,7 +149,7 @@ TEST_F(StreamChannel, EachStreamFaultGivesItsRequestStatus) {
         {"short payload the trailer owns up to", kFaultShortPayload, 1, U3V_REQ_STS_MISSING_PACKETS, -1},
         {"leader of 10 bytes", kFaultShortLeader, 10, U3V_REQ_STS_MISSING_PACKETS, 0},
         {"leader announcing 8 bytes", kFaultLeaderSizeField, 8, U3V_REQ_STS_MISSING_PACKETS, 0},
-        {"payload longer than the buffer", kFaultLongPayload, 1, U3V_REQ_STS_SUCCESS, 0},
+        {"payload longer than the buffer", kFaultLongPayload, 1, U3V_REQ_STS_BUFFER_FULL, 0},
         {"payload that starts with the leader magic", kFaultLeaderMagicInPayload, 0, U3V_REQ_STS_SUCCESS, 0},
     };
     StartAcquisition(hDev_);
@@ -220,7 +220,9 @@ TEST_F(StreamChannel, MissingTrailerEndsTheFrameAtTheNextLeader) {
         if (!seen && Lost() == lostBefore) break;
     }
     EXPECT_TRUE(seen);
-    // The block without a leader finds no active request: it completes nothing.
+    // The block without a leader finds no active request: it completes nothing, and is counted
+    // lost.
+    const uint64_t lostBefore = Lost();
     ASSERT_EQ(sim_.set_stream_fault(0, kFaultMissingLeader, 1, 0), 0);
     for (int frame = 0; frame < 5; ++frame) {
         r = Next();
@@ -229,6 +231,7 @@ TEST_F(StreamChannel, MissingTrailerEndsTheFrameAtTheNextLeader) {
         EXPECT_TRUE(MatchesPattern(*Owner(r)));
         U3vStrmPutRequest(hStrm_, r);
     }
+    EXPECT_GT(Lost(), lostBefore);
     StopAcquisition(hDev_);
 }
 
@@ -338,19 +341,20 @@ TEST_F(StreamChannel, OpenChecksVersionAndRefusesASecondStream) {
     U3vSysCloseSignal(&other);
 }
 
-TEST_F(StreamChannel, OpenRefusesATransferSizeBeyondTheLargestPacket) {
+TEST_F(StreamChannel, OpenRefusesATransferSizeOutsideItsBounds) {
     REQUIRE_SIMULATOR();
     hDev_ = InitAndOpen();
     U3vSysCreateSignal(&signal_);
     signalOpen_ = true;
     // The modest case first: were it accepted, the next one would allocate 64 transfers of 4 GiB.
-    for (uint32_t packet : {kU3vMaxPacketSize + 1, 0xFFFFFFFFu}) {
+    // Below the 52-byte leader no block would ever be recognised.
+    for (uint32_t packet : {kU3vMaxPacketSize + 1, 0xFFFFFFFFu, 1u, kU3vLeaderSize - 1}) {
         _U3V_STRM_BUF_INFO info{1, 4096, packet, 0, 0};
         ASSERT_EQ(U3vStrmOpen(hDev_, &signal_, &info, &hStrm_), U3V_API_STS_INVALID_PARAMETER) << packet;
         EXPECT_EQ(hStrm_, 0u);
         EXPECT_EQ(info.LeaderSize, 0u) << "a refused open writes nothing back";
     }
-    _U3V_STRM_BUF_INFO info{1, 4096, 4096, 0, 0};
+    _U3V_STRM_BUF_INFO info{1, 4096, kU3vLeaderSize, 0, 0};
     EXPECT_EQ(U3vStrmOpen(hDev_, &signal_, &info, &hStrm_), U3V_API_STS_SUCCESS);
 }
 

@@ -23,10 +23,15 @@ constexpr uint32_t kMaxPayload = 1024;
 constexpr uint32_t kMono8 = 0x01080001;
 constexpr uint32_t kMono12p = 0x010C0047;
 
-// The image a leader describes: pixel format, size x, size y, padding x.
+constexpr uint16_t kImageType = 0x0001;
+constexpr uint16_t kChunkType = 0x4000;
+constexpr uint16_t kImageChunkType = 0x4001;
+
+// The image a leader describes: pixel format, size x, size y, padding x, and the payload type.
 struct Image {
     uint32_t format, width, height;
     uint16_t padding;
+    uint16_t type = kImageType;
 };
 
 // A leader of `length` bytes (at most 52) whose own size field says `announced`; without an
@@ -39,6 +44,7 @@ std::vector<uint8_t> Leader(uint64_t blockId, uint32_t length = 52, Image image 
     memcpy(p.data(), &magic, 4);
     memcpy(p.data() + 6, &announced, 2);
     memcpy(p.data() + 8, &blockId, 8);
+    memcpy(p.data() + 18, &image.type, 2);
     memcpy(p.data() + 28, &image.format, 4);
     memcpy(p.data() + 32, &image.width, 4);
     memcpy(p.data() + 36, &image.height, 4);
@@ -47,15 +53,19 @@ std::vector<uint8_t> Leader(uint64_t blockId, uint32_t length = 52, Image image 
     return p;
 }
 
-std::vector<uint8_t> Trailer(uint64_t blockId, uint16_t status, uint64_t validSize) {
+// A trailer of `length` bytes (28 or 32) that says so; its SizeY (the lines sent) is by default
+// no fewer than any leader's height.
+std::vector<uint8_t> Trailer(uint64_t blockId, uint16_t status, uint64_t validSize, uint32_t sizeY = UINT32_MAX,
+                             uint16_t length = 32) {
     std::vector<uint8_t> p(32, 0);
     const uint32_t magic = kU3vTrailerMagic;
-    const uint16_t size = 32;
     memcpy(p.data(), &magic, 4);
-    memcpy(p.data() + 6, &size, 2);
+    memcpy(p.data() + 6, &length, 2);
     memcpy(p.data() + 8, &blockId, 8);
     memcpy(p.data() + 16, &status, 2);
     memcpy(p.data() + 20, &validSize, 8);
+    memcpy(p.data() + 28, &sizeY, 4);
+    p.resize(length);
     return p;
 }
 
@@ -144,9 +154,13 @@ TEST_F(StreamAssembly, EachFailureOfTheTableGivesItsStatusAndSize) {
         {"payload exactly fills the buffer",
          [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(kMaxPayload, 3)); f(Trailer(1, 0, kMaxPayload)); },
          U3V_REQ_STS_SUCCESS, kMaxPayload},
+        // A buffer overflow is never whole, whatever the image the leader describes.
         {"one byte beyond the buffer completes at once",
          [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(kMaxPayload + 1, 3)); },
-         U3V_REQ_STS_SUCCESS, kMaxPayload},
+         U3V_REQ_STS_BUFFER_FULL, kMaxPayload},
+        {"beyond the buffer after a whole image",
+         [](StreamAssembly*, FeedFn f) { f(Leader(1, 52, {kMono8, 32, 10, 0})); f(Payload(kMaxPayload + 1, 3)); },
+         U3V_REQ_STS_BUFFER_FULL, kMaxPayload},
         {"trailer status not zero",
          [](StreamAssembly*, FeedFn f) { f(Leader(1)); f(Payload(100, 3)); f(Trailer(1, 0xA101, 100)); },
          U3V_REQ_STS_PACKET_STATUS_ERROR, 100},
@@ -232,7 +246,51 @@ TEST_F(StreamAssembly, EachFailureOfTheTableGivesItsStatusAndSize) {
          U3V_REQ_STS_SUCCESS, 400},
         {"overflow of a buffer the image does not fit",
          [](StreamAssembly*, FeedFn f) { f(Leader(1, 52, {kMono8, 64, 32, 0})); f(Payload(kMaxPayload + 1, 3)); },
-         U3V_REQ_STS_MISSING_PACKETS, kMaxPayload},
+         U3V_REQ_STS_BUFFER_FULL, kMaxPayload},
+        // A frame of variable height: the trailer's SizeY gives the lines the camera sent.
+        {"trailer with fewer lines than the leader",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0}));
+             f(Payload(160, 3));
+             f(Trailer(1, 0, 160, 5));
+         },
+         U3V_REQ_STS_SUCCESS, 160},
+        {"payload short of the lines the trailer says",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0}));
+             f(Payload(159, 3));
+             f(Trailer(1, 0, 159, 5));
+         },
+         U3V_REQ_STS_MISSING_PACKETS, 159},
+        {"trailer with more lines than the leader: the leader's count",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0}));
+             f(Payload(160, 3));
+             f(Trailer(1, 0, 160, 20));
+         },
+         U3V_REQ_STS_MISSING_PACKETS, 160},
+        {"trailer too short to say its lines",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0}));
+             f(Payload(160, 3));
+             f(Trailer(1, 0, 160, 5, 28));
+         },
+         U3V_REQ_STS_MISSING_PACKETS, 160},
+        // Only a payload type that carries an image declares one.
+        {"chunk data with image fields left in its leader",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0, kChunkType}));
+             f(Payload(64, 3));
+             f(Trailer(1, 0, 64, 77));  // its chunk layout id where an image's SizeY would be
+         },
+         U3V_REQ_STS_SUCCESS, 64},
+        {"image with chunk data short of its image",
+         [](StreamAssembly*, FeedFn f) {
+             f(Leader(1, 52, {kMono8, 32, 10, 0, kImageChunkType}));
+             f(Payload(300, 3));
+             f(Trailer(1, 0, 300));
+         },
+         U3V_REQ_STS_MISSING_PACKETS, 300},
         {"image too large for 64 bits",
          [](StreamAssembly*, FeedFn f) {
              f(Leader(1, 52, {0x01FF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF}));
@@ -272,8 +330,11 @@ TEST_F(StreamAssembly, OverflowDropsTheRestOfTheBlockAndItsTrailer) {
     Feed(Payload(50, 3));
     Feed(Trailer(1, 0, kMaxPayload + 60));
     ASSERT_EQ(Get(), &first.req);
+    EXPECT_EQ(first.req.Status, U3V_REQ_STS_BUFFER_FULL);
     EXPECT_EQ(first.req.PayloadSize, kMaxPayload);
     EXPECT_EQ(Get(), nullptr);
+    // The block was reported; its dropped rest is no lost block.
+    EXPECT_EQ(stream_->LostCount(), 0u);
     // The next block goes whole into the second request.
     Feed(Leader(2));
     Feed(Payload(64, 4));
@@ -362,6 +423,7 @@ TEST_F(StreamAssembly, RemovalFlushSetsTheSignalForEveryRequest) {
     EXPECT_EQ(b.req.Status, U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE);
 }
 
+// A leader shorter than the buffer leaves the rest of it empty, not holding what was there.
 TEST_F(StreamAssembly, ShortLeaderTransferCopiesOnlyTheBytesReceived) {
     Request r;
     stream_->PutRequest(&r.req);
@@ -371,7 +433,91 @@ TEST_F(StreamAssembly, ShortLeaderTransferCopiesOnlyTheBytesReceived) {
     Feed(Trailer(1, 0, 10));
     ASSERT_EQ(Get(), &r.req);
     EXPECT_EQ(0, memcmp(r.leader.data(), leader.data(), 32));
-    for (size_t i = 32; i < 52; ++i) EXPECT_EQ(r.leader[i], 0xCD) << i;
+    for (size_t i = 32; i < 52; ++i) EXPECT_EQ(r.leader[i], 0) << i;
+}
+
+// A request that served a whole block and is queued again: whatever ends its next block, its
+// leader and trailer buffers hold that block's or nothing, never the earlier block's.
+TEST_F(StreamAssembly, ABlockEndedWithoutItsTrailerCarriesNoEarlierTrailer) {
+    using FeedFn = std::function<void(const std::vector<uint8_t>&)>;
+    struct Ending {
+        const char* name;
+        std::function<void(FeedFn)> end;
+        bool leaderCame;
+    } endings[] = {
+        {"buffer overflow", [](FeedFn f) { f(Leader(2)); f(Payload(kMaxPayload + 1, 1)); }, true},
+        {"next leader", [](FeedFn f) { f(Leader(2)); f(Payload(10, 1)); f(Leader(3)); }, true},
+        {"flush while active", [this](FeedFn f) { f(Leader(2)); f(Payload(10, 1)); stream_->FlushRequest(); }, true},
+        {"flush while queued", [this](FeedFn) { stream_->FlushRequest(); }, false},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        Open(nullptr);
+        Request r;
+        ASSERT_EQ(stream_->PutRequest(&r.req), U3V_API_STS_SUCCESS);
+        Feed(Leader(1));
+        Feed(Payload(10, 1));
+        Feed(Trailer(1, 0, 10));
+        ASSERT_EQ(Get(), &r.req);
+        ASSERT_EQ(r.trailer, Trailer(1, 0, 10));
+        ASSERT_EQ(stream_->PutRequest(&r.req), U3V_API_STS_SUCCESS);
+        e.end([this](const std::vector<uint8_t>& p) { Feed(p); });
+        ASSERT_EQ(Get(), &r.req);
+        EXPECT_NE(r.req.Status, U3V_REQ_STS_SUCCESS);
+        EXPECT_EQ(r.trailer, std::vector<uint8_t>(32, 0));
+        EXPECT_EQ(r.leader, e.leaderCame ? Leader(2) : std::vector<uint8_t>(52, 0));
+        stream_.reset();
+    }
+}
+
+// Data that comes with no leader before it is a block the application never gets: it is
+// dropped and counted lost, once per block, and only then.
+TEST_F(StreamAssembly, BlocksWithoutALeaderAreCountedLostOnce) {
+    using FeedFn = std::function<void(const std::vector<uint8_t>&)>;
+    struct LostCase {
+        const char* name;
+        std::function<void(FeedFn)> feed;
+        uint64_t lost;
+    } cases[] = {
+        {"payload and trailer", [](FeedFn f) { f(Payload(100, 1)); f(Payload(50, 2)); f(Trailer(1, 0, 150)); }, 1},
+        {"a trailer alone", [](FeedFn f) { f(Trailer(1, 0, 0)); }, 1},
+        {"payload alone, then the next leader", [](FeedFn f) { f(Payload(100, 1)); }, 1},
+        {"two blocks", [](FeedFn f) { f(Payload(10, 1)); f(Trailer(1, 0, 10)); f(Payload(10, 1)); f(Trailer(2, 0, 10)); },
+         2},
+        // Blocks already reported (or counted) are not counted again for their dropped rest.
+        {"after an overflow", [](FeedFn f) { f(Leader(1)); f(Payload(kMaxPayload + 1, 1)); f(Payload(10, 2)); f(Trailer(1, 0, kMaxPayload + 11)); },
+         0},
+        {"a trailer after the next leader ended the block", [](FeedFn f) { f(Leader(1)); f(Payload(10, 1)); f(Leader(2)); f(Trailer(2, 0, 0)); }, 0},
+    };
+    for (const LostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(nullptr);
+        Request spare;
+        Request whole;
+        ASSERT_EQ(stream_->PutRequest(&spare.req), U3V_API_STS_SUCCESS);
+        ASSERT_EQ(stream_->PutRequest(&whole.req), U3V_API_STS_SUCCESS);
+        const bool usesRequests = c.lost == 0;
+        c.feed([this](const std::vector<uint8_t>& p) { Feed(p); });
+        EXPECT_EQ(stream_->LostCount(), c.lost);
+        if (usesRequests) {
+            while (Get() != nullptr) {
+            }
+            stream_.reset();
+            continue;
+        }
+        // Nothing completed, and the next whole block takes the first request.
+        EXPECT_EQ(Get(), nullptr);
+        EXPECT_FALSE(Signalled());
+        Feed(Leader(9));
+        Feed(Payload(10, 1));
+        Feed(Trailer(9, 0, 10));
+        ASSERT_EQ(Get(), &spare.req);
+        EXPECT_EQ(spare.req.Status, U3V_REQ_STS_SUCCESS);
+        EXPECT_EQ(stream_->LostCount(), c.lost);
+        while (Signalled()) {
+        }
+        stream_.reset();
+    }
 }
 
 // Payload is copied without the stream lock; a flush from another thread must still never

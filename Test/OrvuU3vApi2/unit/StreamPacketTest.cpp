@@ -72,26 +72,36 @@ TEST(StreamPacket, BetweenBlocksTheLeaderMagicAlwaysStartsABlock) {
 TEST(StreamPacket, ImageBytesOfALeader) {
     struct Case {
         const char* name;
-        uint32_t length, format, width, height;
+        uint32_t length;
+        uint16_t type;
+        uint32_t format, width, height;
         uint16_t padding;
+        uint32_t lines;  // the lines asked for
         uint64_t bytes;
     } cases[] = {
-        {"Mono8", 52, 0x01080001, 320, 240, 0, 76800},
-        {"RGB8 with padding", 52, 0x02180014, 10, 3, 2, 96},
-        {"Mono12p, packed across lines", 52, 0x010C0047, 5, 3, 0, 23},
-        {"Mono10 in 16 bits", 52, 0x01100003, 4, 4, 0, 32},
-        {"no image", 52, 0, 0, 0, 0, 0},
-        {"image fields up to the padding", 50, 0x01080001, 8, 2, 1, 18},
-        {"leader without the image fields", 49, 0x01080001, 8, 2, 0, 0},
-        {"beyond 64 bits", 52, 0x01FF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0, UINT64_MAX},
+        {"Mono8", 52, 0x0001, 0x01080001, 320, 240, 0, 240, 76800},
+        {"Mono8, the first 100 lines", 52, 0x0001, 0x01080001, 320, 240, 0, 100, 32000},
+        {"RGB8 with padding", 52, 0x0001, 0x02180014, 10, 3, 2, 3, 96},
+        {"Mono12p, packed across lines", 52, 0x0001, 0x010C0047, 5, 3, 0, 3, 23},
+        {"Mono10 in 16 bits", 52, 0x0001, 0x01100003, 4, 4, 0, 4, 32},
+        {"image followed by chunk data", 52, 0x4001, 0x01080001, 8, 2, 0, 2, 16},
+        {"no image", 52, 0x0001, 0, 0, 0, 0, 0, 0},
+        {"image fields up to the padding", 50, 0x0001, 0x01080001, 8, 2, 1, 2, 18},
+        {"leader without the image fields", 49, 0x0001, 0x01080001, 8, 2, 0, 2, 0},
+        {"chunk data declares no image", 52, 0x4000, 0x01080001, 8, 2, 0, 2, 0},
+        {"unknown payload type", 52, 0x8123, 0x01080001, 8, 2, 0, 2, 0},
+        {"beyond 64 bits", 52, 0x0001, 0x01FF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, UINT64_MAX},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> p = Packet(kU3vLeaderMagic, 52, 52);
+        memcpy(p.data() + 18, &c.type, 2);
         memcpy(p.data() + 28, &c.format, 4);
         memcpy(p.data() + 32, &c.width, 4);
         memcpy(p.data() + 36, &c.height, 4);
         memcpy(p.data() + 48, &c.padding, 2);
-        EXPECT_EQ(U3vLeaderImageBytes(p.data(), c.length), c.bytes) << c.name;
+        const U3vLeaderImage image = U3vReadLeaderImage(p.data(), c.length);
+        EXPECT_EQ(U3vImageBytes(image, c.lines), c.bytes) << c.name;
+        if (image.present) EXPECT_EQ(image.sizeY, c.height) << c.name;
     }
 }
 
@@ -101,14 +111,27 @@ TEST(StreamPacket, ReadsTrailerFields) {
     const uint64_t blockId = 0x1122334455667788ull;
     const uint16_t status = 0xA101;
     const uint64_t valid = 2304000;
+    const uint32_t sizeY = 480;
     memcpy(t, &magic, 4);
     memcpy(t + 8, &blockId, 8);
     memcpy(t + 16, &status, 2);
     memcpy(t + 20, &valid, 8);
-    const U3vTrailerFields f = U3vReadTrailer(t);
-    EXPECT_EQ(f.blockId, blockId);
-    EXPECT_EQ(f.status, status);
-    EXPECT_EQ(f.validPayloadSize, valid);
+    memcpy(t + 28, &sizeY, 4);
+    // SizeY only from a trailer whose transfer and own size field both reach it.
+    const struct {
+        uint32_t length;
+        uint16_t announced;
+        bool hasSizeY;
+    } cases[] = {{32, 32, true}, {32, 28, false}, {28, 32, false}, {36, 36, true}};
+    for (const auto& c : cases) {
+        memcpy(t + 6, &c.announced, 2);
+        const U3vTrailerFields f = U3vReadTrailer(t, c.length);
+        EXPECT_EQ(f.blockId, blockId);
+        EXPECT_EQ(f.status, status);
+        EXPECT_EQ(f.validPayloadSize, valid);
+        EXPECT_EQ(f.hasSizeY, c.hasSizeY) << c.length << " " << c.announced;
+        EXPECT_EQ(f.sizeY, c.hasSizeY ? sizeY : 0u);
+    }
 }
 
 }  // namespace
