@@ -9,7 +9,8 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's allocator: whether p is the start of a live allocation.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 #include "StreamCamera.h"
