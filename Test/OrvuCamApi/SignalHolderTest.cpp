@@ -147,11 +147,8 @@ public:
         EXPECT_EQ(Evt_Deactivate(hEvt, "ExposureStart"), 0u);
         EXPECT_EQ(Sys_CloseSignal(witness), 0u);
     }
-    void DeactivateExposureEnd()
-    {
-        EXPECT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), 0u);
-        EXPECT_EQ(Evt_Close(hEvt), 0u);
-    }
+    // The activation is the holder: its channel stays open (until the camera closes).
+    void DeactivateExposureEnd() { EXPECT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), 0u); }
     // A second event on the same channel, with a signal of its own.
     void ActivateExposureEndBesideExposureStartWith(CAM_SIGNAL_HANDLE signal)
     {
