@@ -11,6 +11,10 @@ namespace {
 
 // Event id of ExposureEnd in the simulated camera's description.
 constexpr uint16_t kExposureEndId = 0x9004;
+// The simulator's fault of a camera that sends events beyond its own maximum transfer length.
+constexpr int kEventFaultOversize = 5;
+// The camera's maximum event transfer length (EIRM + 4).
+constexpr uint64_t kMaximumEventTransferLength = 0x30004;
 
 }  // namespace
 
@@ -27,6 +31,13 @@ protected:
         uint32_t size = sizeof value;
         EXPECT_EQ(Nd_GetEnumStrValue(hCam, hNode, value, &size, false, true), 0u);
         return value;
+    }
+    // What the camera tells as its event transfer size, the size Evt_OpenSimple opens with.
+    void SetCameraEventTransferSize(uint32_t size)
+    {
+        ASSERT_EQ(Sim<int (*)(int, uint64_t, const void*, uint32_t)>("camsim_write_memory")(
+                      0, kMaximumEventTransferLength, &size, sizeof size),
+                  0);
     }
 
     CAM_EVENT_HANDLE hEvt = 0;
@@ -64,6 +75,88 @@ TEST_F(EvtTest, OpenSimpleChecksTheBufferCount)
     EXPECT_EQ(Evt_OpenSimple(0x1234, &hEvt, 0), CAM_API_STS_INVALID_CAMERA_HANDLE);
     ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 30), 0u);
     EXPECT_EQ(Evt_Close(hEvt), 0u);
+    // A camera whose event transfers could not hold the header of an event.
+    const bool logging = StartApiLog();
+    SetCameraEventTransferSize(23);
+    EXPECT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), CAM_API_STS_INVALID_PARAMETER);
+    if (logging) {
+        EXPECT_NE(ApiLog().find("Evt_OpenSimple: maximum event size 23 is below the 24-byte header of every event."),
+                  std::string::npos);
+    }
+}
+
+// An event longer than the channel's maximum size does not fit its transfer: in either mode it
+// is dropped with a note in the transport log (a request of the caller completes with the
+// buffer-full status and no data), and the channel goes on delivering. There are more of them
+// than the channel has transfers.
+TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
+{
+    const std::string transportLog = sdk.Dir() + "/transport-log.txt";
+    const bool logging =
+        DiskHasRoomForLogs() && Log_InitializeFileEx(CAM_TYPE_U3V, transportLog.c_str(), false, 0) == 0u;
+    constexpr int kOversized = 9;
+    const std::vector<uint8_t> big(40, 0x5A);
+    const uint8_t small[4] = {1, 2, 3, 4};
+
+    // The request model on 28-byte transfers: 40 bytes of data make a 64-byte event.
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    uint32_t size = 28;
+    ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, signal), 0u);
+    std::vector<std::vector<uint8_t>> buffers(kOversized + 1, std::vector<uint8_t>(size, 0xCD));
+    for (auto& buffer : buffers) {
+        CAM_EVENT_REQUEST_HANDLE hReq = 0;
+        ASSERT_EQ(Evt_CreateRequest(hEvt, buffer.data(), size, &hReq), 0u);
+        ASSERT_EQ(Evt_EnqueueRequest(hEvt, hReq), 0u);
+    }
+    for (int i = 0; i < kOversized; ++i)
+        InjectEvent(0x1234, big.data(), static_cast<uint32_t>(big.size()));
+    InjectEvent(0x1235, small, sizeof small);
+    int dropped = 0;
+    CAM_EVENT_INFO info = {};
+    ASSERT_TRUE(WaitFor([&] {
+        Sys_WaitForSignal(signal, 100);
+        CAM_EVENT_REQUEST_HANDLE hReq = 0;
+        for (CAM_API_STATUS status; (status = Evt_DequeueRequest(hEvt, &hReq, &info)) != CAM_API_STS_EMPTY_COMPLETE_QUEUE;) {
+            if (status == CAM_API_STS_SUCCESS)
+                return true;
+            EXPECT_EQ(status, CAM_API_STS_BUFFER_FULL);
+            ++dropped;
+        }
+        return false;
+    }));
+    EXPECT_EQ(dropped, kOversized);
+    EXPECT_EQ(info.usEventId, 0x1235);
+    EXPECT_EQ(memcmp(info.pvEventData, small, sizeof small), 0);
+    EXPECT_EQ(info.pvEventData, buffers[kOversized].data());
+    for (int i = 0; i < kOversized; ++i)
+        EXPECT_EQ(buffers[i][0], 0xCD) << "no data of an oversized event is copied";
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+
+    // GenICam mode on a camera that sends events beyond its own maximum transfer length, with
+    // requests for all of them (an event that finds none queued is lost).
+    SetCameraEventTransferSize(100);
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 30), 0u);
+    ASSERT_EQ(Evt_Activate(hEvt, "ExposureEnd", signal), 0u);
+    ASSERT_EQ(Sys_ResetSignal(signal), 0u);  // the requests above may have set it last
+    ASSERT_EQ(Sim<int (*)(int, int, uint32_t, uint32_t)>("camsim_set_event_fault")(0, kEventFaultOversize,
+                                                                                   kOversized, 0),
+              0);
+    const std::vector<uint8_t> huge(200, 0x5A);
+    for (int i = 0; i < kOversized; ++i)
+        InjectEvent(kExposureEndId, huge.data(), static_cast<uint32_t>(huge.size()));
+    InjectEvent(kExposureEndId);
+    EXPECT_EQ(Sys_WaitForSignal(signal, 20000), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
+    if (logging) {
+        EXPECT_EQ(Log_TerminateEx(CAM_TYPE_U3V), 0u);
+        const std::string log = ReadFile(transportLog);
+        EXPECT_NE(log.find("  Event 0x1234 of 64 bytes does not fit the 28-byte event transfer: its data is dropped.\n"),
+                  std::string::npos);
+        EXPECT_NE(log.find("  Event 0x9004 of 224 bytes does not fit the 100-byte event transfer: its data is dropped.\n"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(EvtTest, CompletedRequestsCarryThePacketsIdsTimestampAndData)
@@ -139,18 +232,28 @@ TEST_F(EvtTest, ACallersTransferSizeIsUsedAsItIs)
     // More than the camera sends is refused.
     size = 1025;
     EXPECT_EQ(Evt_Open(hCam, &hEvt, &size, 0), CAM_API_STS_INVALID_PARAMETER);
-    // So is less than the 12-byte header of every event, with a note that says why; the
-    // header alone is enough.
+    // So is less than the 24-byte header of every event, with a note that says why; the
+    // header alone is enough for an event without data.
     const bool logging = StartApiLog();
-    size = 11;
+    size = 23;
     EXPECT_EQ(Evt_Open(hCam, &hEvt, &size, 0), CAM_API_STS_INVALID_PARAMETER);
     if (logging) {
-        EXPECT_NE(ApiLog().find("Evt_Open: maximum event size 11 is below the 12-byte event header."),
+        EXPECT_NE(ApiLog().find("Evt_Open: maximum event size 23 is below the 24-byte header of every event."),
                   std::string::npos);
     }
-    size = 12;
-    ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, 0), 0u);
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    size = 24;
+    ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, signal), 0u);
+    ASSERT_EQ(Evt_CreateRequest(hEvt, buffer.data(), size, &hReq), 0u);
+    ASSERT_EQ(Evt_EnqueueRequest(hEvt, hReq), 0u);
+    InjectEvent(kExposureEndId);
+    EXPECT_EQ(Sys_WaitForSignal(signal, 20000), 0u);
+    CAM_EVENT_INFO info = {};
+    EXPECT_EQ(Evt_DequeueRequest(hEvt, &hReq, &info), 0u);
+    EXPECT_EQ(info.usEventId, kExposureEndId);
     EXPECT_EQ(Evt_Close(hEvt), 0u);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
     size = 0;
     EXPECT_EQ(Evt_Open(0x1234, &hEvt, &size, 0), CAM_API_STS_INVALID_CAMERA_HANDLE);
 }

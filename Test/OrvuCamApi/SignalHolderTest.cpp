@@ -1,11 +1,17 @@
 // A signal that an open handed down to a lower library, closed by the caller before its
 // holder: the caller sees it closed at once, while the lower library, which sets it later,
-// still meets a live record until the holder is closed. Each case makes the lower library set
-// the signal after the caller's close, so the address sanitizer's run fails on a record freed
-// at that close.
+// still meets a live record until the holder is closed, and the record goes with the holder.
+// Each case makes the lower library set the signal after the caller's close, so the address
+// sanitizer's run fails on a record freed too early; its allocator also tells whether the
+// record is still there.
 #include <ostream>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator: whether p is the start of a live allocation.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+#endif
 
 #include "StreamCamera.h"
 
@@ -16,6 +22,18 @@ namespace {
 // Event ids of the simulated camera's description.
 constexpr uint16_t kExposureStartId = 0x9003;
 constexpr uint16_t kExposureEndId = 0x9004;
+
+// Whether the signal's record is still allocated, where the allocator can tell (address
+// sanitizer builds); elsewhere the sanitizer run's own checks stand in.
+void ExpectAllocated(CAM_SIGNAL_HANDLE signal, bool allocated)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__sanitizer_get_ownership(reinterpret_cast<const void*>(signal)) != 0, allocated);
+#else
+    (void)signal;
+    (void)allocated;
+#endif
+}
 
 }  // namespace
 
@@ -129,10 +147,21 @@ public:
         EXPECT_EQ(Evt_Deactivate(hEvt, "ExposureStart"), 0u);
         EXPECT_EQ(Sys_CloseSignal(witness), 0u);
     }
-    void DeactivateExposureEnd()
+    // The activation is the holder: its channel stays open (until the camera closes).
+    void DeactivateExposureEnd() { EXPECT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), 0u); }
+    // A second event on the same channel, with a signal of its own.
+    void ActivateExposureEndBesideExposureStartWith(CAM_SIGNAL_HANDLE signal)
     {
-        EXPECT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), 0u);
-        EXPECT_EQ(Evt_Close(hEvt), 0u);
+        ActivateExposureEndWith(signal);
+        ASSERT_EQ(Sys_CreateSignal(&other), 0u);
+        ASSERT_EQ(Evt_Activate(hEvt, "ExposureStart", other), 0u);
+    }
+    // Deactivating the other event ends its own hold only.
+    void DeactivateExposureStartThenDeliverExposureEnd()
+    {
+        ASSERT_EQ(Evt_Deactivate(hEvt, "ExposureStart"), 0u);
+        ASSERT_EQ(Sys_CloseSignal(other), 0u);
+        DeliverExposureEnd();
     }
 
 private:
@@ -146,6 +175,7 @@ private:
 
     CAM_STRM_HANDLE hStrm = 0;
     CAM_EVENT_HANDLE hEvt = 0;
+    CAM_SIGNAL_HANDLE other = 0;
     std::vector<std::vector<uint8_t>> buffers;
     CallbackCounts counts;
 };
@@ -159,6 +189,7 @@ TEST_P(SignalHolderTest, ClosedBeforeItsHolderItIsClosedForTheCallerOnly)
     ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_EQ(Sys_CloseSignal(signal), 0u);
+    ExpectAllocated(signal, true);
     EXPECT_EQ(Sys_WaitForSignal(signal, 0), CAM_API_STS_UNSUCCESSFUL);
     EXPECT_EQ(Sys_SetSignal(signal), CAM_API_STS_UNSUCCESSFUL);
     EXPECT_EQ(Sys_ResetSignal(signal), CAM_API_STS_UNSUCCESSFUL);
@@ -168,7 +199,10 @@ TEST_P(SignalHolderTest, ClosedBeforeItsHolderItIsClosedForTheCallerOnly)
     EXPECT_EQ(Strm_Open(hCam, signal, &payload, &hOther, 0), CAM_API_STS_INVALID_PARAMETER);
 
     (this->*holder.makeItSet)();
+    ExpectAllocated(signal, true);
     (this->*holder.closeHolder)();
+    // With its last holder the record goes.
+    ExpectAllocated(signal, false);
     EXPECT_EQ(Sys_WaitForSignal(signal, 0), CAM_API_STS_UNSUCCESSFUL);
 }
 
@@ -184,5 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignalHolder{"EventChannel", &SignalHolderTest::OpenEventChannelWith, &SignalHolderTest::ReceiveAnEvent,
                      &SignalHolderTest::CloseEventChannel},
         SignalHolder{"ActivatedEvent", &SignalHolderTest::ActivateExposureEndWith,
-                     &SignalHolderTest::DeliverExposureEnd, &SignalHolderTest::DeactivateExposureEnd}),
+                     &SignalHolderTest::DeliverExposureEnd, &SignalHolderTest::DeactivateExposureEnd},
+        SignalHolder{"ActivatedBesideAnother", &SignalHolderTest::ActivateExposureEndBesideExposureStartWith,
+                     &SignalHolderTest::DeactivateExposureStartThenDeliverExposureEnd,
+                     &SignalHolderTest::DeactivateExposureEnd}),
     [](const ::testing::TestParamInfo<SignalHolder>& info) { return std::string(info.param.name); });

@@ -14,8 +14,16 @@ using ull = unsigned long long;
 constexpr uint32_t kDefaultEventBufferCount = 8;
 // Node names are "Event" and the event name, cut to fit.
 constexpr size_t kEventNodeNameSize = 128;
-// Reserved word, event id and timestamp in front of every event's data.
-constexpr uint32_t kEventHeaderSize = 12;
+// The maximum event size is the size of the transport's transfers, which the smallest event,
+// its header alone, must fit: else every event would be dropped. Refused with a note.
+bool EventSizeFits(ApiCall& call, const char* function, uint32_t size)
+{
+    if (size >= kU3vEventHeaderSize)
+        return true;
+    _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "  %s: maximum event size %u is below the %u-byte header of every event.\n",
+                    function, size, kU3vEventHeaderSize);
+    return call.Fail(CAM_API_STS_INVALID_PARAMETER);
+}
 
 }  // namespace
 
@@ -30,7 +38,7 @@ CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t
             return;
         if (uiApiBufferCount == 0)
             uiApiBufferCount = kDefaultEventBufferCount;
-        if (!call.Camera(hCam) ||
+        if (!call.Camera(hCam) || !EventSizeFits(call, "Evt_OpenSimple", size) ||
             call.Lower(_Uc_Evt_OpenUsingGenICam(hCam, static_cast<int32_t>(size), uiApiBufferCount, phEvt)) !=
                 CAM_API_STS_SUCCESS)
             return;
@@ -53,15 +61,8 @@ CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiM
         // 0 asks for the camera's own transfer size, written into the caller's variable.
         if (*puiMaxPayloadSize == 0 && !call.Fail(GetCamEventTransferSize(hCam, puiMaxPayloadSize)))
             return;
-        if (!call.Camera(hCam))
+        if (!call.Camera(hCam) || !EventSizeFits(call, "Evt_Open", *puiMaxPayloadSize))
             return;
-        // Every event carries its 12-byte header: a smaller buffer could never take one.
-        if (*puiMaxPayloadSize < kEventHeaderSize) {
-            _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "  Evt_Open: maximum event size %u is below the %u-byte event header.\n",
-                            *puiMaxPayloadSize, kEventHeaderSize);
-            call.Fail(CAM_API_STS_INVALID_PARAMETER);
-            return;
-        }
         SignalHold hold;
         if (!call.Signal(hSignal, hold))
             return;

@@ -202,8 +202,12 @@ extern "C" {
 // GenICam mode: the camera library's own buffers (uiApiBufferCount 0: 8, else 3 to 30); events
 // are switched on by name with Evt_Activate.
 CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t uiApiBufferCount);
-// Request model: *puiMaxPayloadSize 0 asks for the camera's transfer size and receives it. hSignal
-// (or 0) is set for each completed request.
+// Request model: *puiMaxPayloadSize 0 asks for the camera's transfer size and receives it. The
+// size is that of the whole event on the wire, its 24-byte header included, so 24 (an event
+// without data) is the smallest size taken; smaller ones answer CAM_API_STS_INVALID_PARAMETER.
+// An event longer than the size is dropped (with a note in the transport log): its request
+// completes with CAM_API_STS_BUFFER_FULL and no data. hSignal (or 0) is set for each completed
+// request.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
                                       CAM_SIGNAL_HANDLE hSignal);
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").

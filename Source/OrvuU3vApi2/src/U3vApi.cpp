@@ -212,6 +212,20 @@ uint64_t InterfaceRegisters(U3V_HANDLE hDev, uint64_t sbrmOffset) {
     return block;
 }
 
+// Why U3vEvtOpen refuses a maximum event size: below the smallest event or beyond the largest
+// the camera sends.
+void EventSizeNote(uint32_t size, uint32_t bound) {
+    if (!U3vLogActive()) return;
+    char text[160];
+    if (size < bound)
+        snprintf(text, sizeof text, "  U3vEvtOpen: maximum event size %u is below the %u-byte header of every event.\n",
+                 size, bound);
+    else
+        snprintf(text, sizeof text, "  U3vEvtOpen: maximum event size %u is beyond the %u bytes the camera sends.\n",
+                 size, bound);
+    _U3v_WriteLog2(orvu::LOG_LEVEL_ERROR, text);
+}
+
 // The largest event transfer the camera sends: the maximum event transfer length of its event
 // interface. A camera that cannot tell is held to the largest packet the event framing can
 // announce (a 16-bit length behind the 12-byte header).
@@ -834,7 +848,12 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
     U3V_API_STATUS status = Guarded([&]() -> U3V_API_STATUS {
         if (!Initialized()) return U3V_API_STS_NOT_INITIALIZED;
         if (hDev == 0) return U3V_API_STS_INVALID_DEVICE_HANDLE;
-        if (pSignal == nullptr || iMaxPayload == 0 || phEvt == nullptr) return U3V_API_STS_INVALID_PARAMETER;
+        if (pSignal == nullptr || phEvt == nullptr) return U3V_API_STS_INVALID_PARAMETER;
+        // Transfers smaller than the smallest event would drop every event.
+        if (iMaxPayload < kU3vEventHeaderSize) {
+            EventSizeNote(iMaxPayload, kU3vEventHeaderSize);
+            return U3V_API_STS_INVALID_PARAMETER;
+        }
         const U3V_API_STATUS probe = U3vProbeRead({{pSignal, kSignalProbeBytes}, {phEvt, sizeof *phEvt}});
         if (probe != U3V_API_STS_SUCCESS) return probe;
         RecordPtr record = Discovery()->IsDeviceHandleValid(hDev);
@@ -844,7 +863,11 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
         auto device = record->Device();
         if (!device) return U3V_API_STS_INVALID_DEVICE_HANDLE;
         // Eight transfers of this size are allocated: nothing beyond what the camera can send.
-        if (iMaxPayload > EventTransferLimit(hDev)) return U3V_API_STS_INVALID_PARAMETER;
+        const uint32_t limit = EventTransferLimit(hDev);
+        if (iMaxPayload > limit) {
+            EventSizeNote(iMaxPayload, limit);
+            return U3V_API_STS_INVALID_PARAMETER;
+        }
 
         auto event = std::make_shared<U3V_Event>(record, device, TimerPool());
         U3V_API_STATUS result = event->OpenEvent(pSignal, iMaxPayload);

@@ -162,6 +162,9 @@ static_assert(offsetof(_U3V_EVT_REQ, event_id) == 18, "_U3V_EVT_REQ layout");
 static_assert(offsetof(_U3V_EVT_REQ, timestamp) == 20, "_U3V_EVT_REQ layout");
 static_assert(offsetof(_U3V_EVT_REQ, pData) == (sizeof(void*) == 8 ? 32 : 28), "_U3V_EVT_REQ layout");
 static_assert(sizeof(_U3V_EVT_REQ) == (sizeof(void*) == 8 ? 40 : 32), "_U3V_EVT_REQ layout");
+// Those 24 header bytes are the smallest event the camera sends (an event without data), so
+// no maximum event size below them can take an event.
+constexpr uint32_t kU3vEventHeaderSize = 24;
 
 // Leader and trailer bytes copied into a request's buffers.
 constexpr uint32_t kU3vLeaderSize = 52;

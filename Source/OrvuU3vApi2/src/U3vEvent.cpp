@@ -2,17 +2,34 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "LogModule.h"
 #include "U3V_TimerCtrl.h"
 #include "U3vControlPacket.h"
 #include "U3vDevice.h"
 #include "U3vDeviceInfo.h"
+#include "U3vLog.h"
 
 namespace {
 constexpr uint32_t kEventTransfers = 8;
+
+// An event that did not fit the channel's transfers: its header fills the next request, whose
+// status says that the data is missing, and the note says why.
+void LogOversizedEvent(const uint8_t* data, uint32_t received, uint32_t transferSize) {
+    if (!U3vLogActive()) return;
+    char text[192];
+    if (received >= kU3vEventHeaderSize && U3vLe32(data) == kU3vEventPrefix)
+        snprintf(text, sizeof text,
+                 "  Event 0x%04X of %u bytes does not fit the %u-byte event transfer: its data is dropped.\n",
+                 U3vLe16(data + 14), 12u + U3vLe16(data + 8), transferSize);  // command header + SCD
+    else
+        snprintf(text, sizeof text, "  A packet longer than the %u-byte event transfer is dropped.\n", transferSize);
+    _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
 }
+}  // namespace
 
 U3V_Event::U3V_Event(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
                      U3V_TimerCtrl* pool)
@@ -99,7 +116,7 @@ void U3V_Event::OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setS
     if (setSignal && signal_ != nullptr) orvu::SignalSet(signal_);
 }
 
-void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length) {
+void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool overflowed) {
     if (length < kU3vEventHeaderSize || U3vLe32(data) != kU3vEventPrefix) return;
     std::lock_guard<std::mutex> lock(lock_);
     if (closed_ || queued_.empty()) return;  // nobody waits: the event is lost
@@ -111,7 +128,8 @@ void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length) {
     if (request->pData != nullptr) {
         const uint16_t announced = U3vLe16(data + 8);
         // A length below the 12 header bytes counts as too large.
-        const bool fits = announced >= 12 && static_cast<uint32_t>(announced - 12) <= maxEventSize_;
+        const bool fits =
+            !overflowed && announced >= 12 && static_cast<uint32_t>(announced - 12) <= maxEventSize_;
         if (fits) {
             // Never more than the request's buffer holds, whatever the transfer carried.
             const uint32_t bytes = std::min(length - kU3vEventHeaderSize, maxEventSize_);
@@ -137,12 +155,16 @@ void U3V_Event::EventRequestTimeout(uint32_t timerId, void* context) {
 }
 
 bool U3V_Event::OUVEventReadComplete(void* owner, libusb_transfer* transfer) {
-    if (transfer->status != LIBUSB_TRANSFER_COMPLETED) return false;
+    // A packet longer than the transfer is the camera's or the caller's fault, not the
+    // channel's: the transfer goes on receiving the events after it.
+    const bool overflowed = transfer->status == LIBUSB_TRANSFER_OVERFLOW;
+    if (transfer->status != LIBUSB_TRANSFER_COMPLETED && !overflowed) return false;
     U3V_Event* self = static_cast<U3V_Event*>(owner);
-    if (transfer->actual_length > 0) {
+    const uint32_t length = static_cast<uint32_t>(std::max(transfer->actual_length, 0));
+    if (overflowed) LogOversizedEvent(transfer->buffer, length, static_cast<uint32_t>(transfer->length));
+    if (length > 0) {
         std::lock_guard<std::mutex> lock(self->record_->eventLock);
-        if (self->record_->event.get() == self)
-            self->OUVMakeEventData(transfer->buffer, static_cast<uint32_t>(transfer->actual_length));
+        if (self->record_->event.get() == self) self->OUVMakeEventData(transfer->buffer, length, overflowed);
     }
     return true;
 }

@@ -21,7 +21,6 @@ class U3V_Timer;
 class U3V_TimerCtrl;
 
 constexpr uint32_t kU3vEventPrefix = 0x45563355;  // "U3VE"
-constexpr uint32_t kU3vEventHeaderSize = 24;
 
 class U3V_Event {
 public:
@@ -43,8 +42,9 @@ public:
 
     U3V_HANDLE Id() const { return id_; }
 
-    // One received packet (exposed for tests).
-    void OUVMakeEventData(const uint8_t* data, uint32_t length);
+    // One received packet (exposed for tests). `overflowed`: the packet was longer than the
+    // channel's transfers and only its first `length` bytes arrived; its data is dropped.
+    void OUVMakeEventData(const uint8_t* data, uint32_t length, bool overflowed = false);
 
 private:
     const U3V_HANDLE id_ = U3vNewHandle();

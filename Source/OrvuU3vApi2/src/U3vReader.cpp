@@ -111,7 +111,7 @@ void LIBUSB_CALL U3V_Reader::OnTransferComplete(libusb_transfer* transfer) {
         slotLock.lock();
         slot->busy = false;
     }
-    if (again && !slot->stop && transfer->status == LIBUSB_TRANSFER_COMPLETED) {
+    if (again && !slot->stop) {
         // The reader outlives its armed slots, so its settings are still in the transfer.
         int rc = libusb_submit_transfer(transfer);
         if (rc == LIBUSB_SUCCESS) {

@@ -1,7 +1,7 @@
 // Bulk receive reader: keeps a fixed set of asynchronous bulk IN transfers submitted on one
 // endpoint. Each completion goes to the owning channel's handler on the event-pump thread;
 // the reader then submits the same transfer again, unless the slot is being cancelled or
-// the transfer failed.
+// the handler ends it (for a failed transfer).
 #pragma once
 
 #include <libusb.h>

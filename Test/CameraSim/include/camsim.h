@@ -236,7 +236,10 @@ enum camsim_event_fault {
     CAMSIM_EVENT_BAD_PREFIX = 1,        // prefix is not "U3VE"
     CAMSIM_EVENT_SHORT_PACKET = 2,      // only the first param bytes (0 means 20) are sent
     CAMSIM_EVENT_LENGTH_TOO_LARGE = 3,  // length field announces param (0 means 0xFFFF) bytes
-    CAMSIM_EVENT_DROP = 4               // the packet is not sent
+    CAMSIM_EVENT_DROP = 4,              // the packet is not sent
+    CAMSIM_EVENT_OVERSIZE = 5           // the packet is sent even when it is longer than Maximum
+                                        // Event Transfer Length (which a healthy camera never does);
+                                        // a packet that fits takes the fault without effect
 };
 // The next `events` event packets carry this fault (0 clears).
 CAMSIM_API int camsim_set_event_fault(int camera, int fault, uint32_t events, uint32_t param);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "WaitUpTo.h"
+#include "camsim.h"
 
 namespace camsim {
 namespace {
@@ -208,8 +209,9 @@ void CameraSlot::setEventFault(int fault, uint32_t events, uint64_t param) {
     eventFault_ = {fault, param};
 }
 
-FaultPlan CameraSlot::takeEventFault() {
+FaultPlan CameraSlot::takeEventFault(bool oversized) {
     std::lock_guard<std::mutex> lock(m_);
+    if (oversized && (eventFaultCount_ == 0 || eventFault_.fault != CAMSIM_EVENT_OVERSIZE)) return {};
     return takeOne(eventFaultCount_, eventFault_);
 }
 

@@ -85,7 +85,9 @@ public:
     void setStreamFault(int fault, uint32_t frames, uint64_t param);
     FaultPlan takeStreamFault();
     void setEventFault(int fault, uint32_t events, uint64_t param);
-    FaultPlan takeEventFault();
+    // The next event fault; for a packet longer than the host may take, only an oversize
+    // fault (any other waits for a packet that goes out).
+    FaultPlan takeEventFault(bool oversized);
 
     void setLinkRate(double bytesPerSecond);  // < 0: the configured rate
     double linkRate();

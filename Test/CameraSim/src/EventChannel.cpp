@@ -44,13 +44,15 @@ void EventChannel::run() {
         for (const CameraEvent& e : events) {
             if (!registers_.eventsEnabled() || thread_.stopping()) break;
             const size_t size = sizeof(EventPacketHead) + e.data.size();
-            if (size > maxLength || e.data.size() > 0xFFFF - 12) continue;  // would not fit the host's transfer
+            if (e.data.size() > 0xFFFF - 12) continue;  // beyond what the length field can say
+            const bool oversized = size > maxLength;
+            FaultPlan fault = slot_.takeEventFault(oversized);
+            if (oversized && fault.fault != CAMSIM_EVENT_OVERSIZE) continue;  // would not fit the host's transfer
             EventPacketHead head{};
             head.header = {kEventPrefix, 0, kEventCmd, uint16_t(12 + e.data.size()), requestId_++};
             head.eventSize = uint16_t(12 + e.data.size());
             head.eventId = e.eventId;
             head.timestampNs = e.timestampNs;
-            FaultPlan fault = slot_.takeEventFault();
             if (fault.fault == CAMSIM_EVENT_DROP) continue;
             if (fault.fault == CAMSIM_EVENT_BAD_PREFIX) head.header.prefix = 0x58563355;  // "U3VX"
             if (fault.fault == CAMSIM_EVENT_LENGTH_TOO_LARGE) {

@@ -184,7 +184,7 @@ uint64_t camsim_stamped_block_id(const void* payload, size_t length) {
 }
 
 int camsim_set_event_fault(int camera, int fault, uint32_t events, uint32_t param) {
-    if (fault < CAMSIM_EVENT_OK || fault > CAMSIM_EVENT_DROP) return CAMSIM_ERR_INVALID_PARAM;
+    if (fault < CAMSIM_EVENT_OK || fault > CAMSIM_EVENT_OVERSIZE) return CAMSIM_ERR_INVALID_PARAM;
     return withSlot(camera, [&](CameraSlot& s) { s.setEventFault(fault, events, param); });
 }
 int camsim_inject_event(int camera, uint16_t event_id, const void* data, uint32_t length) {

@@ -77,6 +77,12 @@ TEST_F(CameraSimEvents, EventLongerThanTheMaximumTransferLengthIsNotSent) {
     ASSERT_EQ(receive(&b), 0);
     EXPECT_EQ(head(b).eventId, 2);
     EXPECT_EQ(b.size(), 32u);
+    // A camera that breaks its own limit sends it all the same.
+    ASSERT_EQ(sim_->setEventFault(0, CAMSIM_EVENT_OVERSIZE, 1, 0), CAMSIM_OK);
+    ASSERT_EQ(sim_->injectEvent(0, 3, big.data(), uint32_t(big.size())), CAMSIM_OK);
+    ASSERT_EQ(receive(&b), 0);
+    EXPECT_EQ(head(b).eventId, 3);
+    EXPECT_EQ(b.size(), 40u);
 }
 
 TEST_F(CameraSimEvents, EventFaults) {

@@ -136,7 +136,7 @@ TEST_F(EventChannel, OpenRefusesBadArgumentsAndASecondChannel) {
     EXPECT_EQ(U3vEvtOpen(hDev_, &signal_, 64, &h), U3V_API_STS_ALREADY_OPENED);
 }
 
-TEST_F(EventChannel, OpenRefusesAnEventSizeBeyondWhatTheCameraSends) {
+TEST_F(EventChannel, OpenRefusesAnEventSizeNoEventFitsOrBeyondWhatTheCameraSends) {
     REQUIRE_SIMULATOR();
     hDev_ = InitAndOpen();
     U3vSysCreateSignal(&signal_);
@@ -144,8 +144,9 @@ TEST_F(EventChannel, OpenRefusesAnEventSizeBeyondWhatTheCameraSends) {
     uint32_t cameraLimit = 0;  // the event interface's maximum event transfer length
     ASSERT_EQ(sim_.read_memory(0, kEiControl + 4, &cameraLimit, 4), 0);
     ASSERT_GT(cameraLimit, 0u);
-    // The modest case first: were it accepted, the next one would allocate 8 transfers of 4 GiB.
-    for (uint32_t size : {cameraLimit + 1, 0xFFFFFFFFu}) {
+    // Below the 24-byte header of every event no event would arrive. Above the camera's limit,
+    // the modest case first: were it accepted, the next one would allocate 8 transfers of 4 GiB.
+    for (uint32_t size : {1u, kU3vEventHeaderSize - 1, cameraLimit + 1, 0xFFFFFFFFu}) {
         ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, size, &hEvt_), U3V_API_STS_INVALID_PARAMETER) << size;
         EXPECT_EQ(hEvt_, 0u);
     }
@@ -162,6 +163,40 @@ TEST_F(EventChannel, OpenRefusesAnEventSizeBeyondWhatTheCameraSends) {
     ASSERT_EQ(r, &a);
     EXPECT_EQ(r->Status, U3V_REQ_STS_SUCCESS);
     EXPECT_EQ(0, memcmp(data.data(), sent.data(), sent.size()));
+}
+
+// An event longer than the channel's transfers overflows its transfer: it fills the next
+// request's header with the buffer-full status and no data, and the transfer goes on
+// receiving. More of them than the channel has transfers, then events that fit; the smallest
+// size a channel takes, the header of an event without data, receives those whole.
+TEST_F(EventChannel, EventsLongerThanTheTransfersAreReportedAndTheChannelGoesOn) {
+    REQUIRE_SIMULATOR();
+    hDev_ = InitAndOpen();
+    U3vSysCreateSignal(&signal_);
+    signalOpen_ = true;
+    ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, kU3vEventHeaderSize, &hEvt_), U3V_API_STS_SUCCESS);
+    EnableEvents(hDev_);
+    constexpr uint16_t kOversized = 9, kFitting = 4;
+    std::vector<_U3V_EVT_REQ> requests(kOversized + kFitting);
+    std::vector<std::vector<uint8_t>> buffers(requests.size(), std::vector<uint8_t>(kU3vEventHeaderSize, 0xCD));
+    for (size_t i = 0; i < requests.size(); ++i) {
+        requests[i].pData = buffers[i].data();
+        ASSERT_EQ(U3vEvtPutRequest(hEvt_, &requests[i]), U3V_API_STS_SUCCESS);
+    }
+    const std::vector<uint8_t> data(40, 0x5A);
+    for (uint16_t i = 0; i < kOversized; ++i)
+        ASSERT_EQ(sim_.inject_event(0, 0x9100 + i, data.data(), static_cast<uint32_t>(data.size())), 0);
+    for (uint16_t i = 0; i < kFitting; ++i) ASSERT_EQ(sim_.inject_event(0, 0x9200 + i, nullptr, 0), 0);
+    for (uint16_t i = 0; i < kOversized + kFitting; ++i) {
+        SCOPED_TRACE(i);
+        _U3V_EVT_REQ* r = Next();
+        ASSERT_EQ(r, &requests[i]);
+        const bool oversized = i < kOversized;
+        EXPECT_EQ(r->Status, oversized ? U3V_REQ_STS_BUFFER_FULL : U3V_REQ_STS_SUCCESS);
+        EXPECT_EQ(r->event_id, oversized ? 0x9100 + i : 0x9200 + i - kOversized);
+        EXPECT_EQ(r->length, oversized ? 12 + data.size() : 12);
+        EXPECT_EQ(buffers[i][0], 0xCD);
+    }
 }
 
 }  // namespace

@@ -87,17 +87,20 @@ TEST_F(EventDelivery, StatusFollowsTheAnnouncedDataSize) {
         uint16_t lengthField;
         size_t dataBytes;
         uint32_t status;
+        bool overflowed = false;  // only the bytes given arrived of a longer packet
     } cases[] = {
         {"header only", 12, 0, U3V_REQ_STS_SUCCESS},
         {"exactly the maximum", 12 + kMaxEvent - 24, kMaxEvent - 24, U3V_REQ_STS_SUCCESS},
         {"announced beyond the maximum", 12 + kMaxEvent + 1, 8, U3V_REQ_STS_BUFFER_FULL},
         {"length below the header counts as too large", 4, 0, U3V_REQ_STS_BUFFER_FULL},
+        {"cut short by an overflow of its transfer", 12 + 16, 8, U3V_REQ_STS_BUFFER_FULL, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Request r;
         event_->PutRequest(&r.req);
-        Feed(EventPacket(1, c.lengthField, std::vector<uint8_t>(c.dataBytes, 0x55)));
+        const auto packet = EventPacket(1, c.lengthField, std::vector<uint8_t>(c.dataBytes, 0x55));
+        event_->OUVMakeEventData(packet.data(), static_cast<uint32_t>(packet.size()), c.overflowed);
         ASSERT_EQ(Get(), &r.req);
         EXPECT_EQ(r.req.Status, c.status);
         EXPECT_EQ(r.req.length, c.lengthField);
