@@ -93,6 +93,9 @@ CAMSIM_API int camsim_set_gencp_status(int camera, uint64_t address, uint32_t le
 // The next round of the program's event handling that has completions to deliver waits
 // `ms` before it delivers them, as a host event thread that the system does not schedule.
 CAMSIM_API int camsim_stall_event_handling(uint32_t ms);
+// The thread that sends the PENDING_ACKs of a slow write is not scheduled for `ms` before
+// its next one, as a thread that a loaded host starves; the camera's clock goes on.
+CAMSIM_API int camsim_stall_pending_sender(int camera, uint32_t ms);
 // Delay before every acknowledge (0 = answer at once).
 CAMSIM_API int camsim_set_ack_delay(int camera, uint32_t delay_ms);
 // The next `count` commands are executed but get no acknowledge.

@@ -60,6 +60,9 @@ int camsim_stall_event_handling(uint32_t ms) {
     camsim::eventStallMs = ms;
     return CAMSIM_OK;
 }
+int camsim_stall_pending_sender(int camera, uint32_t ms) {
+    return withSlot(camera, [&](CameraSlot& s) { s.senderStallMs = ms; });
+}
 int camsim_drop_acks(int camera, uint32_t count) {
     return withSlot(camera, [&](CameraSlot& s) { s.setDropAcks(count); });
 }
