@@ -147,6 +147,17 @@ TEST_F(FeatureNode, AStuckSaveIsATimeOutNotASuccess)
     EXPECT_EQ(Reads(kDone), 1u + 50);  // all 50 rounds
 }
 
+TEST_F(FeatureNode, AStarvedPendingAckSenderDoesNotMakeASaveTimeOut)
+{
+    // The simulator's thread that sends the save's PENDING_ACKs shares this computer's
+    // processors; a camera does not. Starved for 300 ms, past the host's 100 ms, it must not
+    // make the host give up on the save (and send it again to a busy camera).
+    constexpr uint64_t kSave = 0x220048;
+    StallPendingSender(300);
+    EXPECT_EQ(ExecuteCamUserSetSave(hCam, 3), 0u);
+    EXPECT_EQ(Writes(kSave), 1u);
+}
+
 TEST_F(FeatureNode, AFailedUserSetCommand)
 {
     constexpr uint64_t kLoad = 0x220044, kSave = 0x220048, kDone = 0x220050;

@@ -35,6 +35,11 @@ void FeatureTest::HoldCommand(uint64_t address, bool held)
     ASSERT_EQ(Sim<decltype(&camsim_hold_command)>("camsim_hold_command")(0, address, held ? 1 : 0), 0);
 }
 
+void FeatureTest::StallPendingSender(uint32_t ms)
+{
+    ASSERT_EQ(Sim<decltype(&camsim_stall_pending_sender)>("camsim_stall_pending_sender")(0, ms), 0);
+}
+
 void FeatureTest::ForceStatus(uint64_t address, uint16_t genCpStatus)
 {
     ASSERT_EQ(Sim<decltype(&camsim_set_gencp_status)>("camsim_set_gencp_status")(0, address, 4, genCpStatus), 0);

@@ -21,6 +21,8 @@ protected:
     void Restore(uint64_t address);
     void HoldCommand(uint64_t address, bool held);
     void ForceStatus(uint64_t address, uint16_t genCpStatus);
+    // The simulator's PENDING_ACK sender is not scheduled for `ms` before its next one.
+    void StallPendingSender(uint32_t ms);
     // Writes of the host that reached the quadlet since the camera was opened.
     uint64_t Writes(uint64_t address);
     // Reads of the host that reached the quadlet since the camera was opened.

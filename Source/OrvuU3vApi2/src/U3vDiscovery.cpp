@@ -53,7 +53,9 @@ bool U3V_Discovery::StartPoll(uint32_t sliceMilliseconds) {
     } catch (...) {
         return false;
     }
-    return orvu::SignalWait(&startSignal_, 1000) == orvu::SignalWaitResult::Signalled;
+    // A thread that was created starts; on a loaded computer that can take seconds, and a
+    // time limit here would fail the initialisation of a library that works.
+    return orvu::SignalWait(&startSignal_, orvu::kSignalWaitForever) == orvu::SignalWaitResult::Signalled;
 }
 
 void U3V_Discovery::EndPoll() {

@@ -108,6 +108,9 @@ CAMSIM_API int camsim_wait_event_round_held(uint32_t timeout_ms);
 // without limit).
 CAMSIM_API uint64_t camsim_event_interrupts(void);
 CAMSIM_API int camsim_wait_event_interrupts(uint64_t count, uint32_t timeout_ms);
+// The thread that sends the PENDING_ACKs of a slow write is not scheduled for `ms` before
+// its next one, as a thread that a loaded host starves; the camera's clock goes on.
+CAMSIM_API int camsim_stall_pending_sender(int camera, uint32_t ms);
 // Delay before every acknowledge (0 = answer at once).
 CAMSIM_API int camsim_set_ack_delay(int camera, uint32_t delay_ms);
 // The next `count` commands are executed but get no acknowledge.

@@ -50,6 +50,8 @@ public:
     std::atomic<bool> accessDenied{false};
     std::atomic<bool> vendorStringBroken{false};
     std::atomic<uint32_t> ackDelayMs{0};
+    // The control thread waits this long once before its next PENDING_ACK (then 0).
+    std::atomic<uint32_t> senderStallMs{0};
     std::atomic<uint64_t> commandCount{0};
     std::atomic<uint64_t> framesSent{0};
     std::atomic<uint64_t> eventsSent{0};

@@ -117,7 +117,18 @@ void libusb_context::expireTimeouts(std::vector<Transfer*>& expired) {
 
 std::atomic<uint32_t> camsim::eventStallMs{0};
 
+// The simulator's device threads share the host's processors and may not be scheduled when
+// the camera's clock says an answer is due; a camera's PENDING_ACKs come on time whatever the
+// host is doing, so the ones owed by now go out whenever the host handles events.
+void libusb_context::sendOverdueAcknowledges() {
+    std::lock_guard<std::mutex> lock(handlesMutex_);
+    for (libusb_device_handle* h : handles_) {
+        if (h->dev && h->dev->usb) h->dev->usb->sendOverdueAcknowledges();
+    }
+}
+
 int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
+    sendOverdueAcknowledges();
     auto limit = Clock::now() + (tv ? std::chrono::seconds(tv->tv_sec) +
                                           std::chrono::microseconds(tv->tv_usec)
                                     : std::chrono::microseconds(60 * 1000000LL));

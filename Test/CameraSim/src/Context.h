@@ -78,6 +78,7 @@ private:
     bool matches(const Hotplug& h, libusb_device* dev, libusb_hotplug_event event) const;
     void runHotplug(libusb_device* dev, libusb_hotplug_event event);
     void expireTimeouts(std::vector<camsim::Transfer*>& expired);
+    void sendOverdueAcknowledges();
 
     std::mutex m_;
     std::condition_variable cv_;

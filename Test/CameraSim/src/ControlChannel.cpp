@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
 
 #include "CameraModel.h"
 #include "CameraSlot.h"
@@ -42,13 +43,19 @@ ControlChannel::ControlChannel(CameraSlot& slot, RegisterSpace& registers, Camer
 ControlChannel::~ControlChannel() { stop(); }
 
 void ControlChannel::start() {
-    thread_ = std::thread([this] {
+    std::promise<void> named;
+    std::future<void> ready = named.get_future();
+    thread_ = std::thread([this, &named] {
         pthread_setname_np(pthread_self(), "camsim control");
         sched_param param{};
         param.sched_priority = kControlThreadPriority;
         pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+        named.set_value();
         run();
     });
+    // The camera is plugged only once its sender is named and scheduled, so that whoever
+    // looks at the process's threads then finds it as it runs.
+    ready.wait();
 }
 
 void ControlChannel::stop() {
@@ -135,12 +142,30 @@ bool ControlChannel::answer(const Reply& reply, const PendingAckPlan& plan) {
     }
     // A slow write (user set save/load): PENDING_ACK until it is done; commands
     // that arrive meanwhile are answered BUSY.
-    auto busyEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.busyMs);
-    while (reply.busyMs && std::chrono::steady_clock::now() < busyEnd) {
-        if (!sendPending(requestId, kPendingTimeoutMs)) break;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            busyEnd - std::chrono::steady_clock::now());
-        answerBusyWhileWaiting(uint32_t(std::clamp<long long>(left.count(), 0, kPendingIntervalMs)));
+    if (reply.busyMs) {
+        const auto busyEnd = Clock::now() + std::chrono::milliseconds(reply.busyMs);
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            answeringBusy_ = true;
+            busyRequestId_ = requestId;
+            nextPendingDue_ = Clock::now();
+        }
+        bool go = true;
+        while (go && Clock::now() < busyEnd) {
+            go = sendPendingWhenDue();
+            Clock::time_point due;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                due = nextPendingDue_;
+            }
+            if (go) answerBusyWhileWaiting(std::min(due, busyEnd));
+            if (const uint32_t stall = slot_.senderStallMs.exchange(0)) go = go && sleepFor(stall);
+            if (stop_) go = false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            answeringBusy_ = false;
+        }
         if (stop_) return false;
     }
     slot_.hold.pass(CAMSIM_HOLD_ACK);
@@ -148,8 +173,29 @@ bool ControlChannel::answer(const Reply& reply, const PendingAckPlan& plan) {
     return true;
 }
 
-void ControlChannel::answerBusyWhileWaiting(uint32_t ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+bool ControlChannel::sendPendingWhenDue() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        const auto now = Clock::now();
+        if (now < nextPendingDue_) return true;  // the event handler sent it meanwhile
+        nextPendingDue_ = now + std::chrono::milliseconds(kPendingIntervalMs);
+    }
+    return sendPending(busyRequestId_, kPendingTimeoutMs);
+}
+
+void ControlChannel::sendOverduePending() {
+    std::lock_guard<std::mutex> lock(m_);
+    const auto now = Clock::now();
+    if (!answeringBusy_ || now < nextPendingDue_) return;
+    PendingAck p{};
+    p.header = {kControlPrefix, kGenCpSuccess, kPendingAck, 4, busyRequestId_};
+    p.timeoutMs = kPendingTimeoutMs;
+    // Under the lock, so that it cannot follow the final acknowledge.
+    if (acks_.tryWrite(reinterpret_cast<const uint8_t*>(&p), sizeof p))
+        nextPendingDue_ = now + std::chrono::milliseconds(kPendingIntervalMs);
+}
+
+void ControlChannel::answerBusyWhileWaiting(Clock::time_point end) {
     for (;;) {
         std::vector<uint8_t> command;
         {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,8 +35,13 @@ public:
     // the sender's thread when the acknowledge can go out at once; a real device answers
     // in microseconds, and a thread hand-off here would be what benchmarks measure.
     void post(const uint8_t* data, size_t length);
+    // Called where the host handles events: a PENDING_ACK that the camera owes by its own
+    // clock goes out now, also when this channel's thread has not been scheduled for it
+    // (a real camera does not share the host's processors). Never blocks.
+    void sendOverduePending();
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Reply {
         bool send = false;
         std::vector<uint8_t> bytes;
@@ -52,7 +58,8 @@ private:
     void run();
     bool answer(const Reply& reply, const PendingAckPlan& plan);  // false when stopping
     Reply execute(const std::vector<uint8_t>& command);
-    void answerBusyWhileWaiting(uint32_t ms);
+    void answerBusyWhileWaiting(Clock::time_point end);
+    bool sendPendingWhenDue();  // false when stopping
     bool sendPending(uint16_t requestId, uint16_t timeoutMs);
     bool sleepFor(uint32_t ms);  // false when stopping
 
@@ -65,6 +72,10 @@ private:
     std::condition_variable cv_;
     std::deque<Job> queue_;
     bool executing_ = false;  // a command runs (on the thread or a sender's)
+    // While a slow write runs: the request it answers and when its next PENDING_ACK is due.
+    bool answeringBusy_ = false;
+    uint16_t busyRequestId_ = 0;
+    Clock::time_point nextPendingDue_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

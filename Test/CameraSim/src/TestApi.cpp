@@ -74,6 +74,9 @@ uint64_t camsim_event_interrupts(void) { return camsim::eventGate.interrupts(); 
 int camsim_wait_event_interrupts(uint64_t count, uint32_t timeout_ms) {
     return camsim::eventGate.waitInterrupts(count, timeout_ms) ? 1 : 0;
 }
+int camsim_stall_pending_sender(int camera, uint32_t ms) {
+    return withSlot(camera, [&](CameraSlot& s) { s.senderStallMs = ms; });
+}
 int camsim_drop_acks(int camera, uint32_t count) {
     return withSlot(camera, [&](CameraSlot& s) { s.setDropAcks(count); });
 }

@@ -59,6 +59,8 @@ public:
     int control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                 unsigned char* data, uint16_t length);
     int stringAscii(uint8_t index, unsigned char* data, int length);
+    // Where the host handles events: what the camera owes by its own clock goes out now.
+    void sendOverdueAcknowledges() { control_.sendOverduePending(); }
     // Drops every transfer of a context that ends.
     void forgetContext(libusb_context* ctx);
     // A handle closes: its claims end and its pending transfers are dropped without

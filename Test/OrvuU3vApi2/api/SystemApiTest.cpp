@@ -1,13 +1,18 @@
 // Initialise and terminate, the answers before initialisation, the library information,
 // signal wrappers, unreadable caller pointers and the export list.
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "TransportFixture.h"
 
@@ -91,6 +96,44 @@ TEST_F(SystemApi, InitialiseTwiceAnswersAlreadyInitialisedAndTerminateAlwaysSucc
     EXPECT_EQ(U3vSysTerminate(), U3V_API_STS_SUCCESS);
     // And once more round, as an application restarting its camera code would.
     EXPECT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+}
+
+// On a loaded computer a thread that was just created may wait seconds before it runs. The
+// library's own threads ask for their real-time priority first thing, so holding that call
+// holds their start: the one that asks for `priority` first is held `ms`.
+std::atomic<int> g_heldPriority{-1};
+std::atomic<int> g_holdMs{0};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int pthread_setschedparam(pthread_t thread, int policy,
+                                                                     const sched_param* param) {
+    using Real = int (*)(pthread_t, int, const sched_param*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_setschedparam"));
+    int expected = param != nullptr ? param->sched_priority : -2;
+    if (g_heldPriority.compare_exchange_strong(expected, -1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_holdMs.load()));
+    return real(thread, policy, param);
+}
+
+namespace {
+
+TEST_F(SystemApi, InitialiseWaitsForItsOwnThreadsHoweverLateTheyStart) {
+    const struct {
+        const char* thread;
+        int priority;
+    } cases[] = {{"timer", 1}, {"event pump", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thread);
+        g_holdMs = 3500;  // beyond any limit the library once had
+        g_heldPriority = c.priority;
+        EXPECT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+        EXPECT_EQ(g_heldPriority.load(), -1);  // it was held
+        uint32_t count = 0;
+        EXPECT_EQ(U3vSysGetNumOfDevices(&count), U3V_API_STS_SUCCESS);
+        EXPECT_EQ(U3vSysTerminate(), U3V_API_STS_SUCCESS);
+        g_heldPriority = -1;
+    }
 }
 
 TEST_F(SystemApi, LibraryInformationTexts) {

@@ -42,7 +42,8 @@ uint32_t U3V_Timer::CreateTimer()
     } catch (const std::system_error&) {
         return U3V_TimerCtrl::kStsNoMemory;
     }
-    if (SignalWait(&startSignal_, 3000) != SignalWaitResult::Signalled)
+    // Created is started, however long a loaded computer takes to schedule it.
+    if (SignalWait(&startSignal_, kSignalWaitForever) != SignalWaitResult::Signalled)
         return U3V_TimerCtrl::kStsTimeout;
     return U3V_TimerCtrl::kStsSuccess;
 }

@@ -79,7 +79,8 @@ uint32_t U3V_TimerCtrl::StartRecycleThread()
     } catch (const std::system_error&) {
         return kStsInsufficientTimerResource;
     }
-    if (SignalWait(&startSignal_, 3000) != SignalWaitResult::Signalled)
+    // Created is started, however long a loaded computer takes to schedule it.
+    if (SignalWait(&startSignal_, kSignalWaitForever) != SignalWaitResult::Signalled)
         return kStsTimeout;
     return kStsSuccess;
 }
