@@ -483,10 +483,13 @@ extern "C" {
 // queued on the camera's stream; 0 means 65536, and from 52 bytes (a whole stream leader) up to
 // 2 MiB is accepted; a smaller size is refused with CAM_API_STS_INVALID_PARAMETER. Each transfer costs
 // a completion, a wake-up and a re-submission, so a stream near the USB3 link rate should ask for
-// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.22 to
-// 0.53 s of host processor time per GB at 1 MiB against 0.49 to 1.09 s at 65536 (1 or 2 cores, idle
-// or beside a busy process, real-time scheduling granted or refused; aravis 0.18 to 0.48 s).
-// 2097152 saves about another tenth for twice the memory. 64 MiB of transfers need a usbfs memory
+// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.13 to
+// 0.14 s of host processor time per GB at 1 MiB against 0.21 s at 65536 on one core, 0.36 to 0.40 s
+// against 0.91 to 0.95 s on two (two cores of an 8-core virtual machine whose other cores were busy,
+// real-time scheduling granted; aravis 0.06 and 0.15 s). On one core the difference to aravis is
+// mostly the one copy of each frame into the caller's buffer, which aravis does not make; on two it
+// is larger (README, "Transfer size").
+// 2097152 saves a little more for twice the memory. 64 MiB of transfers need a usbfs memory
 // limit above the kernel's default of 16 MB (README, "A real camera"). bench/stream (bench_stream_rate) measures it.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
                                        CAM_STRM_HANDLE* phStrm, uint32_t uiMaxPacketSize);

@@ -771,9 +771,15 @@ U3V_API_STATUS U3vStrmPutRequest(U3V_HANDLE hStrm, _U3V_STRM_REQ* pRequest) {
         if (!Initialized()) return U3V_API_STS_NOT_INITIALIZED;
         if (hStrm == 0) return U3V_API_STS_INVALID_STREAM_HANDLE;
         if (pRequest == nullptr) return U3V_API_STS_INVALID_PARAMETER;
-        U3V_API_STATUS probe = U3vProbeRead({{pRequest, sizeof *pRequest}});
-        if (probe != U3V_API_STS_SUCCESS) return probe;
-        probe = U3vProbeRead({{pRequest->pPayload, 1}, {pRequest->pLeader, 1}});
+        // The record and the first bytes of the buffers it names, under one guard.
+        const U3V_API_STATUS probe = U3vProbeRun(
+            [](const void* context) {
+                const _U3V_STRM_REQ* request = static_cast<const _U3V_STRM_REQ*>(context);
+                U3vProbeTouch(request, sizeof *request);
+                U3vProbeTouch(request->pPayload, 1);
+                U3vProbeTouch(request->pLeader, 1);
+            },
+            pRequest);
         if (probe != U3V_API_STS_SUCCESS) return probe;
         if (pRequest->pPayload == nullptr) return U3V_API_STS_INVALID_PARAMETER;
         RecordPtr record;

@@ -2,6 +2,7 @@
 // the application's own SIGSEGV action is in place again afterwards.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -76,6 +77,25 @@ TEST(Probe, ReadableMemoryPassesAndUnreadableGives11) {
     EXPECT_EQ(U3vProbeRead({{pair + page - 8, 8}}), U3V_API_STS_SUCCESS);
     EXPECT_EQ(U3vProbeRead({{pair + page - 8, 16}}), U3V_API_STS_MEMORY_NO_ACCESS);
     munmap(pair, 2 * page);
+}
+
+// A fault jumps out of the handler, where SIGSEGV is blocked: the thread's signal mask must be
+// the one it had before the probe, or its next fault would end the process and the signals it
+// blocks itself would be let through.
+TEST(Probe, SignalMaskIsAsBeforeAfterAFault) {
+    SKIP_UNDER_SANITIZER();
+    NoAccessPage bad;
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
+    EXPECT_EQ(U3vProbeRead({{bad.page, 4}}), U3V_API_STS_MEMORY_NO_ACCESS);
+    sigset_t now;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
+    EXPECT_EQ(sigismember(&now, SIGSEGV), 0);
+    EXPECT_EQ(sigismember(&now, SIGUSR1), 1);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST(Probe, ApplicationActionIsRestored) {

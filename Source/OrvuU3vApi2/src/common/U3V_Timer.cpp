@@ -56,6 +56,10 @@ uint32_t U3V_Timer::SetTimer(void* context, U3V_TimerCallback callback, uint64_t
     callback_ = callback;
     timeout_ = milliseconds;
     aborted_.store(false);
+    {
+        std::lock_guard<std::mutex> lock(pool_->recycleLock_);
+        cycleOver_ = false;
+    }
     id_.store(pool_->GetInternalTimerId());
     armedSinceHandout_.store(true);
     SignalSet(&armSignal_);  // publishes the fields above to the timer thread
@@ -112,5 +116,7 @@ void U3V_Timer::ThreadMain()
             pool_->EndCallback(this);
         }
         SignalSet(&doneSignal_);
+        if (!terminate_.load())
+            pool_->EndCycle(this);
     }
 }

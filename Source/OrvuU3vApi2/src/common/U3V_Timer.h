@@ -73,6 +73,10 @@ private:
     // Armed since it was last handed out; a timer handed back unarmed produces no done signal
     // and goes straight back to the free list.
     std::atomic<bool> armedSinceHandout_{false};
+    // Under the pool's recycle lock: the last arming's cycle has ended; handed back during it
+    // (its thread frees it at the end).
+    bool cycleOver_ = true;
+    bool handedBack_ = false;
     // Context whose callback is running right now (pool's callback lock guards it).
     void* runningContext_ = nullptr;
 };

@@ -70,6 +70,9 @@ void U3V_TimerCtrl::PoolDestroy()
     }
     while (!timers.empty())
         timers.pop_back();
+    // A timer thread that ended its cycle during the destruction may have freed its timer again.
+    std::lock_guard<std::mutex> lock(freeLock_);
+    freeList_.clear();
 }
 
 uint32_t U3V_TimerCtrl::StartRecycleThread()
@@ -127,11 +130,38 @@ void U3V_TimerCtrl::PutTimer(U3V_Timer* timer)
         freeList_.push_back(timer);
         return;
     }
+    // The timer's own thread frees it at the end of the cycle still running (no hand-off to the
+    // recycle thread, one wake-up less per time-out cancelled); a cycle already over is finished
+    // here.
     {
         std::lock_guard<std::mutex> lock(recycleLock_);
-        recycleList_.push_back(timer);
+        if (!timer->cycleOver_) {
+            timer->handedBack_ = true;
+            return;
+        }
     }
-    SignalSet(&recycleSignal_);
+    FreeAfterCycle(timer);
+}
+
+void U3V_TimerCtrl::EndCycle(U3V_Timer* timer)
+{
+    {
+        std::lock_guard<std::mutex> lock(recycleLock_);
+        timer->cycleOver_ = true;
+        if (!timer->handedBack_)
+            return;
+        timer->handedBack_ = false;
+    }
+    FreeAfterCycle(timer);
+}
+
+void U3V_TimerCtrl::FreeAfterCycle(U3V_Timer* timer)
+{
+    // A cancellation that came after the expiry left the sleep signal set; it must not cut the
+    // next arming short.
+    SignalReset(&timer->sleepSignal_);
+    std::lock_guard<std::mutex> lock(freeLock_);
+    freeList_.push_back(timer);
 }
 
 uint32_t U3V_TimerCtrl::GetInternalTimerId()

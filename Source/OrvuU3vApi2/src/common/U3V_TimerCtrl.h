@@ -1,8 +1,9 @@
 // The timer pool: one-shot timers that are armed and cancelled without creating threads.
 //
 // Three timers are made at start; a fourth (and so on) only when all are in use at once, and
-// the pool never shrinks. A cancelled timer goes through the recycle thread, which hands it out
-// again only after its thread has finished the cancelled cycle.
+// the pool never shrinks. A cancelled timer is handed out again only after its thread has
+// finished the cancelled cycle: the timer's thread frees it as that cycle ends (or PutTimer, when
+// the cycle was already over). The recycle thread frees what reaches the recycle list.
 #pragma once
 
 #include "SignalObject.h"
@@ -68,6 +69,9 @@ private:
     uint32_t StartRecycleThread();
     uint32_t PoolCreateNewTimer(U3V_Timer** out);
     void RecycleThreadMain();  // OVU3VTimerRecycleThread
+    // Called by a timer thread as a cycle ends: frees the timer when it was handed back meanwhile.
+    void EndCycle(U3V_Timer* timer);
+    void FreeAfterCycle(U3V_Timer* timer);
 
     // Called by a timer thread around its callback.
     bool BeginCallback(U3V_Timer* timer, void* context);
