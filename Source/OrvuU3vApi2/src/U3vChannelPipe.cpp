@@ -2,13 +2,17 @@
 
 #include <new>
 
-U3V_API_STATUS U3V_ChannelPipe::Open(libusb_device_handle* handle, uint8_t interfaceNumber, uint8_t endpoint,
+#include "U3vDevice.h"
+
+U3V_API_STATUS U3V_ChannelPipe::Open(const std::shared_ptr<U3V_Device>& device, uint8_t interfaceNumber, uint8_t endpoint,
                                      uint32_t size, uint32_t count, U3vRxHandler handler, void* owner) {
     std::lock_guard<std::mutex> lock(lock_);
+    libusb_device_handle* handle = device->Handle();
     const int claim = libusb_claim_interface(handle, interfaceNumber);
     // A camera unplugged since the USB open is not one that someone else holds.
     if (claim == LIBUSB_ERROR_NO_DEVICE) return U3V_API_STS_DEVICE_NOT_RESPONDING;
     if (claim != LIBUSB_SUCCESS) return U3V_API_STS_ALREADY_OPENED;
+    device_ = device;
     handle_ = handle;
     interface_ = interfaceNumber;
     endpoint_ = endpoint;
@@ -21,7 +25,7 @@ U3V_API_STATUS U3V_ChannelPipe::Open(libusb_device_handle* handle, uint8_t inter
 }
 
 U3V_API_STATUS U3V_ChannelPipe::StartReader() {
-    reader_.reset(new (std::nothrow) U3V_Reader);
+    reader_.reset(new (std::nothrow) U3V_Reader(device_));
     if (!reader_) return U3V_API_STS_NO_MEMORY;
     const U3V_API_STATUS status =
         reader_->OUVConfigureContinuousReader(handle_, endpoint_, size_, count_, handler_, owner_);

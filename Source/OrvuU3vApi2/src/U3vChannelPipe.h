@@ -11,6 +11,8 @@
 #include "U3vApi.h"
 #include "U3vReader.h"
 
+class U3V_Device;
+
 class U3V_ChannelPipe {
 public:
     U3V_ChannelPipe() = default;
@@ -21,7 +23,7 @@ public:
     // Claims the interface (3 when someone else holds it, 14 when the camera is gone) and
     // starts `count` transfers of `size` bytes on the endpoint (10 or 0xFFFFFFFF when that
     // fails; the claim is kept until Close).
-    U3V_API_STATUS Open(libusb_device_handle* handle, uint8_t interfaceNumber, uint8_t endpoint, uint32_t size,
+    U3V_API_STATUS Open(const std::shared_ptr<U3V_Device>& device, uint8_t interfaceNumber, uint8_t endpoint, uint32_t size,
                         uint32_t count, U3vRxHandler handler, void* owner);
     // Replaces the reader by a fresh one with the same settings (after a pipe reset); 14
     // once the pipe is closed or when the device is gone.
@@ -37,6 +39,7 @@ private:
 
     std::mutex lock_;
     std::unique_ptr<U3V_Reader> reader_;
+    std::shared_ptr<U3V_Device> device_;  // its readers keep the USB handle open
     libusb_device_handle* handle_ = nullptr;
     uint8_t interface_ = 0;
     uint8_t endpoint_ = 0;

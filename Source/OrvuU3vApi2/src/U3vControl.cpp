@@ -27,7 +27,7 @@ U3V_Control::U3V_Control(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr
 U3V_Control::~U3V_Control() { CloseControl(); }
 
 U3V_API_STATUS U3V_Control::OpenControl() {
-    return pipe_.Open(device_->Handle(), record_->controlInterface, record_->controlInEndpoint, kAckTransferSize,
+    return pipe_.Open(device_, record_->controlInterface, record_->controlInEndpoint, kAckTransferSize,
                       kAckTransfers, &OUVOnPipeRxComplete, this);
 }
 

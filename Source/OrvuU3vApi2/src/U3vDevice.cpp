@@ -4,13 +4,10 @@
 
 U3V_Device::~U3V_Device() {
     if (handle_ != nullptr) libusb_close(handle_);
-    if (!owner_) return;
-    if (!restoreInUse_) {
-        owner_->SetInUse(0);
-    } else if (!owner_->Device()) {
-        // A refused open leaves the flag as it was, unless another open has won meanwhile.
-        owner_->SetInUse(previousInUse_);
-    }
+    // The flag belongs to a later open once one has won (this handle may close late, when
+    // the last of its transfers has ended). A refused open leaves the flag as it was.
+    if (!owner_ || owner_->Device()) return;
+    owner_->SetInUse(restoreInUse_ ? previousInUse_ : 0);
 }
 
 U3V_API_STATUS U3V_Device::OpenDevice(const std::shared_ptr<U3V_DeviceInfo>& record) {

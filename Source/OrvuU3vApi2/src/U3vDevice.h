@@ -1,5 +1,6 @@
 // The open USB device of a record; its identity is the device handle. The libusb handle stays
-// open while any channel still holds this object.
+// open while any channel, or any transfer a closed channel could not stop, still holds this
+// object.
 #pragma once
 
 #include <libusb.h>

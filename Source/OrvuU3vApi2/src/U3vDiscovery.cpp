@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LogModule.h"
 #include "ThreadPriority.h"
 #include "U3vControl.h"
 #include "U3vDevice.h"
 #include "U3vEvent.h"
+#include "U3vLog.h"
+#include "U3vReader.h"
 #include "U3vStream.h"
 
 namespace {
@@ -39,6 +42,10 @@ U3V_Discovery::~U3V_Discovery() {
         deviceList_ = nullptr;
         deviceCount_ = 0;
     }
+    // A channel that could not stop its transfers in time left them to end here, on the
+    // event thread; their USB handles close as they do.
+    if (!U3V_Reader::WaitForOrphans(std::chrono::milliseconds(1000)) && U3vLogActive())
+        _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, "  Transfers of closed channels never ended: their USB handles stay open.\n");
     EndPoll();
     orvu::SignalClose(&startSignal_);
 }

@@ -46,7 +46,7 @@ void U3V_Event::SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
 U3V_API_STATUS U3V_Event::OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
     if (!record_->hasEventInterface) return U3V_API_STS_INTERNAL_ERROR;
     SetParameters(signal, maxEventSize);
-    return pipe_.Open(device_->Handle(), record_->eventInterface, record_->eventEndpoint, maxEventSize,
+    return pipe_.Open(device_, record_->eventInterface, record_->eventEndpoint, maxEventSize,
                       kEventTransfers, &OUVEventReadComplete, this);
 }
 

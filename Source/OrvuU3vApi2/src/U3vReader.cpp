@@ -10,6 +10,13 @@
 namespace {
 constexpr auto kCancelWait = std::chrono::milliseconds(1000);
 
+// Slots whose reader is gone while libusb still owns their transfer.
+struct Orphans {
+    std::mutex lock;
+    std::condition_variable ended;
+    size_t count = 0;
+} orphans;
+
 void LogSubmitError(int rc) {
     if (!U3vLogActive()) return;
     char text[128];
@@ -30,8 +37,12 @@ U3V_Reader::~U3V_Reader() {
             slotLock.unlock();
             FreeSlot(slot);
         } else {
-            // libusb still owns the transfer: its completion frees the slot.
+            // libusb still owns the transfer: its completion frees the slot, and the handle
+            // stays open until then.
             slot->orphaned = true;
+            slot->handleOwner = handleOwner_;
+            std::lock_guard<std::mutex> orphanLock(orphans.lock);
+            ++orphans.count;
         }
     }
     slots_.clear();
@@ -99,6 +110,8 @@ void LIBUSB_CALL U3V_Reader::OnTransferComplete(libusb_transfer* transfer) {
     if (slot->orphaned) {
         slotLock.unlock();
         FreeSlot(slot);
+        std::lock_guard<std::mutex> orphanLock(orphans.lock);
+        if (--orphans.count == 0) orphans.ended.notify_all();
         return;
     }
     bool again = false;
@@ -136,4 +149,9 @@ void U3V_Reader::OUVDisarmPipeRx() {
         std::unique_lock<std::mutex> slotLock(slot->mutex);
         slot->condition.wait_for(slotLock, kCancelWait, [slot] { return slot->ended; });
     }
+}
+
+bool U3V_Reader::WaitForOrphans(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(orphans.lock);
+    return orphans.ended.wait_for(lock, timeout, [] { return orphans.count == 0; });
 }

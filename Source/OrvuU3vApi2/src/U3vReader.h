@@ -6,6 +6,7 @@
 
 #include <libusb.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -34,11 +35,15 @@ struct _OUV_RX_CONTEXT {
     bool ended = false;
     bool busy = false;      // the handler runs right now
     bool orphaned = false;  // the reader is gone; the completion frees the slot
+    // Set when orphaned: keeps the USB handle open until the transfer has ended, because a
+    // closing handle drops its pending transfers without ever completing them.
+    std::shared_ptr<const void> handleOwner;
 };
 
 class U3V_Reader {
 public:
-    U3V_Reader() = default;
+    // `handleOwner` owns the USB handle the transfers are submitted on.
+    explicit U3V_Reader(std::shared_ptr<const void> handleOwner) : handleOwner_(std::move(handleOwner)) {}
     ~U3V_Reader();
     U3V_Reader(const U3V_Reader&) = delete;
     U3V_Reader& operator=(const U3V_Reader&) = delete;
@@ -53,11 +58,16 @@ public:
     // run on the event-pump thread (the cancellations complete there).
     void OUVDisarmPipeRx();
 
+    // Waits until the transfers of every destroyed reader have ended (their completions come
+    // on the event-pump thread, which must still run); false when some are still out.
+    static bool WaitForOrphans(std::chrono::milliseconds timeout);
+
 private:
     U3V_API_STATUS OUVArmPipeRx(_OUV_RX_CONTEXT* slot);
     static void LIBUSB_CALL OnTransferComplete(libusb_transfer* transfer);
     static void FreeSlot(_OUV_RX_CONTEXT* slot);
 
+    const std::shared_ptr<const void> handleOwner_;
     std::mutex lock_;
     std::deque<_OUV_RX_CONTEXT*> slots_;
     libusb_device_handle* handle_ = nullptr;

@@ -22,7 +22,7 @@ U3V_Stream::~U3V_Stream() { CloseStream(); }
 U3V_API_STATUS U3V_Stream::OpenStream(_U3V_SIG_HANDLE* signal, const _U3V_STRM_BUF_INFO& parameters) {
     if (!record_->hasStreamInterface) return U3V_API_STS_INTERNAL_ERROR;
     SetParameters(signal, parameters);
-    return pipe_.Open(device_->Handle(), record_->streamInterface, record_->streamEndpoint, parameters.MaxPacketSize,
+    return pipe_.Open(device_, record_->streamInterface, record_->streamEndpoint, parameters.MaxPacketSize,
                       kStreamTransfers, &OUVStreamReadComplete, this);
 }
 
