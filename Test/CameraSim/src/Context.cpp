@@ -332,6 +332,24 @@ void libusb_context::addHandle(libusb_device_handle* h) {
 }
 
 void libusb_context::retireHandle(libusb_device_handle* h) {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        Transfer* kept = nullptr;
+        doneTail_ = nullptr;
+        for (Transfer* t = doneHead_; t;) {
+            Transfer* next = t->doneNext;
+            if (t->pub()->dev_handle == h) {
+                t->submitted = false;
+                usbfs::release(t);
+            } else {
+                (doneTail_ ? doneTail_->doneNext : kept) = t;
+                doneTail_ = t;
+            }
+            t = next;
+        }
+        if (doneTail_) doneTail_->doneNext = nullptr;
+        doneHead_ = kept;
+    }
     std::lock_guard<std::mutex> lock(handlesMutex_);
     handles_.erase(std::remove(handles_.begin(), handles_.end(), h), handles_.end());
     retired_.push_back(h);

@@ -54,7 +54,9 @@ public:
     void deviceEvent(const std::shared_ptr<camsim::UsbDevice>& usb, libusb_hotplug_event event);
 
     // Handles opened in this context, kept until the context ends so that a callback
-    // running after libusb_close still finds a valid dev_handle.
+    // running after libusb_close still finds a valid dev_handle. Retiring a handle drops
+    // its finished transfers that no event handling has taken yet: libusb never reaps
+    // them once the handle is closed.
     void addHandle(libusb_device_handle* h);
     void retireHandle(libusb_device_handle* h);
 
