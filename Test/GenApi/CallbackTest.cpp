@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -129,6 +131,65 @@ TEST(Callback, SameHandleDeregisteredFromTwoThreadsGoesOnce)
         other.join();
     }
     EXPECT_EQ(removed.load(), rounds);
+}
+
+// Waits up to `seconds` for `done`; its last answer.
+bool WaitFor(const std::function<bool()>& done, int seconds = 10)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(Callback, OutsideLockCallbacksRunAfterTheLockIsReleased)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    // The callback lets another thread read the map and waits for its answer, which a
+    // callback that still held the lock would never get.
+    std::thread reader;
+    std::atomic<bool> read{false};
+    bool answered = false;
+    Register(
+        map._GetNode("Width"),
+        std::function<void(INode*)>([&](INode*) {
+            reader = std::thread([&] {
+                CIntegerPtr(map._GetNode("Other"))->GetValue();
+                read = true;
+            });
+            answered = WaitFor([&] { return read.load(); });
+        }),
+        cbPostOutsideLock);
+    CIntegerPtr(map._GetNode("Width"))->SetValue(1);
+    reader.join();
+    EXPECT_TRUE(answered);
+}
+
+TEST(Callback, DeregisterWaitsForAnOutsideLockCallOfAnotherThread)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    std::atomic<bool> entered{false}, removed{false};
+    bool removedWhileRunning = true;
+    auto h = Register(
+        map._GetNode("Width"),
+        std::function<void(INode*)>([&](INode*) {
+            entered = true;
+            // A Deregister that does not wait returns within this time.
+            WaitFor([&] { return removed.load(); }, 2);
+            removedWhileRunning = removed;
+        }),
+        cbPostOutsideLock);
+    std::thread writer([&] { CIntegerPtr(map._GetNode("Width"))->SetValue(5); });
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    EXPECT_TRUE(Deregister(h));
+    removed = true;
+    writer.join();
+    EXPECT_FALSE(removedWhileRunning);
+    CIntegerPtr(map._GetNode("Width"))->SetValue(6);  // not called again
 }
 
 TEST(Callback, EventDeliveryUpdatesEventNodes)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CamApiTest.h"
+#include "CorpusFileCheck.h"
 
 using namespace Orvu;
 
@@ -120,15 +121,15 @@ private:
     std::set<CAM_NODE_HANDLE> m_seen;
 };
 
-class NodeCorpus : public CamApiTest, public ::testing::WithParamInterface<std::string> {};
+class NodeCorpus : public CamApiTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override { RequireCorpusFile(CAMAPI_GENICAM_CORPUS, GetParam()); }
+};
 
 }  // namespace
 
 TEST_P(NodeCorpus, TreeWalksAndReadsThroughTheApi)
 {
-    const std::string absent = CorpusFileAbsent(CAMAPI_GENICAM_CORPUS "/" + GetParam());
-    if (!absent.empty())
-        GTEST_SKIP() << absent;
     Start("[camera]\ndescription_file = " CAMAPI_GENICAM_CORPUS "/" + GetParam() + "\n");
     CAM_HANDLE hCam = Open();
     CAM_NODE_HANDLE root = 0;

@@ -865,8 +865,15 @@ QString SliderProblem(LineEditWithSlider& editor, GenAPINodeItem* item)
 void BrowserTest::corpus()
 {
     QFETCH(QString, file);
-    if (!QFileInfo::exists(file))
-        QSKIP(qPrintable(QStringLiteral("corpus file %1 is absent").arg(file)));
+    std::string reason;
+    switch (CheckCorpusFile(VIEWER_GENICAM_CORPUS, QFileInfo(file).fileName().toStdString(), reason)) {
+    case CorpusFile::FolderAbsent:
+        QSKIP(reason.c_str());
+    case CorpusFile::Unusable:
+        QFAIL(reason.c_str());
+    case CorpusFile::Ready:
+        break;
+    }
     Session s(file.toStdString());
     QVERIFY(s.built);
     QVERIFY(s.view->itemCount() > 5);

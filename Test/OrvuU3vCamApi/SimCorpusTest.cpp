@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusFileCheck.h"
 #include "SimCamera.h"
 
 namespace {
@@ -123,6 +124,8 @@ private:
 
 class SimCorpus : public SimCamera, public ::testing::WithParamInterface<std::string> {
 protected:
+    void SetUp() override { RequireCorpusFile(ORVU_GENICAM_CORPUS, GetParam()); }
+
     // Serves the corpus file (after the extra configuration lines), opens the camera and
     // walks its tree from Root.
     void Walk(const std::string& extraConfig, WalkResult& result)
@@ -144,9 +147,6 @@ protected:
 
 TEST_P(SimCorpus, DescriptionOpensAndItsTreeReads)
 {
-    const std::string absent = CorpusFileAbsent(ORVU_GENICAM_CORPUS "/" + GetParam());
-    if (!absent.empty())
-        GTEST_SKIP() << absent;
     WalkResult result;
     Walk("", result);
     EXPECT_GT(result.nodes, 5);
@@ -158,9 +158,6 @@ TEST_P(SimCorpus, DescriptionOpensAndItsTreeReads)
 // With plain memory every register the description uses answers: no read fails at the port.
 TEST_P(SimCorpus, EveryRegisterAnswersOverPlainMemory)
 {
-    const std::string absent = CorpusFileAbsent(ORVU_GENICAM_CORPUS "/" + GetParam());
-    if (!absent.empty())
-        GTEST_SKIP() << absent;
     WalkResult result;
     Walk("plain_memory = yes\n", result);
     for (const std::string& failure : result.registerFailures)

@@ -112,9 +112,23 @@ std::vector<std::string> CorpusFiles(const std::string& list)
     return files;
 }
 
-std::string CorpusFileAbsent(const std::string& path)
+CorpusFile CheckCorpusFile(const std::string& folder, const std::string& name, std::string& reason)
 {
-    return access(path.c_str(), R_OK) == 0 ? std::string() : "corpus file " + path + " is absent";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        reason = "corpus folder " + folder + " is absent";
+        return CorpusFile::FolderAbsent;
+    }
+    closedir(dir);
+    // A first byte read, not a permission asked: root passes access() for any file.
+    const std::string path = folder + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    char first;
+    if (!in.get(first)) {
+        reason = "corpus file " + path + " is listed but missing, unreadable or empty";
+        return CorpusFile::Unusable;
+    }
+    return CorpusFile::Ready;
 }
 
 std::string CorpusTestName(const std::string& file)

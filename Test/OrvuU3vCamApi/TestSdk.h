@@ -71,8 +71,11 @@ bool EnoughDiskForLog(const std::string& dir);
 // build makes of Test/genicam-corpus.txt), sorted by name: the same tests with and without the
 // folder.
 std::vector<std::string> CorpusFiles(const std::string& list);
-// Why a test of this corpus file skips ("" when the file is there).
-std::string CorpusFileAbsent(const std::string& path);
+// What a test of a listed corpus file does first. Without the corpus folder (a clone without
+// ../shared) it skips, as every corpus test does; with it, a listed file that is missing,
+// unreadable or empty is a failure, not a skip. `reason` says which.
+enum class CorpusFile { Ready, FolderAbsent, Unusable };
+CorpusFile CheckCorpusFile(const std::string& folder, const std::string& name, std::string& reason);
 // A test name made of a corpus file's name: its extension dropped, other characters than
 // letters and digits turned into '_'.
 std::string CorpusTestName(const std::string& file);

@@ -1,5 +1,7 @@
 #include "CallbackRegistry.h"
 
+#include "GenApi/NodeCallback.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -28,6 +30,13 @@ void CallbackRegistry::Remove(CNodeCallback* cb)
 {
     std::lock_guard<std::mutex> l(registryMutex());
     registry().erase(cb);
+}
+
+void CallbackRegistry::Destroy(CNodeCallback* cb)
+{
+    if (!cb) return;
+    Remove(cb);
+    cb->Destroy();
 }
 
 INode* CallbackRegistry::NodeOf(CallbackHandleType h)

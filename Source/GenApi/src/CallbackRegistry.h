@@ -14,6 +14,8 @@ public:
     static void Remove(CNodeCallback* cb);
     // The node a live handle is registered on, or null.
     static INode* NodeOf(CallbackHandleType h);
+    // Forgets the handle and destroys the callback.
+    static void Destroy(CNodeCallback* cb);
 };
 
 } // namespace GenApi

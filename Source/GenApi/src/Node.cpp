@@ -34,9 +34,7 @@ Node::~Node() = default;
 
 void Node::CallbackDeleter::operator()(CNodeCallback* p) const
 {
-    if (!p) return;
-    CallbackRegistry::Remove(p);
-    p->Destroy();
+    CallbackRegistry::Destroy(p);
 }
 
 void Node::AddChild(Node* n)
@@ -284,34 +282,46 @@ CallbackHandleType Node::RegisterCallback(CNodeCallback* pCallback)
 
 bool Node::DeregisterCallback(CallbackHandleType hCallback)
 {
-    NodeMap::Access a(m_map);
-    for (auto it = m_callbacks.begin(); it != m_callbacks.end(); ++it) {
-        if (reinterpret_cast<CallbackHandleType>(it->get()) == hCallback) {
-            m_callbacks.erase(it);
-            return true;
+    CNodeCallback* removed = nullptr;
+    {
+        NodeMap::Access a(m_map);
+        for (auto it = m_callbacks.begin(); it != m_callbacks.end(); ++it) {
+            if (reinterpret_cast<CallbackHandleType>(it->get()) == hCallback) {
+                removed = it->release();
+                m_callbacks.erase(it);
+                break;
+            }
         }
     }
+    if (!removed) return false;
+    // A call outside the lock may still be running on another thread.
+    m_map.ReleaseCallback(removed);
+    return true;
+}
+
+bool Node::OwnsCallback(const CNodeCallback* cb) const
+{
+    for (auto& own : m_callbacks)
+        if (own.get() == cb) return true;
     return false;
 }
 
-void Node::FireCallbacks()
+void Node::FireCallbacks(ECallbackType type)
 {
     // Copy the handles first: a callback may deregister itself.
     std::vector<CNodeCallback*> cbs;
     cbs.reserve(m_callbacks.size());
-    for (auto& c : m_callbacks) cbs.push_back(c.get());
-    auto stillThere = [this](CNodeCallback* c) {
-        for (auto& own : m_callbacks)
-            if (own.get() == c) return true;
-        return false;
-    };
+    for (auto& c : m_callbacks)
+        if (c->GetCallbackType() == type) cbs.push_back(c.get());
     // A callback may deregister itself or another one: look again before every call.
-    for (CNodeCallback* c : cbs) {
-        for (ECallbackType type : {cbPostInsideLock, cbPostOutsideLock}) {
-            if (!stillThere(c)) break;
-            (*c)(type);
-        }
-    }
+    for (CNodeCallback* c : cbs)
+        if (OwnsCallback(c)) (*c)(type);
+}
+
+void Node::CollectCallbacks(ECallbackType type, std::vector<std::pair<Node*, CNodeCallback*>>& out)
+{
+    for (auto& c : m_callbacks)
+        if (c->GetCallbackType() == type) out.emplace_back(this, c.get());
 }
 
 INodeMap* Node::GetNodeMap() const { return &m_map; }

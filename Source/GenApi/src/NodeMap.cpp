@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CallbackRegistry.h"
 #include "GenApi/GCException.h"
 #include "Node.h"
 #include "NodeMapData.h"
@@ -26,7 +27,10 @@ NodeMap::NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& dev
 {
 }
 
-NodeMap::~NodeMap() = default;
+NodeMap::~NodeMap()
+{
+    for (CNodeCallback* cb : m_retired) CallbackRegistry::Destroy(cb);
+}
 
 Node* NodeMap::Add(std::unique_ptr<Node> node)
 {
@@ -128,6 +132,7 @@ NodeMap::Access::Access(const NodeMap& map, bool ignoreCache)
     : m_map(const_cast<NodeMap&>(map)), m_ignoreCache(ignoreCache)
 {
     m_map.m_mutex.lock();
+    ++m_map.m_locks;
     if (++m_map.m_depth == 1) m_map.m_evalCount = 0;
     if (m_ignoreCache) ++m_map.m_ignoreCache;
 }
@@ -140,7 +145,15 @@ NodeMap::Access::~Access()
         m_map.m_formulaLevels = 0;
         if (!m_map.m_pendingCallbacks.empty()) m_map.fireCollected();
     }
+    // An operation of an inside-lock callback ends with the lock still held: only the final
+    // release calls the outside-lock callbacks.
+    std::vector<std::pair<Node*, CNodeCallback*>> outside;
+    if (--m_map.m_locks == 0 && !m_map.m_outsidePending.empty()) {
+        outside.swap(m_map.m_outsidePending);
+        for (auto& call : outside) m_map.m_outsideCalls.push_back({call.second, std::this_thread::get_id()});
+    }
     m_map.m_mutex.unlock();
+    if (!outside.empty()) m_map.callOutside(outside);
 }
 
 void NodeMap::fireCollected()
@@ -150,11 +163,72 @@ void NodeMap::fireCollected()
     ++m_callbackEpoch;
     for (Node* n : nodes) {
         try {
-            n->FireCallbacks();
+            n->FireCallbacks(cbPostInsideLock);
         } catch (...) {
             // A failing callback must not stop the others nor undo the write that caused it.
         }
+        n->CollectCallbacks(cbPostOutsideLock, m_outsidePending);
     }
+}
+
+void NodeMap::callOutside(const std::vector<std::pair<Node*, CNodeCallback*>>& calls)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto& call : calls) {
+        bool registered;
+        {
+            std::lock_guard<std::recursive_mutex> l(m_mutex);
+            registered = call.first->OwnsCallback(call.second);
+        }
+        if (registered) {
+            try {
+                (*call.second)(cbPostOutsideLock);
+            } catch (...) {
+            }
+        }
+        // The callback may have been taken off meanwhile and wait for this call to end.
+        std::vector<CNodeCallback*> doomed;
+        {
+            std::lock_guard<std::recursive_mutex> l(m_mutex);
+            auto mine = std::find_if(m_outsideCalls.begin(), m_outsideCalls.end(), [&](const OutsideCall& c) {
+                return c.callback == call.second && c.thread == self;
+            });
+            if (mine != m_outsideCalls.end()) m_outsideCalls.erase(mine);
+            for (auto it = m_retired.begin(); it != m_retired.end();) {
+                CNodeCallback* cb = *it;
+                const bool called = std::any_of(m_outsideCalls.begin(), m_outsideCalls.end(),
+                                                [cb](const OutsideCall& c) { return c.callback == cb; });
+                if (called) {
+                    ++it;
+                } else {
+                    doomed.push_back(cb);
+                    it = m_retired.erase(it);
+                }
+            }
+        }
+        m_outsideDone.notify_all();
+        for (CNodeCallback* cb : doomed) CallbackRegistry::Destroy(cb);
+    }
+}
+
+void NodeMap::ReleaseCallback(CNodeCallback* cb)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    auto calledBy = [&](bool others) {
+        return std::any_of(m_outsideCalls.begin(), m_outsideCalls.end(), [&](const OutsideCall& c) {
+            return c.callback == cb && (c.thread != self) == others;
+        });
+    };
+    std::unique_lock<std::recursive_mutex> l(m_mutex);
+    // Holding the lock, a count above 0 is this thread's own operation (a callback): waiting
+    // there would keep the lock from the call it waits for.
+    if (m_locks == 0) m_outsideDone.wait(l, [&] { return !calledBy(true); });
+    if (calledBy(true) || calledBy(false)) {
+        m_retired.push_back(cb);
+        return;
+    }
+    l.unlock();
+    CallbackRegistry::Destroy(cb);
 }
 
 NodeMap::EvalGuard::EvalGuard(const NodeMap& map, const Node* node, int formulaLevels, bool nodeLevel)

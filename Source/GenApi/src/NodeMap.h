@@ -2,11 +2,14 @@
 // The node map: owns the nodes, finds them by name, serialises access with one recursive
 // lock, and turns writes and invalidations into cache drops and callbacks on the nodes that
 // depend on what changed.
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "GenApi/INodeMap.h"
@@ -40,7 +43,9 @@ public:
     std::vector<Node*>& Polled() { return m_polled; }
 
     // Scope of one public operation: takes the lock, optionally bypasses register caches, and
-    // fires the callbacks collected during the operation when the outermost scope ends.
+    // fires the callbacks collected during the operation when the outermost scope ends: those
+    // of type cbPostInsideLock still under the lock, those of type cbPostOutsideLock once the
+    // thread has released it, so that they may wait for other threads that use the map.
     class Access {
     public:
         explicit Access(const NodeMap& map, bool ignoreCache = false);
@@ -87,8 +92,21 @@ public:
     // space; they, the nodes reading them and the other nodes with that EventID change.
     void DeliverEvent(uint64_t id, const uint8_t* data, size_t size);
 
+    // Destroys a callback taken off its node once no thread is calling it outside the lock.
+    // A thread that holds no operation of the map waits for another thread's call, so that
+    // the callback is not running nor called again once Deregister returns; inside an
+    // operation (a callback) it cannot wait, and the last such call destroys it.
+    void ReleaseCallback(CNodeCallback* cb);
+
 private:
     void fireCollected();
+    void callOutside(const std::vector<std::pair<Node*, CNodeCallback*>>& calls);
+
+    // A cbPostOutsideLock callback about to be called, or being called, by a thread.
+    struct OutsideCall {
+        const CNodeCallback* callback;
+        std::thread::id thread;
+    };
 
     std::shared_ptr<const NodeMapData> m_data;
     std::string m_deviceName;
@@ -100,6 +118,7 @@ private:
     bool m_eventNodesKnown = false;
 
     mutable std::recursive_mutex m_mutex;
+    int m_locks = 0;  // times the owner holds m_mutex through Access
     int m_depth = 0;
     int m_ignoreCache = 0;
     int m_evalDepth = 0;
@@ -108,6 +127,10 @@ private:
     uint32_t m_epoch = 0;
     uint32_t m_callbackEpoch = 0;
     std::vector<Node*> m_pendingCallbacks;
+    std::vector<std::pair<Node*, CNodeCallback*>> m_outsidePending;  // for the final release
+    std::vector<OutsideCall> m_outsideCalls;
+    std::condition_variable_any m_outsideDone;
+    std::vector<CNodeCallback*> m_retired;  // taken off while a call of them was under way
 };
 
 } // namespace GenApi

@@ -1,5 +1,6 @@
 // The cameras a configuration file declares, and the description file each serves
 // through the manifest (plain or ZIP, its own or one from the corpus).
+#include <dirent.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -181,11 +182,14 @@ TEST_F(CameraSimConfig, DescriptionFileServedPlainOrZipped) {
 }
 
 TEST_F(CameraSimConfig, CorpusFileServedOverAPlainRegisterSpace) {
-    const std::string file = std::string(ORVU_GENICAM_DIR) + "/corpus/Basler-a2A2600-20gmBAS.xml";
+    const std::string folder = std::string(ORVU_GENICAM_DIR) + "/corpus";
+    const std::string file = folder + "/Basler-a2A2600-20gmBAS.xml";
+    if (DIR* dir = opendir(folder.c_str())) closedir(dir);
+    else GTEST_SKIP() << "corpus folder " << folder << " is absent";
     std::ifstream in(file, std::ios::binary);
-    if (!in) GTEST_SKIP() << "no corpus file " << file;
     std::stringstream text;
     text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << "corpus file " << file << " is listed but missing, unreadable or empty";
     useConfig("[camera]\ndescription_file = " + file + "\n");
     Host h(ctx_);
     ASSERT_TRUE(h.open());

@@ -37,8 +37,25 @@ out=$(run arv-tool-0.8 control Width=640 Width) || fail "arv-tool-0.8 control: $
 echo "$out"
 [ "$(grep -c '^Width = 640 ' <<<"$out")" -eq 2 ] || fail "Width did not read back as 640"
 
-out=$(run arv-camera-test-0.8 -w 640 -h 480 -f 100 --duration=3) || fail "arv-camera-test-0.8: $out"
+# Streams until aravis has reported 100 frames, however long a loaded machine takes (the
+# camera drops the frames a starved host does not fetch in time, as a real one does), then
+# stops it with SIGINT, on which it prints its counts. Its per-second rates are only a guide
+# to when to stop: the counts it prints at the end are what is checked.
+exec {arv}< <(exec stdbuf -oL timeout 120 unshare -n arv-camera-test-0.8 -w 640 -h 480 -f 100 2>&1)
+pid=$!
+out="" reported=0 deadline=$((SECONDS + 60))
+while [ "$reported" -lt 120 ] && [ "$SECONDS" -lt "$deadline" ] &&
+      IFS= read -r -t $((deadline - SECONDS)) line <&"$arv"; do
+  out+="$line"$'\n'
+  if [[ $line =~ ^\ *([0-9]+)\ frames/s ]]; then reported=$((reported + BASH_REMATCH[1])); fi
+done
+kill -INT "$pid" 2>/dev/null  # timeout passes it on
+while IFS= read -r line <&"$arv"; do out+="$line"$'\n'; done
+wait "$pid"
+status=$?
+exec {arv}<&-
 echo "$out"
+[ "$status" = 0 ] || fail "arv-camera-test-0.8 ended with status $status"
 completed=$(sed -n 's/^n_completed_buffers *= *//p' <<<"$out")
 failures=$(sed -n 's/^n_failures *= *//p' <<<"$out")
 [ -n "$completed" ] && [ "$completed" -ge 100 ] || fail "only ${completed:-0} frames completed"

@@ -50,6 +50,12 @@ class StreamChannel : public TransportTest {
 protected:
     void Open(uint32_t queued = 4) {
         hDev_ = InitAndOpen();
+        // A frame on a loaded machine can outlast the default 1 s stream time-out; here only a
+        // frame that never ends may trip it (the time-out's own test sets a short one).
+        U3V_TIMEOUT_INFO timeouts{};
+        ASSERT_EQ(U3vDevGetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+        timeouts.StreamTimeout = 10000;
+        ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
         payloadSize_ = sim_.payload_size(0);
         ASSERT_GT(payloadSize_, 0u);
         U3vSysCreateSignal(&signal_);

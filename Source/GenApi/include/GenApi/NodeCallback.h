@@ -12,6 +12,7 @@ public:
     virtual void operator()(ECallbackType CallbackType) const = 0;
     virtual void Destroy() { delete this; }
     INode* GetNode() const { return m_pNode; }
+    ECallbackType GetCallbackType() const { return m_CallbackType; }
 
 protected:
     INode* m_pNode;

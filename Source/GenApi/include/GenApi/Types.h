@@ -27,8 +27,8 @@ enum EInterfaceType {
     intfIValue, intfIBase, intfIInteger, intfIBoolean, intfICommand, intfIFloat, intfIString,
     intfIRegister, intfICategory, intfIEnumeration, intfIEnumEntry, intfIPort
 };
-// When a node callback runs: after the change while the node map is still locked, or after
-// the lock was released. This engine fires both kinds right after the change.
+// When a node callback runs: after the change while the node map is still locked, or on the
+// same thread once it has released the lock.
 enum ECallbackType { cbPostInsideLock = 1, cbPostOutsideLock = 2 };
 enum ELinkType { ctParentNodes, ctReadingChildren, ctWritingChildren, ctInvalidatingChildren,
                  ctDependingNodes, ctTerminalNodes };
