@@ -25,6 +25,7 @@
 #include <arv.h>
 #endif
 
+#include "OrvuCamApi.h"
 #include "OrvuU3vCamApi.h"
 #include "PlainStreamClient.h"
 #include "StreamRegisters.h"
@@ -58,7 +59,8 @@ struct Simulator {
     }
 };
 
-// A private SDK folder (lib/ links the transport for the camera library) and HOME, removed
+// A private SDK folder (lib/ links the transport and the camera library, which the layers above
+// load from there) and HOME, removed
 // when the case ends.
 class CaseFolder {
 public:
@@ -69,7 +71,13 @@ public:
             return;
         root_ = pattern;
         mkdir((root_ + "/lib").c_str(), 0755);
-        if (symlink(STREAM_BENCH_TRANSPORT, (root_ + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0) {
+        const char* libs = getenv("STREAM_BENCH_LIBS");
+        if (libs != nullptr && *libs == '\0')
+            libs = nullptr;
+        const std::string transport = libs ? std::string(libs) + "/libOrvuU3vApi2_64.so" : STREAM_BENCH_TRANSPORT;
+        const std::string cameraLibrary = libs ? std::string(libs) + "/libOrvuU3vCamApi_64.so" : STREAM_BENCH_CAMLIB;
+        if (symlink(transport.c_str(), (root_ + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0 ||
+            symlink(cameraLibrary.c_str(), (root_ + "/lib/libOrvuU3vCamApi_64.so").c_str()) != 0) {
             root_.clear();
             return;
         }
@@ -400,6 +408,67 @@ void RunSimple(StreamCaseResult& result, Simulator& sim, uint64_t payload, doubl
     UC_Sys_Terminate();
 }
 
+// The camera API's request model as an application uses it: kQueuedRequests buffers registered
+// and queued, this thread taking each completed one and queueing it again at once.
+void RunCamApi(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, uint32_t transferSize)
+{
+    using namespace Orvu;
+    uint32_t cameras = 0;
+    if (Sys_Initialize(CAM_INIT_U3V) != 0 || Sys_GetNumOfCameras(&cameras) != 0 || cameras == 0) {
+        result.error = "camera API initialisation failed";
+        return;
+    }
+    CAM_HANDLE hCam = 0;
+    CAM_STRM_HANDLE hStrm = 0;
+    CAM_SIGNAL_HANDLE signal = 0;
+    uint32_t size = static_cast<uint32_t>(payload);
+    std::vector<std::vector<uint8_t>> buffers(kQueuedRequests, std::vector<uint8_t>(payload));
+    bool ok = Sys_CreateSignal(&signal) == 0 && Cam_Open(0, &hCam, 0, true, nullptr, 0) == 0 &&
+              Strm_Open(hCam, signal, &size, &hStrm, transferSize) == 0;
+    for (uint32_t i = 0; ok && i < kQueuedRequests; ++i) {
+        CAM_STRM_REQUEST_HANDLE request = 0;
+        ok = Strm_CreateRequest(hStrm, buffers[i].data(), size, &request) == 0 &&
+             Strm_EnqueueRequest(hStrm, request) == 0;
+    }
+    ok = ok && Strm_Start(hStrm, 0) == 0;
+    if (!ok) {
+        result.error = "could not start the camera API's stream";
+    } else {
+        Progress progress;
+        const auto step = [&] {
+            const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+            CAM_STRM_REQUEST_HANDLE request = 0;
+            void* data = nullptr;
+            uint32_t received = 0;
+            CAM_API_STATUS status;
+            while ((status = Strm_DequeueRequest(hStrm, &request, &data, &received)) == CAM_API_STS_EMPTY_COMPLETE_QUEUE) {
+                if (Clock::now() > limit)
+                    return false;
+                Sys_WaitForSignal(signal, 100);
+            }
+            if (status == CAM_API_STS_SUCCESS && received == payload) {
+                ++progress.frames;
+                progress.bytes += payload;
+            } else {
+                ++progress.failed;
+            }
+            return request != 0 && Strm_EnqueueRequest(hStrm, request) == 0;
+        };
+        const auto read = [&] {
+            Strm_GetLostCount(hStrm, &progress.lost);
+            return progress;
+        };
+        MeasureWindow(result, sim, seconds, step, read);
+        Strm_Stop(hStrm);
+    }
+    if (hStrm != 0)
+        Strm_Close(hStrm);
+    if (hCam != 0)
+        Cam_Close(hCam);
+    if (signal != 0)
+        Sys_CloseSignal(signal);
+    Sys_Terminate();
+}
 
 #ifdef HAVE_ARAVIS
 // libaravis as an application uses it: its stream in the default USB mode with its own transfer
@@ -501,6 +570,9 @@ StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t hei
         break;
     case StreamClient::Simple:
         RunSimple(result, sim, payload, seconds, transferSize);
+        break;
+    case StreamClient::CamApi:
+        RunCamApi(result, sim, payload, seconds, transferSize);
         break;
     case StreamClient::Aravis:
 #ifdef HAVE_ARAVIS

@@ -12,8 +12,9 @@ constexpr double kLinkBytesPerSecond = 400e6;  // what USB3 carries
 constexpr double kLinkShare = 0.95;
 
 // Aravis: the outside USB3 Vision host (libaravis's stream in its default mode, its own
-// transfer size) where it is installed.
-enum class StreamClient { Plain, Transport, Simple, Aravis };
+// transfer size) where it is installed. CamApi: the camera API's request model (Strm_Open).
+// Our libraries come from STREAM_BENCH_LIBS when it names a folder (an earlier build's).
+enum class StreamClient { Plain, Transport, Simple, CamApi, Aravis };
 
 struct StreamCaseResult {
     bool ok = false;
