@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <dlfcn.h>
 #include <sched.h>
@@ -179,6 +181,84 @@ void PrintThreadShares(const CpuSnapshot& before, const CpuSnapshot& after, uint
     }
 }
 
+// Context switches (voluntary and not) of one thread so far.
+uint64_t ThreadSwitches(pid_t tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    uint64_t switches = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches", 0) == 0)
+            switches += strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+    }
+    return switches;
+}
+
+// The system calls and context switches of the host's threads over the window: the calls
+// counted per thread by the kernel's system-call tracepoint (where this process may open such
+// counters; else none), the switches from /proc.
+class HostKernelCounts {
+public:
+    HostKernelCounts()
+    {
+        std::ifstream idFile("/sys/kernel/tracing/events/raw_syscalls/sys_enter/id");
+        uint64_t id = 0;
+        const bool haveId = bool(idFile >> id);
+        for (pid_t tid : Threads()) {
+            if (IsSimulatorThread(tid))
+                continue;
+            tids_.push_back(tid);
+            switchesBefore_ += ThreadSwitches(tid);
+            if (!haveId)
+                continue;
+            perf_event_attr attr{};
+            attr.size = sizeof attr;
+            attr.type = PERF_TYPE_TRACEPOINT;
+            attr.config = id;
+            const int fd = int(syscall(SYS_perf_event_open, &attr, tid, -1, -1, 0));
+            if (fd >= 0)
+                fds_.push_back(fd);
+            else
+                failed_ = true;
+        }
+    }
+    ~HostKernelCounts()
+    {
+        for (int fd : fds_)
+            close(fd);
+    }
+    HostKernelCounts(const HostKernelCounts&) = delete;
+    HostKernelCounts& operator=(const HostKernelCounts&) = delete;
+
+    // -1 when they could not be counted.
+    int64_t Syscalls() const
+    {
+        if (failed_ || fds_.empty())
+            return -1;
+        int64_t total = 0;
+        for (int fd : fds_) {
+            uint64_t count = 0;
+            if (read(fd, &count, sizeof count) != ssize_t(sizeof count))
+                return -1;
+            total += int64_t(count);
+        }
+        return total;
+    }
+    uint64_t Switches() const
+    {
+        uint64_t after = 0;
+        for (pid_t tid : tids_)
+            after += ThreadSwitches(tid);
+        return after - switchesBefore_;
+    }
+
+private:
+    std::vector<pid_t> tids_;
+    std::vector<int> fds_;
+    uint64_t switchesBefore_ = 0;
+    bool failed_ = false;
+};
+
 int CountRealtimeHostThreads()
 {
     int count = 0;
@@ -244,6 +324,7 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
     const Progress before = read();
     const uint64_t missedBefore = sim.framesMissed(0);
     result.startupLost = missedBefore + before.lost;
+    const HostKernelCounts kernel;
     const CpuSnapshot cpuBefore = TakeCpuSnapshot();
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -254,6 +335,8 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
         }
     }
     const CpuSnapshot cpuAfter = TakeCpuSnapshot();
+    result.syscalls = kernel.Syscalls();
+    result.switches = kernel.Switches();
     const Progress after = read();
     PrintThreadShares(cpuBefore, cpuAfter, after.frames - before.frames);
     result.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -591,7 +674,8 @@ std::string FormatResult(const StreamCaseResult& r)
     out << "RESULT ok=" << r.ok << " wall=" << r.wallSeconds << " host_cpu=" << r.hostCpuSeconds
         << " sim_cpu=" << r.simCpuSeconds << " frames=" << r.frames << " bytes=" << r.bytes << " missed=" << r.missed
         << " lost=" << r.lost << " failed=" << r.failed << " busy=" << r.busy << " callbacks=" << r.callbacks
-        << " rr=" << r.realtimeThreads << " camera_rr=" << r.cameraRealtime << " startup_lost=" << r.startupLost;
+        << " rr=" << r.realtimeThreads << " camera_rr=" << r.cameraRealtime << " startup_lost=" << r.startupLost
+        << " syscalls=" << r.syscalls << " switches=" << r.switches;
     if (!r.ok)
         out << " error=" << (r.error.empty() ? "unknown" : r.error);
     return out.str();
@@ -627,6 +711,8 @@ bool ParseResult(const std::string& line, StreamCaseResult* r)
         else if (key == "rr") r->realtimeThreads = int(v);
         else if (key == "camera_rr") r->cameraRealtime = v != 0;
         else if (key == "startup_lost") r->startupLost = uint64_t(v);
+        else if (key == "syscalls") r->syscalls = int64_t(v);
+        else if (key == "switches") r->switches = uint64_t(v);
     }
     return true;
 }

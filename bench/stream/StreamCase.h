@@ -32,6 +32,8 @@ struct StreamCaseResult {
     int realtimeThreads = 0;    // host threads running under SCHED_RR
     bool cameraRealtime = false;  // the simulator's threads got SCHED_RR
     uint64_t startupLost = 0;   // missed and lost from the start until the window opened
+    int64_t syscalls = -1;      // system calls of the host's threads in the window (-1: not counted)
+    uint64_t switches = 0;      // their context switches in the window
 };
 
 // simulatorCpu < 0 leaves the simulator's threads where the process runs. refuseRealtime: the

@@ -4,8 +4,9 @@
 // on one and on two processors (the process is pinned there; the simulator's threads, the
 // camera, run on a processor of their own where the machine has one), with and without a
 // competing busy process on the same processors, with the library's real-time scheduling
-// granted and refused, it reports lost frames, busy frames and the host's processor time per
-// delivered gigabyte, as medians with their ranges over the repetitions. The rounds of
+// granted and refused, it reports lost frames, busy frames, the host's processor time per
+// delivered gigabyte and its system calls and context switches per frame, as medians with their
+// ranges over the repetitions. The rounds of
 // repetitions go through every case in turn, so that all cases see the same machine.
 //
 //   bench_stream_rate [--benchmark_repetitions=N] [--seconds=S] [--filter=TEXT] [--transfers=K,K,...]
@@ -446,9 +447,9 @@ int main(int argc, char** argv)
         if (cases[i].client == StreamClient::Aravis)
             aravis[ConditionKey(cases[i])] = i;
     }
-    printf("%-65s %-16s %-22s %-18s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s",
-           "host cpu s/GB", "over plain", "over aravis", "lost", "no request", "failed", "busy", "callbk/s", "rr",
-           "camera rr", "start-up lost");
+    printf("%-65s %-16s %-22s %-18s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s",
+           "host cpu s/GB", "over plain", "over aravis", "syscalls/frame", "switches/frame", "lost", "no request",
+           "failed", "busy", "callbk/s", "rr", "camera rr", "start-up lost");
     // A case's processor time per gigabyte over the reference's of the same round, when both ran.
     const auto ratioTo = [&](const std::map<std::string, size_t>& refs, const std::string& key, size_t i, size_t k,
                              std::vector<double>& out) {
@@ -459,7 +460,7 @@ int main(int argc, char** argv)
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         std::vector<double> rate, cpu, ratio, overAravis, lost, noRequest, failed, busy, callbacks, rr, cameraRr,
-            startup;
+            startup, syscalls, switches;
         for (size_t k = 0; k < results[i].size(); ++k) {
             const StreamCaseResult& r = results[i][k];
             if (!r.ok)
@@ -474,21 +475,28 @@ int main(int argc, char** argv)
             rr.push_back(r.realtimeThreads);
             cameraRr.push_back(r.cameraRealtime);
             startup.push_back(double(r.startupLost));
+            if (r.frames > 0) {
+                if (r.syscalls >= 0)
+                    syscalls.push_back(double(r.syscalls) / double(r.frames));
+                switches.push_back(double(r.switches) / double(r.frames));
+            }
             ratioTo(reference, ReferenceKey(cases[i]), i, k, ratio);
             ratioTo(aravis, ConditionKey(cases[i]), i, k, overAravis);
         }
-        printf("%-65s %-16s %-22s %-18s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", Label(cases[i]).c_str(),
-               Spread(rate, "%.0f").c_str(), Spread(cpu, "%.3f").c_str(),
+        printf("%-65s %-16s %-22s %-18s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n",
+               Label(cases[i]).c_str(), Spread(rate, "%.0f").c_str(), Spread(cpu, "%.3f").c_str(),
                cases[i].client == StreamClient::Plain ? "1"
                : cases[i].client == StreamClient::Aravis ? "-"
                                                          : Spread(ratio, "%.2f").c_str(),
-               Spread(overAravis, "%.2f").c_str(),
+               Spread(overAravis, "%.2f").c_str(), Spread(syscalls, "%.1f").c_str(), Spread(switches, "%.1f").c_str(),
                Spread(lost, "%.0f").c_str(), Spread(noRequest, "%.0f").c_str(), Spread(failed, "%.0f").c_str(),
                cases[i].client == StreamClient::Simple ? Spread(busy, "%.0f").c_str() : "-",
                cases[i].client == StreamClient::Simple ? Spread(callbacks, "%.0f").c_str() : "-",
                Spread(rr, "%.0f").c_str(), Spread(cameraRr, "%.0f").c_str(), Spread(startup, "%.0f").c_str());
     }
-    printf("\nlost: in the window, frames the camera could not take (the host drained too slowly) plus those the\n"
+    printf("\nsyscalls and switches per frame: system calls and context switches of the host's threads in the\n"
+           "window, per frame received (the simulator's threads, the camera, left out);\n"
+           "lost: in the window, frames the camera could not take (the host drained too slowly) plus those the\n"
            "transport dropped for want of a queued request (\"no request\"); failed: frames completed with an error;\n"
            "busy: lost-image reports of simple mode; start-up lost: lost from the start of acquisition until every\n"
            "buffer had been filled once (the simulated camera itself misses some there: compare with plain).\n");
