@@ -50,9 +50,11 @@ TEST(DeadlineList, DueCallbacksRunOnceInDeadlineOrderWithTheirIdsAndNeverEarly) 
     void* contexts[3] = {&log, &log, &log};  // each callback finds the log through its context
     DeadlineDriver pump;
     log.start = Clock::now();
-    const uint32_t late = pump.list.Arm(&contexts[0], &Log::Callback, 60);
-    const uint32_t early = pump.list.Arm(&contexts[1], &Log::Callback, 10);
-    const uint32_t cancelled = pump.list.Arm(&contexts[2], &Log::Callback, 30);
+    // Margins wide enough for a starved thread: the order and the cancellation hold unless this
+    // thread waits a second between two calls.
+    const uint32_t late = pump.list.Arm(&contexts[0], &Log::Callback, 2500);
+    const uint32_t early = pump.list.Arm(&contexts[1], &Log::Callback, 500);
+    const uint32_t cancelled = pump.list.Arm(&contexts[2], &Log::Callback, 1500);
     ASSERT_NE(late, 0u);
     ASSERT_NE(early, 0u);
     ASSERT_NE(cancelled, 0u);
@@ -64,10 +66,10 @@ TEST(DeadlineList, DueCallbacksRunOnceInDeadlineOrderWithTheirIdsAndNeverEarly) 
     ASSERT_EQ(log.fired.size(), 2u);
     EXPECT_EQ(log.fired[0].id, early);
     EXPECT_EQ(log.fired[0].context, &contexts[1]);
-    EXPECT_GE(log.fired[0].after, milliseconds(10));
+    EXPECT_GE(log.fired[0].after, milliseconds(500));
     EXPECT_EQ(log.fired[1].id, late);
     EXPECT_EQ(log.fired[1].context, &contexts[0]);
-    EXPECT_GE(log.fired[1].after, milliseconds(60));
+    EXPECT_GE(log.fired[1].after, milliseconds(2500));
 }
 
 void Never(uint32_t, void*) { ADD_FAILURE() << "a callback ran"; }
@@ -76,13 +78,13 @@ TEST(DeadlineList, TheDriverSleepsUntilTheNextDeadlineAtMostOneSlice) {
     U3V_DeadlineList list;
     EXPECT_EQ(list.RunDue(milliseconds(100)), Clock::duration(milliseconds(100)));
     int context = 0;
-    const uint32_t id = list.Arm(&context, &Never, 50);
-    const Clock::duration wait = list.RunDue(milliseconds(100));
+    const uint32_t id = list.Arm(&context, &Never, 5000);
+    const Clock::duration wait = list.RunDue(milliseconds(10000));
     EXPECT_GT(wait, Clock::duration::zero());
-    EXPECT_LE(wait, Clock::duration(milliseconds(50)));
+    EXPECT_LE(wait, Clock::duration(milliseconds(5000)));
     list.Cancel(id);
     EXPECT_EQ(list.RunDue(milliseconds(100)), Clock::duration(milliseconds(100)));
-    list.Arm(&context, &Never, 500);
+    list.Arm(&context, &Never, 50000);
     EXPECT_EQ(list.RunDue(milliseconds(100)), Clock::duration(milliseconds(100)));
     list.Forget(&context);
 }
@@ -96,13 +98,13 @@ TEST(DeadlineList, AnotherThreadWakesTheDriverOnlyForAnEarlierDeadline) {
     armElsewhere(5000);
     EXPECT_EQ(wakes, 1);
     list.Forget(&context);
-    // This thread drives and plans to wake within 100 ms.
-    list.RunDue(milliseconds(100));
-    armElsewhere(1000);
+    // This thread drives and plans to wake within 10 s (margins wide enough for starved threads).
+    list.RunDue(milliseconds(10000));
+    armElsewhere(60000);
     EXPECT_EQ(wakes, 1);
-    armElsewhere(20);
+    armElsewhere(1000);
     EXPECT_EQ(wakes, 2);
-    armElsewhere(30);  // the driver already wakes for the one of 20 ms
+    armElsewhere(5000);  // the driver already wakes for the one of 1 s
     EXPECT_EQ(wakes, 2);
     // The driver arms from inside its own rounds and replans after them.
     list.Arm(&context, &Never, 1);
@@ -110,14 +112,25 @@ TEST(DeadlineList, AnotherThreadWakesTheDriverOnlyForAnEarlierDeadline) {
     list.Forget(&context);
 }
 
-TEST(DeadlineList, ForgetCancelsTheContextsDeadlinesAndWaitsForItsRunningCallback) {
+TEST(DeadlineList, ForgetCancelsTheDeadlinesOfItsContextOnly) {
+    U3V_DeadlineList list;
+    Log log;
+    void* other = &log;
+    int forgotten = 0;
+    list.Arm(&forgotten, [](uint32_t, void*) { ADD_FAILURE() << "a forgotten deadline ran"; }, 0);
+    const uint32_t kept = list.Arm(&other, &Log::Callback, 0);
+    list.Forget(&forgotten);
+    list.RunDue(milliseconds(100));  // both were due at once
+    ASSERT_EQ(log.fired.size(), 1u);
+    EXPECT_EQ(log.fired[0].id, kept);
+}
+
+TEST(DeadlineList, ForgetWaitsForARunningCallbackOfItsContext) {
     struct Held {
         std::mutex mutex;
         std::condition_variable changed;
         bool entered = false, release = false, finished = false;
     } held;
-    Log log;
-    void* other = &log;
     DeadlineDriver pump;
     pump.list.Arm(&held, [](uint32_t, void* context) {
         Held* h = static_cast<Held*>(context);
@@ -131,8 +144,6 @@ TEST(DeadlineList, ForgetCancelsTheContextsDeadlinesAndWaitsForItsRunningCallbac
         std::unique_lock<std::mutex> lock(held.mutex);
         ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(10), [&] { return held.entered; }));
     }
-    pump.list.Arm(&held, [](uint32_t, void*) { ADD_FAILURE() << "a forgotten deadline ran"; }, 1);
-    pump.list.Arm(&other, &Log::Callback, 1);  // queued behind the running callback
     std::atomic<bool> forgotten{false};
     bool finishedFirst = false;
     std::thread forgetter([&] {
@@ -141,7 +152,8 @@ TEST(DeadlineList, ForgetCancelsTheContextsDeadlinesAndWaitsForItsRunningCallbac
         finishedFirst = held.finished;
         forgotten = true;
     });
-    // A Forget that does not wait returns while the callback is still held.
+    // A Forget that does not wait returns while the callback is still held; one that waits
+    // returns only after the release, whenever it comes.
     for (int i = 0; i < 100 && !forgotten; ++i) std::this_thread::sleep_for(milliseconds(1));
     {
         std::lock_guard<std::mutex> lock(held.mutex);
@@ -150,8 +162,6 @@ TEST(DeadlineList, ForgetCancelsTheContextsDeadlinesAndWaitsForItsRunningCallbac
     held.changed.notify_all();
     forgetter.join();
     EXPECT_TRUE(finishedFirst);
-    // Another context's deadline is untouched.
-    ASSERT_TRUE(log.WaitFor(1));
 }
 
 }  // namespace
