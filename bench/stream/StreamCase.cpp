@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <dlfcn.h>
 #include <sched.h>
@@ -25,6 +27,7 @@
 #include <arv.h>
 #endif
 
+#include "OrvuCamApi.h"
 #include "OrvuU3vCamApi.h"
 #include "PlainStreamClient.h"
 #include "StreamRegisters.h"
@@ -58,7 +61,8 @@ struct Simulator {
     }
 };
 
-// A private SDK folder (lib/ links the transport for the camera library) and HOME, removed
+// A private SDK folder (lib/ links the transport and the camera library, which the layers above
+// load from there) and HOME, removed
 // when the case ends.
 class CaseFolder {
 public:
@@ -69,7 +73,13 @@ public:
             return;
         root_ = pattern;
         mkdir((root_ + "/lib").c_str(), 0755);
-        if (symlink(STREAM_BENCH_TRANSPORT, (root_ + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0) {
+        const char* libs = getenv("STREAM_BENCH_LIBS");
+        if (libs != nullptr && *libs == '\0')
+            libs = nullptr;
+        const std::string transport = libs ? std::string(libs) + "/libOrvuU3vApi2_64.so" : STREAM_BENCH_TRANSPORT;
+        const std::string cameraLibrary = libs ? std::string(libs) + "/libOrvuU3vCamApi_64.so" : STREAM_BENCH_CAMLIB;
+        if (symlink(transport.c_str(), (root_ + "/lib/libOrvuU3vApi2_64.so").c_str()) != 0 ||
+            symlink(cameraLibrary.c_str(), (root_ + "/lib/libOrvuU3vCamApi_64.so").c_str()) != 0) {
             root_.clear();
             return;
         }
@@ -171,6 +181,84 @@ void PrintThreadShares(const CpuSnapshot& before, const CpuSnapshot& after, uint
     }
 }
 
+// Context switches (voluntary and not) of one thread so far.
+uint64_t ThreadSwitches(pid_t tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    uint64_t switches = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches", 0) == 0)
+            switches += strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+    }
+    return switches;
+}
+
+// The system calls and context switches of the host's threads over the window: the calls
+// counted per thread by the kernel's system-call tracepoint (where this process may open such
+// counters; else none), the switches from /proc.
+class HostKernelCounts {
+public:
+    HostKernelCounts()
+    {
+        std::ifstream idFile("/sys/kernel/tracing/events/raw_syscalls/sys_enter/id");
+        uint64_t id = 0;
+        const bool haveId = bool(idFile >> id);
+        for (pid_t tid : Threads()) {
+            if (IsSimulatorThread(tid))
+                continue;
+            tids_.push_back(tid);
+            switchesBefore_ += ThreadSwitches(tid);
+            if (!haveId)
+                continue;
+            perf_event_attr attr{};
+            attr.size = sizeof attr;
+            attr.type = PERF_TYPE_TRACEPOINT;
+            attr.config = id;
+            const int fd = int(syscall(SYS_perf_event_open, &attr, tid, -1, -1, 0));
+            if (fd >= 0)
+                fds_.push_back(fd);
+            else
+                failed_ = true;
+        }
+    }
+    ~HostKernelCounts()
+    {
+        for (int fd : fds_)
+            close(fd);
+    }
+    HostKernelCounts(const HostKernelCounts&) = delete;
+    HostKernelCounts& operator=(const HostKernelCounts&) = delete;
+
+    // -1 when they could not be counted.
+    int64_t Syscalls() const
+    {
+        if (failed_ || fds_.empty())
+            return -1;
+        int64_t total = 0;
+        for (int fd : fds_) {
+            uint64_t count = 0;
+            if (read(fd, &count, sizeof count) != ssize_t(sizeof count))
+                return -1;
+            total += int64_t(count);
+        }
+        return total;
+    }
+    uint64_t Switches() const
+    {
+        uint64_t after = 0;
+        for (pid_t tid : tids_)
+            after += ThreadSwitches(tid);
+        return after - switchesBefore_;
+    }
+
+private:
+    std::vector<pid_t> tids_;
+    std::vector<int> fds_;
+    uint64_t switchesBefore_ = 0;
+    bool failed_ = false;
+};
+
 int CountRealtimeHostThreads()
 {
     int count = 0;
@@ -236,6 +324,7 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
     const Progress before = read();
     const uint64_t missedBefore = sim.framesMissed(0);
     result.startupLost = missedBefore + before.lost;
+    const HostKernelCounts kernel;
     const CpuSnapshot cpuBefore = TakeCpuSnapshot();
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -246,6 +335,8 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
         }
     }
     const CpuSnapshot cpuAfter = TakeCpuSnapshot();
+    result.syscalls = kernel.Syscalls();
+    result.switches = kernel.Switches();
     const Progress after = read();
     PrintThreadShares(cpuBefore, cpuAfter, after.frames - before.frames);
     result.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -400,6 +491,67 @@ void RunSimple(StreamCaseResult& result, Simulator& sim, uint64_t payload, doubl
     UC_Sys_Terminate();
 }
 
+// The camera API's request model as an application uses it: kQueuedRequests buffers registered
+// and queued, this thread taking each completed one and queueing it again at once.
+void RunCamApi(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, uint32_t transferSize)
+{
+    using namespace Orvu;
+    uint32_t cameras = 0;
+    if (Sys_Initialize(CAM_INIT_U3V) != 0 || Sys_GetNumOfCameras(&cameras) != 0 || cameras == 0) {
+        result.error = "camera API initialisation failed";
+        return;
+    }
+    CAM_HANDLE hCam = 0;
+    CAM_STRM_HANDLE hStrm = 0;
+    CAM_SIGNAL_HANDLE signal = 0;
+    uint32_t size = static_cast<uint32_t>(payload);
+    std::vector<std::vector<uint8_t>> buffers(kQueuedRequests, std::vector<uint8_t>(payload));
+    bool ok = Sys_CreateSignal(&signal) == 0 && Cam_Open(0, &hCam, 0, true, nullptr, 0) == 0 &&
+              Strm_Open(hCam, signal, &size, &hStrm, transferSize) == 0;
+    for (uint32_t i = 0; ok && i < kQueuedRequests; ++i) {
+        CAM_STRM_REQUEST_HANDLE request = 0;
+        ok = Strm_CreateRequest(hStrm, buffers[i].data(), size, &request) == 0 &&
+             Strm_EnqueueRequest(hStrm, request) == 0;
+    }
+    ok = ok && Strm_Start(hStrm, 0) == 0;
+    if (!ok) {
+        result.error = "could not start the camera API's stream";
+    } else {
+        Progress progress;
+        const auto step = [&] {
+            const Clock::time_point limit = Clock::now() + std::chrono::seconds(10);
+            CAM_STRM_REQUEST_HANDLE request = 0;
+            void* data = nullptr;
+            uint32_t received = 0;
+            CAM_API_STATUS status;
+            while ((status = Strm_DequeueRequest(hStrm, &request, &data, &received)) == CAM_API_STS_EMPTY_COMPLETE_QUEUE) {
+                if (Clock::now() > limit)
+                    return false;
+                Sys_WaitForSignal(signal, 100);
+            }
+            if (status == CAM_API_STS_SUCCESS && received == payload) {
+                ++progress.frames;
+                progress.bytes += payload;
+            } else {
+                ++progress.failed;
+            }
+            return request != 0 && Strm_EnqueueRequest(hStrm, request) == 0;
+        };
+        const auto read = [&] {
+            Strm_GetLostCount(hStrm, &progress.lost);
+            return progress;
+        };
+        MeasureWindow(result, sim, seconds, step, read);
+        Strm_Stop(hStrm);
+    }
+    if (hStrm != 0)
+        Strm_Close(hStrm);
+    if (hCam != 0)
+        Cam_Close(hCam);
+    if (signal != 0)
+        Sys_CloseSignal(signal);
+    Sys_Terminate();
+}
 
 #ifdef HAVE_ARAVIS
 // libaravis as an application uses it: its stream in the default USB mode with its own transfer
@@ -502,6 +654,9 @@ StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t hei
     case StreamClient::Simple:
         RunSimple(result, sim, payload, seconds, transferSize);
         break;
+    case StreamClient::CamApi:
+        RunCamApi(result, sim, payload, seconds, transferSize);
+        break;
     case StreamClient::Aravis:
 #ifdef HAVE_ARAVIS
         RunAravis(result, sim, payload, seconds);
@@ -519,7 +674,8 @@ std::string FormatResult(const StreamCaseResult& r)
     out << "RESULT ok=" << r.ok << " wall=" << r.wallSeconds << " host_cpu=" << r.hostCpuSeconds
         << " sim_cpu=" << r.simCpuSeconds << " frames=" << r.frames << " bytes=" << r.bytes << " missed=" << r.missed
         << " lost=" << r.lost << " failed=" << r.failed << " busy=" << r.busy << " callbacks=" << r.callbacks
-        << " rr=" << r.realtimeThreads << " camera_rr=" << r.cameraRealtime << " startup_lost=" << r.startupLost;
+        << " rr=" << r.realtimeThreads << " camera_rr=" << r.cameraRealtime << " startup_lost=" << r.startupLost
+        << " syscalls=" << r.syscalls << " switches=" << r.switches;
     if (!r.ok)
         out << " error=" << (r.error.empty() ? "unknown" : r.error);
     return out.str();
@@ -555,6 +711,8 @@ bool ParseResult(const std::string& line, StreamCaseResult* r)
         else if (key == "rr") r->realtimeThreads = int(v);
         else if (key == "camera_rr") r->cameraRealtime = v != 0;
         else if (key == "startup_lost") r->startupLost = uint64_t(v);
+        else if (key == "syscalls") r->syscalls = int64_t(v);
+        else if (key == "switches") r->switches = uint64_t(v);
     }
     return true;
 }

@@ -12,8 +12,9 @@ constexpr double kLinkBytesPerSecond = 400e6;  // what USB3 carries
 constexpr double kLinkShare = 0.95;
 
 // Aravis: the outside USB3 Vision host (libaravis's stream in its default mode, its own
-// transfer size) where it is installed.
-enum class StreamClient { Plain, Transport, Simple, Aravis };
+// transfer size) where it is installed. CamApi: the camera API's request model (Strm_Open).
+// Our libraries come from STREAM_BENCH_LIBS when it names a folder (an earlier build's).
+enum class StreamClient { Plain, Transport, Simple, CamApi, Aravis };
 
 struct StreamCaseResult {
     bool ok = false;
@@ -31,6 +32,8 @@ struct StreamCaseResult {
     int realtimeThreads = 0;    // host threads running under SCHED_RR
     bool cameraRealtime = false;  // the simulator's threads got SCHED_RR
     uint64_t startupLost = 0;   // missed and lost from the start until the window opened
+    int64_t syscalls = -1;      // system calls of the host's threads in the window (-1: not counted)
+    uint64_t switches = 0;      // their context switches in the window
 };
 
 // simulatorCpu < 0 leaves the simulator's threads where the process runs. refuseRealtime: the

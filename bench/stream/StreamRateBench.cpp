@@ -4,18 +4,25 @@
 // on one and on two processors (the process is pinned there; the simulator's threads, the
 // camera, run on a processor of their own where the machine has one), with and without a
 // competing busy process on the same processors, with the library's real-time scheduling
-// granted and refused, it reports lost frames, busy frames and the host's processor time per
-// delivered gigabyte, as medians with their ranges over the repetitions. The rounds of
+// granted and refused, it reports lost frames, busy frames, the host's processor time per
+// delivered gigabyte and its system calls and context switches per frame, as medians with their
+// ranges over the repetitions. The rounds of
 // repetitions go through every case in turn, so that all cases see the same machine.
 //
 //   bench_stream_rate [--benchmark_repetitions=N] [--seconds=S] [--filter=TEXT] [--transfers=K,K,...]
-//   bench_stream_rate --case plain|transport|simple|aravis WIDTH HEIGHT SECONDS SIMULATOR_CPU REFUSE TRANSFER
+//                     [--host-cpus=A,B] [--camera-cpu=C] [--before=DIR]
+//   bench_stream_rate --case plain|transport|simple|camapi|aravis WIDTH HEIGHT SECONDS SIMULATOR_CPU REFUSE TRANSFER
 //
 // --filter keeps the cases whose label contains the text (or one of several texts separated by
 // "|"), and their plain and aravis references.
 // --transfers lists the bulk transfer sizes in bytes that our clients and the plain client run at
 // (65536, the library's default, unless given); aravis runs once per condition at its own size.
 // A single case run with STREAM_BENCH_THREADS set prints each thread's processor time in the window.
+// --host-cpus names the host's processors in the order the cases take them (the first alone for
+// one core) and --camera-cpu the camera's; by default the host takes the first allowed ones and
+// the camera the last.
+// --before=DIR runs our clients a second time with the libraries of DIR (an earlier build's lib
+// folder) in the same rounds, labelled "before": before-and-after figures from one run.
 //
 // Real-time scheduling is refused the way an ordinary user is refused: a case started as root
 // drops to the unprivileged user nobody (uid and gid 65534, no capabilities, RLIMIT_RTPRIO 0)
@@ -56,6 +63,7 @@ struct Case {
     bool busyLoad;    // a competing busy process on each of those processors
     bool realtime;    // the library may take SCHED_RR (plain: always as started)
     uint32_t transfer;  // bulk transfer size in bytes (aravis: its own, 0 here)
+    bool before;        // our libraries from the --before folder
 };
 
 const char* ClientName(StreamClient c)
@@ -67,6 +75,8 @@ const char* ClientName(StreamClient c)
         return "transport";
     case StreamClient::Simple:
         return "simple";
+    case StreamClient::CamApi:
+        return "camapi";
     case StreamClient::Aravis:
         return "aravis";
     }
@@ -75,7 +85,7 @@ const char* ClientName(StreamClient c)
 
 bool HasRealtimeChoice(StreamClient c)
 {
-    return c == StreamClient::Transport || c == StreamClient::Simple;
+    return c == StreamClient::Transport || c == StreamClient::Simple || c == StreamClient::CamApi;
 }
 
 std::string Label(const Case& c)
@@ -85,9 +95,9 @@ std::string Label(const Case& c)
         snprintf(transfer, sizeof transfer, "own");
     else
         snprintf(transfer, sizeof transfer, "%uK", c.transfer / 1024);
-    snprintf(text, sizeof text, "%ux%u cores=%d load=%s rt=%s xfer=%s %s", c.size.width, c.size.height, c.cores,
+    snprintf(text, sizeof text, "%ux%u cores=%d load=%s rt=%s xfer=%s %s%s", c.size.width, c.size.height, c.cores,
              c.busyLoad ? "busy" : "none", !HasRealtimeChoice(c.client) ? "-" : (c.realtime ? "granted" : "refused"),
-             transfer, ClientName(c.client));
+             transfer, ClientName(c.client), c.before ? " before" : "");
     return text;
 }
 
@@ -157,7 +167,8 @@ void StopProcesses(const std::vector<pid_t>& pids)
 }
 
 // Runs one case in a child process pinned to `cpus`; its last line is the result.
-StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int simulatorCpu, double seconds)
+StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int simulatorCpu, double seconds,
+                            const std::string& beforeDir)
 {
     StreamCaseResult result;
     int out[2];
@@ -179,6 +190,11 @@ StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int sim
         if (sched_setaffinity(0, sizeof set, &set) != 0) {
             printf("RESULT ok=0 error=could not set up the case\n");
             _exit(1);
+        }
+        if (c.before) {
+            const char* path = getenv("LD_LIBRARY_PATH");
+            setenv("LD_LIBRARY_PATH", (beforeDir + ":" + (path ? path : "")).c_str(), 1);
+            setenv("STREAM_BENCH_LIBS", beforeDir.c_str(), 1);
         }
         execl("/proc/self/exe", "bench_stream_rate", "--case", ClientName(c.client), width.c_str(), height.c_str(),
               window.c_str(), simCpu.c_str(), refuse.c_str(), transfer.c_str(), static_cast<char*>(nullptr));
@@ -269,6 +285,7 @@ int CaseMain(int argc, char** argv)
     const StreamClient client = name == "plain"       ? StreamClient::Plain
                                 : name == "transport" ? StreamClient::Transport
                                 : name == "aravis"    ? StreamClient::Aravis
+                                : name == "camapi"    ? StreamClient::CamApi
                                                       : StreamClient::Simple;
     const uint32_t transfer = argc > 8 ? uint32_t(strtoul(argv[8], nullptr, 10)) : 65536;
     const StreamCaseResult r = RunStreamCase(client, uint32_t(atoi(argv[3])), uint32_t(atoi(argv[4])),
@@ -286,8 +303,10 @@ int main(int argc, char** argv)
 
     int repetitions = 5;
     double seconds = 2.0;
-    std::string filter;
+    std::string filter, beforeDir;
     std::vector<uint32_t> transfers;
+    std::vector<int> hostCpus;
+    int cameraCpu = -1;
     for (int i = 1; i < argc; ++i) {
         if (strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
             repetitions = std::max(1, atoi(argv[i] + 24));
@@ -295,6 +314,19 @@ int main(int argc, char** argv)
             seconds = std::max(0.2, atof(argv[i] + 10));
         else if (strncmp(argv[i], "--filter=", 9) == 0)
             filter = argv[i] + 9;
+        else if (strncmp(argv[i], "--before=", 9) == 0)
+            beforeDir = argv[i] + 9;
+        else if (strncmp(argv[i], "--camera-cpu=", 13) == 0)
+            cameraCpu = atoi(argv[i] + 13);
+        else if (strncmp(argv[i], "--host-cpus=", 12) == 0) {
+            for (const char* p = argv[i] + 12; *p != '\0';) {
+                char* end = nullptr;
+                hostCpus.push_back(int(strtol(p, &end, 10)));
+                if (end == p)
+                    break;
+                p = *end == ',' ? end + 1 : end;
+            }
+        }
         else if (strncmp(argv[i], "--transfers=", 12) == 0) {
             for (const char* p = argv[i] + 12; *p != '\0';) {
                 char* end = nullptr;
@@ -318,12 +350,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::vector<int> allowed = AllowedCpus();
+    std::vector<int> allowed = AllowedCpus();
     if (allowed.empty())
         return 1;
     // The host's processors come first; the camera's is the last one, unless that leaves
     // it none of its own.
-    const int simulatorCpu = allowed.size() >= 3 ? allowed.back() : -1;
+    int simulatorCpu = allowed.size() >= 3 ? allowed.back() : -1;
+    if (!hostCpus.empty())
+        allowed = hostCpus;
+    if (cameraCpu >= 0)
+        simulatorCpu = cameraCpu;
     if (transfers.empty())
         transfers.push_back(65536);
     std::vector<Case> cases;
@@ -333,13 +369,17 @@ int main(int argc, char** argv)
                 continue;
             for (bool busy : {false, true}) {
 #ifdef HAVE_ARAVIS
-                cases.push_back({StreamClient::Aravis, size, cores, busy, false, 0});
+                cases.push_back({StreamClient::Aravis, size, cores, busy, false, 0, false});
 #endif
                 for (uint32_t transfer : transfers) {
-                    cases.push_back({StreamClient::Plain, size, cores, busy, false, transfer});
-                    for (StreamClient client : {StreamClient::Transport, StreamClient::Simple}) {
-                        for (bool realtime : {true, false})
-                            cases.push_back({client, size, cores, busy, realtime, transfer});
+                    cases.push_back({StreamClient::Plain, size, cores, busy, false, transfer, false});
+                    for (StreamClient client : {StreamClient::Transport, StreamClient::Simple, StreamClient::CamApi}) {
+                        for (bool realtime : {true, false}) {
+                            for (bool before : {false, true}) {
+                                if (!before || !beforeDir.empty())
+                                    cases.push_back({client, size, cores, busy, realtime, transfer, before});
+                            }
+                        }
                     }
                 }
             }
@@ -375,19 +415,22 @@ int main(int argc, char** argv)
                 cases.end());
 
     printf("link %.0f MB/s, camera at %.0f%% of it; %d repetitions of %.1f s; host cpus %d%s, camera cpu %d; "
-           "running as uid %d\n",
+           "running as uid %d%s%s\n",
            kLinkBytesPerSecond / 1e6, kLinkShare * 100, repetitions, seconds, allowed[0],
-           allowed.size() > 1 ? (", " + std::to_string(allowed[1])).c_str() : "", simulatorCpu, int(getuid()));
+           allowed.size() > 1 ? (", " + std::to_string(allowed[1])).c_str() : "", simulatorCpu, int(getuid()),
+           beforeDir.empty() ? "" : "; before: ", beforeDir.c_str());
     printf("load average at start: %s\n", LoadAverage().c_str());
     fflush(stdout);
 
     std::vector<std::vector<StreamCaseResult>> results(cases.size());
     for (int round = 0; round < repetitions; ++round) {
-        for (size_t i = 0; i < cases.size(); ++i) {
+        // Each round starts one case later, so that no case always follows the same one.
+        for (size_t j = 0; j < cases.size(); ++j) {
+            const size_t i = (j + size_t(round)) % cases.size();
             const Case& c = cases[i];
             const std::vector<int> cpus(allowed.begin(), allowed.begin() + c.cores);
             const std::vector<pid_t> busy = c.busyLoad ? StartBusyProcesses(cpus) : std::vector<pid_t>();
-            results[i].push_back(RunInChild(c, cpus, simulatorCpu, seconds));
+            results[i].push_back(RunInChild(c, cpus, simulatorCpu, seconds, beforeDir));
             StopProcesses(busy);
             if (!results[i].back().ok)
                 fprintf(stderr, "%s: %s\n", Label(c).c_str(), results[i].back().error.c_str());
@@ -404,9 +447,9 @@ int main(int argc, char** argv)
         if (cases[i].client == StreamClient::Aravis)
             aravis[ConditionKey(cases[i])] = i;
     }
-    printf("%-58s %-16s %-22s %-18s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s",
-           "host cpu s/GB", "over plain", "over aravis", "lost", "no request", "failed", "busy", "callbk/s", "rr",
-           "camera rr", "start-up lost");
+    printf("%-65s %-16s %-22s %-18s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s",
+           "host cpu s/GB", "over plain", "over aravis", "syscalls/frame", "switches/frame", "lost", "no request",
+           "failed", "busy", "callbk/s", "rr", "camera rr", "start-up lost");
     // A case's processor time per gigabyte over the reference's of the same round, when both ran.
     const auto ratioTo = [&](const std::map<std::string, size_t>& refs, const std::string& key, size_t i, size_t k,
                              std::vector<double>& out) {
@@ -417,7 +460,7 @@ int main(int argc, char** argv)
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         std::vector<double> rate, cpu, ratio, overAravis, lost, noRequest, failed, busy, callbacks, rr, cameraRr,
-            startup;
+            startup, syscalls, switches;
         for (size_t k = 0; k < results[i].size(); ++k) {
             const StreamCaseResult& r = results[i][k];
             if (!r.ok)
@@ -432,21 +475,28 @@ int main(int argc, char** argv)
             rr.push_back(r.realtimeThreads);
             cameraRr.push_back(r.cameraRealtime);
             startup.push_back(double(r.startupLost));
+            if (r.frames > 0) {
+                if (r.syscalls >= 0)
+                    syscalls.push_back(double(r.syscalls) / double(r.frames));
+                switches.push_back(double(r.switches) / double(r.frames));
+            }
             ratioTo(reference, ReferenceKey(cases[i]), i, k, ratio);
             ratioTo(aravis, ConditionKey(cases[i]), i, k, overAravis);
         }
-        printf("%-58s %-16s %-22s %-18s %-18s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", Label(cases[i]).c_str(),
-               Spread(rate, "%.0f").c_str(), Spread(cpu, "%.3f").c_str(),
+        printf("%-65s %-16s %-22s %-18s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n",
+               Label(cases[i]).c_str(), Spread(rate, "%.0f").c_str(), Spread(cpu, "%.3f").c_str(),
                cases[i].client == StreamClient::Plain ? "1"
                : cases[i].client == StreamClient::Aravis ? "-"
                                                          : Spread(ratio, "%.2f").c_str(),
-               Spread(overAravis, "%.2f").c_str(),
+               Spread(overAravis, "%.2f").c_str(), Spread(syscalls, "%.1f").c_str(), Spread(switches, "%.1f").c_str(),
                Spread(lost, "%.0f").c_str(), Spread(noRequest, "%.0f").c_str(), Spread(failed, "%.0f").c_str(),
                cases[i].client == StreamClient::Simple ? Spread(busy, "%.0f").c_str() : "-",
                cases[i].client == StreamClient::Simple ? Spread(callbacks, "%.0f").c_str() : "-",
                Spread(rr, "%.0f").c_str(), Spread(cameraRr, "%.0f").c_str(), Spread(startup, "%.0f").c_str());
     }
-    printf("\nlost: in the window, frames the camera could not take (the host drained too slowly) plus those the\n"
+    printf("\nsyscalls and switches per frame: system calls and context switches of the host's threads in the\n"
+           "window, per frame received (the simulator's threads, the camera, left out);\n"
+           "lost: in the window, frames the camera could not take (the host drained too slowly) plus those the\n"
            "transport dropped for want of a queued request (\"no request\"); failed: frames completed with an error;\n"
            "busy: lost-image reports of simple mode; start-up lost: lost from the start of acquisition until every\n"
            "buffer had been filled once (the simulated camera itself misses some there: compare with plain).\n");

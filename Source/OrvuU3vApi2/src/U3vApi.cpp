@@ -731,7 +731,7 @@ U3V_API_STATUS U3vStrmOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, _U3V_STRM_
         if (pStreamBufferInfo->MaxPayloadSize > StreamPayloadLimit(hDev)) return U3V_API_STS_INVALID_PARAMETER;
         pStreamBufferInfo->LeaderSize = kU3vLeaderSize;
         pStreamBufferInfo->TrailerSize = kU3vTrailerSize;
-        auto stream = std::make_shared<U3V_Stream>(record, device, TimerPool());
+        auto stream = std::make_shared<U3V_Stream>(record, device, Discovery()->Deadlines());
         U3V_API_STATUS result = stream->OpenStream(pSignal, *pStreamBufferInfo);
         if (result == U3V_API_STS_SUCCESS) result = record->AttachStream(stream);
         if (result != U3V_API_STS_SUCCESS) {

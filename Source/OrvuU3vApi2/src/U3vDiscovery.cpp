@@ -28,7 +28,10 @@ bool ModelSerialLess(const std::shared_ptr<U3V_DeviceInfo>& a, const std::shared
 
 }  // namespace
 
-U3V_Discovery::U3V_Discovery() { orvu::SignalCreate(&startSignal_); }
+// A time-out armed away from the pump (none of the library's are) wakes it.
+U3V_Discovery::U3V_Discovery() : deadlines_([] { libusb_interrupt_event_handler(nullptr); }) {
+    orvu::SignalCreate(&startSignal_);
+}
 
 U3V_Discovery::~U3V_Discovery() {
     {
@@ -73,11 +76,15 @@ void U3V_Discovery::EndPoll() {
 void U3V_Discovery::PollEvent() {
     orvu::SetOwnRoundRobinPriority(30);
     orvu::SignalSet(&startSignal_);
-    timeval slice{};
-    slice.tv_sec = sliceMilliseconds_ / 1000;
-    slice.tv_usec = static_cast<suseconds_t>(sliceMilliseconds_ % 1000) * 1000;
+    const std::chrono::milliseconds slice(sliceMilliseconds_);
     while (!stop_) {
-        timeval tv = slice;
+        // Each round waits for the next completion, at most one slice, and no longer than the
+        // next stream time-out (rounded up: a time-out never comes early).
+        const auto wait =
+            std::chrono::ceil<std::chrono::microseconds>(deadlines_.RunDue(slice));
+        timeval tv{};
+        tv.tv_sec = static_cast<time_t>(wait.count() / 1000000);
+        tv.tv_usec = static_cast<suseconds_t>(wait.count() % 1000000);
         libusb_handle_events_timeout_completed(nullptr, &tv, nullptr);
         {
             std::lock_guard<std::mutex> lock(roundLock_);

@@ -1,7 +1,7 @@
 // The device list: finds USB3 Vision cameras, keeps their records across discoveries (a
 // camera still present keeps its record and open channels), orders them by model name and
 // serial number, maps handles back to records, and runs the event-pump thread on which every
-// transfer completion of the library is delivered.
+// transfer completion of the library is delivered, and the stream time-outs run.
 #pragma once
 
 #include <libusb.h>
@@ -17,6 +17,7 @@
 
 #include "SignalObject.h"
 #include "U3vApi.h"
+#include "U3vDeadlineList.h"
 #include "U3vDeviceInfo.h"
 
 class U3V_Discovery {
@@ -29,6 +30,8 @@ public:
     // Starts the event-pump thread; true once it has reported its start (within 1000 ms).
     bool StartPoll(uint32_t sliceMilliseconds);
     void EndPoll();
+    // Stream time-outs, run on the pump thread.
+    U3V_DeadlineList* Deadlines() { return &deadlines_; }
     // Returns once the pump has handled every transfer that had completed when it was
     // called (two rounds, each cut short), or after `limit`; at once on the pump itself.
     void CatchUp(std::chrono::milliseconds limit);
@@ -80,5 +83,6 @@ private:
     std::mutex roundLock_;
     std::condition_variable roundDone_;
     uint64_t rounds_ = 0;  // under roundLock_: rounds of event handling the pump finished
+    U3V_DeadlineList deadlines_;
     _U3V_SIG_HANDLE startSignal_;
 };

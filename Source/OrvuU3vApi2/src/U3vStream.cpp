@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "U3V_TimerCtrl.h"
+#include "U3vDeadlineList.h"
 #include "U3vDevice.h"
 #include "U3vDeviceInfo.h"
 #include "U3vStreamPacket.h"
@@ -14,8 +14,8 @@ constexpr uint32_t kStreamTransfers = 64;
 }
 
 U3V_Stream::U3V_Stream(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
-                       U3V_TimerCtrl* pool)
-    : device_(std::move(device)), record_(std::move(record)), pool_(pool) {}
+                       U3V_DeadlineList* deadlines)
+    : device_(std::move(device)), record_(std::move(record)), deadlines_(deadlines) {}
 
 U3V_Stream::~U3V_Stream() { CloseStream(); }
 
@@ -40,7 +40,7 @@ void U3V_Stream::CloseStream() {
     }
     FlushRequest(U3V_REQ_STS_FLUSH_REQUESTED, false);
     pipe_.Close();
-    if (pool_ != nullptr) pool_->WaitForCallbacks(this);
+    if (deadlines_ != nullptr) deadlines_->Forget(this);
     std::lock_guard<std::mutex> lock(lock_);
     queued_.clear();
     active_.clear();
@@ -58,7 +58,7 @@ U3V_API_STATUS U3V_Stream::PutRequest(_U3V_STRM_REQ* request) {
     std::lock_guard<std::mutex> lock(lock_);
     if (closed_) return U3V_API_STS_INVALID_STREAM_HANDLE;
     try {
-        queued_.push_back(U3V_Buffer{request, 0, 0, nullptr, U3vLeaderImage{}, false});
+        queued_.push_back(U3V_Buffer{request, 0, 0, 0, U3vLeaderImage{}, false});
     } catch (const std::bad_alloc&) {
         return U3V_API_STS_NO_MEMORY;
     }
@@ -70,7 +70,6 @@ U3V_API_STATUS U3V_Stream::GetRequest(_U3V_STRM_REQ** request) {
     if (completed_.empty()) return U3V_API_STS_EMPTY_COMPLETE_QUEUE;
     U3V_Buffer entry = completed_.front();
     completed_.pop_front();
-    if (entry.timer != nullptr) pool_->PutTimer(entry.timer);
     *request = entry.request;
     return U3V_API_STS_SUCCESS;
 }
@@ -97,9 +96,9 @@ uint64_t U3V_Stream::LostCount() {
 }
 
 void U3V_Stream::OUVStreamSetEvent(U3V_Buffer entry, uint32_t size, uint32_t status, bool setSignal) {
-    if (entry.timer != nullptr) {
-        pool_->PutTimer(entry.timer);
-        entry.timer = nullptr;
+    if (entry.deadline != 0) {
+        deadlines_->Cancel(entry.deadline);
+        entry.deadline = 0;
     }
     entry.request->Status = status;
     entry.request->PayloadSize = size;
@@ -159,10 +158,7 @@ void U3V_Stream::OnLeader(const uint8_t* data, uint32_t length, bool broken) {
     if (entry.request->pLeader != nullptr)
         memcpy(entry.request->pLeader, data, std::min<uint32_t>(length, kU3vLeaderSize));
     const uint64_t timeout = record_->StreamTimeout.load();
-    if (timeout != 0) {
-        entry.timer = pool_->GetTimer();
-        if (entry.timer != nullptr) entry.timer->SetTimer(this, &StreamRequestTimeout, timeout);
-    }
+    if (timeout != 0 && deadlines_ != nullptr) entry.deadline = deadlines_->Arm(this, &StreamRequestTimeout, timeout);
     active_.push_back(entry);
 }
 
@@ -224,17 +220,16 @@ void U3V_Stream::OnTrailer(const uint8_t* data, uint32_t length) {
     OUVStreamSetEvent(entry, entry.received, status, true);
 }
 
-void U3V_Stream::StreamRequestTimeout(uint32_t timerId, void* context) {
+void U3V_Stream::StreamRequestTimeout(uint32_t deadlineId, void* context) {
     U3V_Stream* self = static_cast<U3V_Stream*>(context);
     std::unique_lock<std::mutex> lock(self->lock_);
     self->WaitForPayloadCopy(lock);
-    auto it = std::find_if(self->active_.begin(), self->active_.end(), [timerId](const U3V_Buffer& e) {
-        return e.timer != nullptr && e.timer->IsCurrent(timerId);
-    });
-    if (it == self->active_.end()) return;
+    auto it = std::find_if(self->active_.begin(), self->active_.end(),
+                           [deadlineId](const U3V_Buffer& e) { return e.deadline == deadlineId; });
+    if (it == self->active_.end()) return;  // completed meanwhile
     U3V_Buffer entry = *it;
     self->active_.erase(it);
-    entry.timer->Invalidate();
+    entry.deadline = 0;  // it has run
     self->OUVStreamSetEvent(entry, 0, U3V_REQ_STS_REQUEST_TIMEOUT, true);
 }
 

@@ -17,14 +17,15 @@
 #include "U3vHandle.h"
 #include "U3vStreamPacket.h"
 
+class U3V_DeadlineList;
 class U3V_Device;
 class U3V_DeviceInfo;
-class U3V_Timer;
-class U3V_TimerCtrl;
 
 class U3V_Stream {
 public:
-    U3V_Stream(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device, U3V_TimerCtrl* pool);
+    // `deadlines` runs the requests' time-outs (none without it).
+    U3V_Stream(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V_Device> device,
+               U3V_DeadlineList* deadlines);
     ~U3V_Stream();
     U3V_Stream(const U3V_Stream&) = delete;
     U3V_Stream& operator=(const U3V_Stream&) = delete;
@@ -55,7 +56,7 @@ private:
         _U3V_STRM_REQ* request;
         uint32_t received;
         uint64_t blockId;
-        U3V_Timer* timer;
+        uint32_t deadline;     // its time-out's id in the deadline list, 0 without one
         U3vLeaderImage image;  // the image its leader declares
         bool brokenLeader;     // the leader was damaged: the block cannot be whole
     };
@@ -72,7 +73,7 @@ private:
     // Waits until no payload copy into an active request is running (stream lock held).
     void WaitForPayloadCopy(std::unique_lock<std::mutex>& lock);
     void OnTrailer(const uint8_t* data, uint32_t length);
-    static void StreamRequestTimeout(uint32_t timerId, void* context);
+    static void StreamRequestTimeout(uint32_t deadlineId, void* context);
     static bool OUVStreamReadComplete(void* owner, libusb_transfer* transfer);
 
     std::deque<U3V_Buffer> queued_;
@@ -86,7 +87,7 @@ private:
     std::condition_variable copyDone_;
     std::shared_ptr<U3V_Device> device_;
     std::shared_ptr<U3V_DeviceInfo> record_;
-    U3V_TimerCtrl* pool_;
+    U3V_DeadlineList* deadlines_;
     U3V_ChannelPipe pipe_;
     _U3V_SIG_HANDLE* signal_ = nullptr;
     _U3V_STRM_BUF_INFO info_{};

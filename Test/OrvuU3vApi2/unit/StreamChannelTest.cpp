@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "U3V_TimerCtrl.h"
+#include "DeadlineDriver.h"
 #include "U3vDeviceInfo.h"
 #include "U3vStream.h"
 #include "U3vStreamPacket.h"
@@ -100,8 +100,8 @@ protected:
         stream_.reset();
         orvu::SignalClose(&signal_);
     }
-    void Open(U3V_TimerCtrl* pool) {
-        stream_ = std::make_unique<U3V_Stream>(record_, nullptr, pool);
+    void Open(U3V_DeadlineList* deadlines) {
+        stream_ = std::make_unique<U3V_Stream>(record_, nullptr, deadlines);
         _U3V_STRM_BUF_INFO info{1, kMaxPayload, 65536, 52, 32};
         stream_->SetParameters(&signal_, info);
     }
@@ -565,21 +565,23 @@ TEST_F(StreamAssembly, FlushDuringPayloadCopiesNeverHandsBackARequestBeingWritte
 }
 
 TEST_F(StreamAssembly, ActiveRequestTimesOutOnlyWithAStreamTimeout) {
-    U3V_TimerCtrl pool;
-    ASSERT_EQ(pool.PoolCreate(), 0u);
+    DeadlineDriver pump;
     record_->StreamTimeout = 30;
-    Open(&pool);
+    Open(&pump.list);
     Request queuedOnly;
     Request active;
     stream_->PutRequest(&active.req);
+    const auto leaderTime = std::chrono::steady_clock::now();
     Feed(Leader(1));
     Feed(Payload(10, 1));
     stream_->PutRequest(&queuedOnly.req);
     ASSERT_TRUE(Signalled(10000));
+    // Never before the time-out, counted from the leader.
+    EXPECT_GE(std::chrono::steady_clock::now() - leaderTime, std::chrono::milliseconds(30));
     ASSERT_EQ(Get(), &active.req);
     EXPECT_EQ(active.req.Status, U3V_REQ_STS_REQUEST_TIMEOUT);
     EXPECT_EQ(active.req.PayloadSize, 0u);
-    // A queued request has no leader yet and no timer.
+    // A queued request has no leader yet and no time-out.
     EXPECT_FALSE(Signalled(200));
 
     record_->StreamTimeout = 0;
