@@ -177,6 +177,17 @@ TEST_F(CameraSimLibusb, UnplugInTheMiddleOfAFrame) {
     ASSERT_EQ(libusb_bulk_transfer(host.handle(), 0x83, buf.data(), 1024, &n, 5000), 0);
     EXPECT_EQ(n, 52);
     while ((r = libusb_bulk_transfer(host.handle(), 0x83, buf.data(), int(buf.size()), &n, 5000)) == 0) {
+        // The trailer is a short packet of its own, after the payload's last bytes.
+        uint32_t magic = 0;
+        if (n % 1024 == 32) std::memcpy(&magic, buf.data() + n - 32, 4);
+        if (magic == 0x54563355u) {  // "U3VT"
+            // A whole frame: a loaded machine ran the unplugging thread after this frame had
+            // started, so the cut comes in a later one.
+            ASSERT_EQ(libusb_bulk_transfer(host.handle(), 0x83, buf.data(), 1024, &n, 5000), 0);
+            EXPECT_EQ(n, 52);
+            received = 0;
+            continue;
+        }
         received += uint64_t(n);
     }
     received += uint64_t(n);  // what the interrupted transfer held

@@ -99,15 +99,52 @@ TEST_F(Removal, UnplugDuringStreamingCompletesEverythingAndRefusesFurtherWork) {
 TEST_F(Removal, UnplugInTheMiddleOfAFrameFlushesTheActiveRequest) {
     REQUIRE_SIMULATOR();
     OpenAll(2);
-    StartAcquisition(hDev_);
-    std::thread unplugger([this] { sim_.unplug_mid_frame(0, 20000); });
-    ASSERT_EQ(U3vSysWaitForSignal(&removal_, 30000), U3V_API_STS_SUCCESS);
-    unplugger.join();
+    // The camera holds the cut frame until the unplug, which a loaded machine may bring later
+    // than the default stream time-out.
+    U3V_TIMEOUT_INFO timeouts{};
+    ASSERT_EQ(U3vDevGetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+    timeouts.StreamTimeout = 60000;
+    ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+    std::thread unplugger([this] { sim_.unplug_mid_frame(0, 60000); });
+    // One frame at a time, each started with both requests queued: however late the unplugging
+    // thread arms its cut, the frame it cuts finds a request.
+    std::vector<_U3V_STRM_REQ*> flushed;
     bool partial = false;
-    for (int i = 0; i < 2; ++i) {
+    bool removed = false;
+    bool signalTaken = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!removed && std::chrono::steady_clock::now() < deadline) {
+        // Either write may meet the unplug.
+        _U3V_CTRL_HDR header{};
+        uint16_t written = 0;
+        uint32_t value = 1;
+        U3vDevWriteMem(hDev_, kAcquisitionFrameCountValue, 1, &value, true, &header, &written);
+        value = kAcquisitionStartMultiFrame;
+        U3vDevWriteMem(hDev_, kAcquisitionCommand, 1, &value, true, &header, &written);
         _U3V_STRM_REQ* r = nullptr;
-        ASSERT_EQ(U3vStrmGetRequest(hStrm_, &r), U3V_API_STS_SUCCESS);
-        if (r->Status == U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE && r->PayloadSize > 0) {
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (U3vStrmGetRequest(hStrm_, &r) == U3V_API_STS_SUCCESS) break;
+            r = nullptr;
+            signalTaken = U3vSysWaitForSignal(&removal_, 0) == U3V_API_STS_SUCCESS;
+            removed = signalTaken;
+            if (removed) break;
+            U3vSysWaitForSignal(&stream_, 100);
+        }
+        if (r == nullptr) break;
+        if (r->Status != U3V_REQ_STS_SUCCESS) {
+            flushed.push_back(r);
+            break;
+        }
+        removed = U3vStrmPutRequest(hStrm_, r) != U3V_API_STS_SUCCESS;
+    }
+    unplugger.join();
+    if (!signalTaken) {
+        ASSERT_EQ(U3vSysWaitForSignal(&removal_, 30000), U3V_API_STS_SUCCESS) << "the camera was not unplugged";
+    }
+    for (_U3V_STRM_REQ* r = nullptr; U3vStrmGetRequest(hStrm_, &r) == U3V_API_STS_SUCCESS;) flushed.push_back(r);
+    for (_U3V_STRM_REQ* r : flushed) {
+        EXPECT_EQ(r->Status, U3V_REQ_STS_FLUSHED_BY_CAMERA_REMOVE);
+        if (r->PayloadSize > 0) {
             partial = true;
             EXPECT_LT(r->PayloadSize, payloadSize_);
         }
