@@ -533,12 +533,7 @@ void CountTermination(int)
 // A valid description of `features` integers, each on its own register, listed by "Root".
 std::string LargeDescription(int features)
 {
-    std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
-<RegisterDescription ModelName="Large" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
-  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
-  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
-  VersionGuid="11111111-2222-3333-4444-666666666666" xmlns="http://www.genicam.org/GenApi/Version_1_1">
-  <Category Name="Root">)";
+    std::string xml = DescriptionHead("Large") + R"(  <Category Name="Root">)";
     for (int i = 0; i < features; ++i)
         xml += "<pFeature>F" + std::to_string(i) + "</pFeature>";
     xml += "</Category>\n";

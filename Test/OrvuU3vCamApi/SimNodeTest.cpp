@@ -190,12 +190,7 @@ std::vector<std::string> WideRootOrder(char prefix, int width)
 
 std::string WideDescription(char prefix, int width)
 {
-    std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
-<RegisterDescription ModelName="Wide" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
-  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
-  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
-  VersionGuid="11111111-2222-3333-4444-666666666666" xmlns="http://www.genicam.org/GenApi/Version_1_1">
-  <Category Name="Root">)";
+    std::string xml = DescriptionHead("Wide") + R"(  <Category Name="Root">)";
     for (const std::string& name : WideRootOrder(prefix, width))
         xml += "<pFeature>" + name + "</pFeature>";
     xml += "</Category>\n  <Category Name=\"Sub\"><pFeature>" + WideRootOrder(prefix, width)[0] +

@@ -160,3 +160,13 @@ std::string OnlyLogFile(const std::string& folder)
     std::vector<std::string> names = FilesIn(folder);
     return names.empty() ? "" : folder + "/" + names.front();
 }
+
+std::string DescriptionHead(const std::string& model)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName=")" + model + R"(" VendorName="Orvu" ToolTip="test" StandardNameSpace="None"
+  SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+  SubMinorVersion="0" ProductGuid="11111111-2222-3333-4444-555555555555"
+  VersionGuid="11111111-2222-3333-4444-666666666666" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+)";
+}

@@ -65,6 +65,10 @@ bool WaitFor(const std::function<bool()>& condition, double seconds = 20.0);
 // Reads a whole text file ("" when missing).
 std::string ReadFile(const std::string& path);
 
+// The start of a generated description file: the XML declaration and the RegisterDescription
+// element of model `model`, up to its first child.
+std::string DescriptionHead(const std::string& model);
+
 // The log module writes only with 200 MiB free: tests of log text skip below that.
 bool EnoughDiskForLog(const std::string& dir);
 // The corpus files the tests use (the comma-separated list ORVU_GENICAM_CORPUS_FILES that the
