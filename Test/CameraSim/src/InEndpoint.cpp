@@ -131,9 +131,21 @@ void InEndpoint::disconnect() {
     cv_.notify_all();
 }
 
+void InEndpoint::handOver(std::unique_lock<std::mutex>& lock, Transfer* t) {
+    handingOver_ = true;
+    lock.unlock();
+    t->ctx->enqueueCompletion(t);
+    lock.lock();
+    handingOver_ = false;
+    cv_.notify_all();
+}
+
 template <typename Pred>
 void InEndpoint::dropIf(Pred pred) {
-    std::lock_guard<std::mutex> lock(m_);
+    std::unique_lock<std::mutex> lock(m_);
+    // A transfer being handed over is no longer listed here: its context and handle must
+    // stay until it has reached the context's completions.
+    cv_.wait(lock, [this] { return !handingOver_; });
     for (Transfer* t = head_; t;) {
         Transfer* next = t->next;
         if (pred(t)) {
@@ -165,24 +177,17 @@ void InEndpoint::wake() {
 }
 
 bool InEndpoint::tryWrite(const uint8_t* data, size_t length) {
-    Transfer* t = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        if (gone_ || halted_ || !head_ || head_->busy || head_->abortStatus != -1) return false;
-        t = head_;
-        libusb_transfer* pub = t->pub();
-        const size_t room = size_t(pub->length) - t->filled;
-        if (length == 0 || length > room || (length % kBulkPacketSize == 0 && length != room)) return false;
-        std::memcpy(pub->buffer + t->filled, data, length);
-        t->filled += length;
-        unlink(t);
-        markFinished(t, LIBUSB_TRANSFER_COMPLETED);
-    }
-    // Handed to the event handler outside the endpoint's lock: the handler's thread may
-    // preempt this one at once, and it submits to this endpoint again from the callback.
-    // The context outlives this: the device writes here only inside the host's submission
-    // of the command.
-    t->ctx->enqueueCompletion(t);
+    std::unique_lock<std::mutex> lock(m_);
+    if (gone_ || halted_ || !head_ || head_->busy || head_->abortStatus != -1) return false;
+    Transfer* t = head_;
+    libusb_transfer* pub = t->pub();
+    const size_t room = size_t(pub->length) - t->filled;
+    if (length == 0 || length > room || (length % kBulkPacketSize == 0 && length != room)) return false;
+    std::memcpy(pub->buffer + t->filled, data, length);
+    t->filled += length;
+    unlink(t);
+    markFinished(t, LIBUSB_TRANSFER_COMPLETED);
+    handOver(lock, t);
     return true;
 }
 
@@ -248,7 +253,8 @@ bool InEndpoint::write(const uint8_t* data, size_t length, const std::atomic<boo
             finish(t, libusb_transfer_status(t->abortStatus));
         } else if (ends) {
             unlink(t);
-            finish(t, status);
+            markFinished(t, status);
+            handOver(lock, t);
         }
         if (gone_ || generation != generation_) return false;
         if (left == 0 && (consumed > 0 || length == 0)) return true;

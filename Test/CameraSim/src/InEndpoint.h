@@ -51,6 +51,10 @@ private:
     // Ends an unlinked transfer with this status; finish also hands it to the event handler.
     static void markFinished(Transfer* t, libusb_transfer_status status);
     void finish(Transfer* t, libusb_transfer_status status);
+    // Hands a finished, unlinked transfer to the event handler with the endpoint's lock
+    // released, as a real host controller completes it: the handler's thread, woken by it,
+    // resubmits to this endpoint at once and must not find the lock still held.
+    void handOver(std::unique_lock<std::mutex>& lock, Transfer* t);
     void failAll(libusb_transfer_status status);
     template <typename Pred>
     void dropIf(Pred pred);
@@ -63,6 +67,7 @@ private:
     bool halted_ = false;
     bool gone_ = false;
     uint64_t generation_ = 0;  // bumped by halt, clear and unplug: abandons device writes
+    bool handingOver_ = false;  // a device write hands a finished transfer over (lock released)
 };
 
 }  // namespace camsim
