@@ -483,12 +483,12 @@ extern "C" {
 // queued on the camera's stream; 0 means 65536, and from 52 bytes (a whole stream leader) up to
 // 2 MiB is accepted; a smaller size is refused with CAM_API_STS_INVALID_PARAMETER. Each transfer costs
 // a completion, a wake-up and a re-submission, so a stream near the USB3 link rate should ask for
-// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.16 s
-// of host processor time per GB through Strm_Open and 0.14 s in simple mode on one core, 0.27 and
-// 0.28 s on two (medians of a run on an 8-core virtual machine at load average 26 to 39,
-// real-time scheduling granted; the plain libusb client 0.28 and 0.27 s, aravis 0.26 and 0.27 s in the
-// same rounds). Whatever difference to aravis remains on one core is mostly the one copy of each frame
-// into the caller's buffer, which aravis does not make (README, "Transfer size").
+// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.097 s
+// of host processor time per GB through Strm_Open and 0.097 s in simple mode on one core, the plain
+// libusb client 0.090 s and aravis 0.041 s in the same rounds (medians of a run on dedicated cores of
+// an otherwise idle 8-core virtual machine, real-time scheduling granted). The difference to aravis
+// is mostly the one copy of each frame into the caller's buffer, which aravis does not make; two
+// cores are in the README, "Transfer size".
 // 2097152 saves a little more for twice the memory. 64 MiB of transfers need a usbfs memory
 // limit above the kernel's default of 16 MB (README, "A real camera"). bench/stream (bench_stream_rate) measures it.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
