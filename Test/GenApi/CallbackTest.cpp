@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <thread>
@@ -190,6 +192,106 @@ TEST(Callback, DeregisterWaitsForAnOutsideLockCallOfAnotherThread)
     writer.join();
     EXPECT_FALSE(removedWhileRunning);
     CIntegerPtr(map._GetNode("Width"))->SetValue(6);  // not called again
+}
+
+TEST(Callback, ARegistrationHearsEveryLaterChangeWhateverChangedBefore)
+{
+    for (ECallbackType type : {cbPostInsideLock, cbPostOutsideLock}) {
+        SCOPED_TRACE(type == cbPostInsideLock ? "inside the lock" : "outside the lock");
+        MemoryPort port;
+        CNodeMapRef map = LoadMap(callbackMap(), &port);
+        CEventAdapterGeneric adapter(map._Ptr());
+        std::vector<uint8_t> msg(16, 0);
+        // Changes while nothing listens: a write, and an event.
+        CIntegerPtr(map._GetNode("Width"))->SetValue(1);
+        adapter.DeliverMessage(msg.data(), static_cast<uint32_t>(msg.size()), 0x9C43);
+        Recorder rec;
+        Register(map._GetNode("Width"), rec, &Recorder::OnNode, type);
+        Register(map._GetNode("EventExposureEnd"), rec, &Recorder::OnNode, type);
+        for (int i = 0; i < 5; ++i) {
+            CIntegerPtr(map._GetNode("Width"))->SetValue(2 + i);
+            adapter.DeliverMessage(msg.data(), static_cast<uint32_t>(msg.size()), 0x9C43);
+        }
+        EXPECT_EQ(rec.calls["Width"], 5);
+        EXPECT_EQ(rec.calls["EventExposureEnd"], 5);
+    }
+}
+
+// A callback that takes a callback off (itself or another one) from inside its call, and
+// tells whether it was destroyed before its own call ended. Nothing of it is used after the
+// Deregister but what it copied before.
+class Remover : public CNodeCallback {
+public:
+    struct Shared {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> done{false};
+        std::atomic<int> destroyed{0};
+        bool destroyedDuringCall = false;
+        CallbackHandleType victim = 0;
+        const std::atomic<bool>* partnerEntered = nullptr;  // waited for before the Deregister
+    };
+    Remover(INode* node, ECallbackType type, Shared& shared) : CNodeCallback(node, type), m_shared(&shared) {}
+    ~Remover() override { ++m_shared->destroyed; }
+    void operator()(ECallbackType) const override
+    {
+        Shared* shared = m_shared;
+        if (shared->entered.exchange(true)) return;
+        if (shared->partnerEntered) WaitFor([&] { return shared->partnerEntered->load(); });
+        const int before = shared->destroyed.load();
+        Deregister(shared->victim);
+        shared->destroyedDuringCall = shared->destroyed.load() != before;
+        shared->done = true;
+    }
+
+private:
+    Shared* m_shared;
+};
+
+TEST(Callback, ACallbackTakenOffInsideItsCallIsDestroyedAfterIt)
+{
+    for (ECallbackType type : {cbPostInsideLock, cbPostOutsideLock}) {
+        SCOPED_TRACE(type == cbPostInsideLock ? "inside the lock" : "outside the lock");
+        MemoryPort port;
+        CNodeMapRef map = LoadMap(callbackMap(), &port);
+        Remover::Shared self;
+        INode* width = map._GetNode("Width");
+        self.victim = width->RegisterCallback(new Remover(width, type, self));
+        CIntegerPtr(width)->SetValue(1);
+        EXPECT_TRUE(self.done);
+        EXPECT_FALSE(self.destroyedDuringCall);
+        EXPECT_EQ(self.destroyed, 1) << "destroyed once its call ended";
+        EXPECT_FALSE(Deregister(self.victim));
+    }
+}
+
+TEST(Callback, TwoOutsideLockCallbacksMayTakeEachOtherOff)
+{
+    // Each callback runs on its own thread and takes the other one off while that one runs.
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    Remover::Shared x, y;
+    INode* width = map._GetNode("Width");
+    INode* other = map._GetNode("Other");
+    CallbackHandleType hX = width->RegisterCallback(new Remover(width, cbPostOutsideLock, x));
+    CallbackHandleType hY = other->RegisterCallback(new Remover(other, cbPostOutsideLock, y));
+    x.victim = hY;
+    x.partnerEntered = &y.entered;
+    y.victim = hX;
+    y.partnerEntered = &x.entered;
+    std::thread first([&] { CIntegerPtr(width)->SetValue(1); });
+    std::thread second([&] { CIntegerPtr(other)->SetValue(1); });
+    if (!WaitFor([&] { return x.done && y.done; }, 60)) {
+        // Both threads wait for each other for ever: nothing ends them.
+        ADD_FAILURE() << "the two Deregister calls wait for each other";
+        std::fflush(nullptr);
+        std::abort();
+    }
+    first.join();
+    second.join();
+    EXPECT_FALSE(x.destroyedDuringCall);
+    EXPECT_FALSE(y.destroyedDuringCall);
+    EXPECT_EQ(x.destroyed, 1);
+    EXPECT_EQ(y.destroyed, 1);
 }
 
 TEST(Callback, EventDeliveryUpdatesEventNodes)

@@ -67,6 +67,40 @@ TEST_F(EvtTest, AnActivatedEventSetsItsSignalUntilDeactivated)
     EXPECT_EQ(Sys_CloseSignal(signal), 0u);
 }
 
+// An event that the channel received while nobody listened to it must not keep it from
+// reaching an activation made later: first activation after such an event, and a second
+// activation after an event that came between a deactivation and it.
+TEST_F(EvtTest, AnActivationGetsEveryEventAfterItWhateverCameBefore)
+{
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+    CAM_NODE_HANDLE hFrameId = 0;
+    ASSERT_EQ(Nd_GetNode(hCam, "EventExposureEndFrameID", &hFrameId), 0u);
+    // Injects an ExposureEnd event with this frame id; unheard, waits until the node map has it.
+    auto exposureEnd = [&](uint64_t frameId, bool heard) {
+        InjectEvent(kExposureEndId, &frameId, sizeof frameId);
+        if (heard)
+            return;
+        EXPECT_TRUE(WaitFor([&] {
+            int64_t value = 0;
+            return Nd_GetIntValue(hCam, hFrameId, &value) == 0u && value == int64_t(frameId);
+        })) << "event " << frameId << " never reached the node map";
+    };
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    uint64_t frameId = 100;
+    for (int activation = 0; activation < 2; ++activation) {
+        exposureEnd(++frameId, false);
+        ASSERT_EQ(Evt_Activate(hEvt, "ExposureEnd", signal), 0u);
+        for (int i = 0; i < 5; ++i) {
+            exposureEnd(++frameId, true);
+            ASSERT_EQ(Sys_WaitForSignal(signal, 20000), 0u) << "activation " << activation << ", event " << i;
+        }
+        ASSERT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), 0u);
+    }
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
+}
+
 TEST_F(EvtTest, OpenSimpleChecksTheBufferCount)
 {
     EXPECT_EQ(Evt_OpenSimple(hCam, &hEvt, 2), CAM_API_STS_INVALID_PARAMETER);

@@ -306,18 +306,6 @@ bool Node::OwnsCallback(const CNodeCallback* cb) const
     return false;
 }
 
-void Node::FireCallbacks(ECallbackType type)
-{
-    // Copy the handles first: a callback may deregister itself.
-    std::vector<CNodeCallback*> cbs;
-    cbs.reserve(m_callbacks.size());
-    for (auto& c : m_callbacks)
-        if (c->GetCallbackType() == type) cbs.push_back(c.get());
-    // A callback may deregister itself or another one: look again before every call.
-    for (CNodeCallback* c : cbs)
-        if (OwnsCallback(c)) (*c)(type);
-}
-
 void Node::CollectCallbacks(ECallbackType type, std::vector<std::pair<Node*, CNodeCallback*>>& out)
 {
     for (auto& c : m_callbacks)

@@ -57,8 +57,6 @@ public:
     std::vector<Node*> m_valueCopies;
     void AddChild(Node* n);
 
-    // Fires the callbacks of one type registered on this node.
-    void FireCallbacks(ECallbackType type);
     // Adds the callbacks of one type, each with this node, to `out`.
     void CollectCallbacks(ECallbackType type, std::vector<std::pair<Node*, CNodeCallback*>>& out);
     bool HasCallbacks() const { return !m_callbacks.empty(); }

@@ -20,6 +20,8 @@ constexpr uint64_t kMaxEvaluations = 1u << 16;
 // Formula levels in progress at once: twice the deepest single formula, and a few hundred
 // kilobytes of stack even in sanitizer builds.
 constexpr int kMaxFormulaLevels = 4000;
+// Callbacks (of any node map) that this thread is inside.
+thread_local int t_callbacksUnderWay = 0;
 } // namespace
 
 NodeMap::NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& deviceName)
@@ -146,11 +148,12 @@ NodeMap::Access::~Access()
         if (!m_map.m_pendingCallbacks.empty()) m_map.fireCollected();
     }
     // An operation of an inside-lock callback ends with the lock still held: only the final
-    // release calls the outside-lock callbacks.
-    std::vector<std::pair<Node*, CNodeCallback*>> outside;
+    // release calls the outside-lock callbacks. They are noted as under way before the lock
+    // goes, so that a Deregister in between waits for them instead of destroying them.
+    CallList outside;
     if (--m_map.m_locks == 0 && !m_map.m_outsidePending.empty()) {
         outside.swap(m_map.m_outsidePending);
-        for (auto& call : outside) m_map.m_outsideCalls.push_back({call.second, std::this_thread::get_id()});
+        for (auto& call : outside) m_map.m_calls.push_back({call.second, std::this_thread::get_id()});
     }
     m_map.m_mutex.unlock();
     if (!outside.empty()) m_map.callOutside(outside);
@@ -162,68 +165,76 @@ void NodeMap::fireCollected()
     nodes.swap(m_pendingCallbacks);
     ++m_callbackEpoch;
     for (Node* n : nodes) {
-        try {
-            n->FireCallbacks(cbPostInsideLock);
-        } catch (...) {
-            // A failing callback must not stop the others nor undo the write that caused it.
-        }
+        // A callback may take itself or another one off: each is looked up again before its call.
+        CallList inside;
+        n->CollectCallbacks(cbPostInsideLock, inside);
+        for (auto& call : inside) invoke(call.first, call.second, cbPostInsideLock, false);
         n->CollectCallbacks(cbPostOutsideLock, m_outsidePending);
     }
 }
 
-void NodeMap::callOutside(const std::vector<std::pair<Node*, CNodeCallback*>>& calls)
+void NodeMap::callOutside(const CallList& calls)
+{
+    for (auto& call : calls) invoke(call.first, call.second, cbPostOutsideLock, true);
+}
+
+void NodeMap::invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool noted)
 {
     const std::thread::id self = std::this_thread::get_id();
-    for (auto& call : calls) {
-        bool registered;
-        {
-            std::lock_guard<std::recursive_mutex> l(m_mutex);
-            registered = call.first->OwnsCallback(call.second);
-        }
-        if (registered) {
-            try {
-                (*call.second)(cbPostOutsideLock);
-            } catch (...) {
-            }
-        }
-        // The callback may have been taken off meanwhile and wait for this call to end.
-        std::vector<CNodeCallback*> doomed;
-        {
-            std::lock_guard<std::recursive_mutex> l(m_mutex);
-            auto mine = std::find_if(m_outsideCalls.begin(), m_outsideCalls.end(), [&](const OutsideCall& c) {
-                return c.callback == call.second && c.thread == self;
-            });
-            if (mine != m_outsideCalls.end()) m_outsideCalls.erase(mine);
-            for (auto it = m_retired.begin(); it != m_retired.end();) {
-                CNodeCallback* cb = *it;
-                const bool called = std::any_of(m_outsideCalls.begin(), m_outsideCalls.end(),
-                                                [cb](const OutsideCall& c) { return c.callback == cb; });
-                if (called) {
-                    ++it;
-                } else {
-                    doomed.push_back(cb);
-                    it = m_retired.erase(it);
-                }
-            }
-        }
-        m_outsideDone.notify_all();
-        for (CNodeCallback* cb : doomed) CallbackRegistry::Destroy(cb);
+    bool registered;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_mutex);
+        registered = node->OwnsCallback(cb);
+        if (registered && !noted) m_calls.push_back({cb, self});
     }
+    if (!registered && !noted) return;
+    if (registered) {
+        ++t_callbacksUnderWay;
+        try {
+            (*cb)(type);
+        } catch (...) {
+            // A failing callback must not stop the others nor undo the change that caused it.
+        }
+        --t_callbacksUnderWay;
+    }
+    // The callback may have been taken off meanwhile: by itself, or by a thread waiting for
+    // this call to end.
+    std::vector<CNodeCallback*> doomed;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_mutex);
+        auto mine = std::find_if(m_calls.begin(), m_calls.end(),
+                                 [&](const Call& c) { return c.callback == cb && c.thread == self; });
+        if (mine != m_calls.end()) m_calls.erase(mine);
+        for (auto it = m_retired.begin(); it != m_retired.end();) {
+            CNodeCallback* retired = *it;
+            const bool called =
+                std::any_of(m_calls.begin(), m_calls.end(), [retired](const Call& c) { return c.callback == retired; });
+            if (called) {
+                ++it;
+            } else {
+                doomed.push_back(retired);
+                it = m_retired.erase(it);
+            }
+        }
+    }
+    m_callDone.notify_all();
+    for (CNodeCallback* d : doomed) CallbackRegistry::Destroy(d);
 }
 
 void NodeMap::ReleaseCallback(CNodeCallback* cb)
 {
     const std::thread::id self = std::this_thread::get_id();
-    auto calledBy = [&](bool others) {
-        return std::any_of(m_outsideCalls.begin(), m_outsideCalls.end(), [&](const OutsideCall& c) {
-            return c.callback == cb && (c.thread != self) == others;
+    auto called = [&](bool byOthers) {
+        return std::any_of(m_calls.begin(), m_calls.end(), [&](const Call& c) {
+            return c.callback == cb && (c.thread != self) == byOthers;
         });
     };
     std::unique_lock<std::recursive_mutex> l(m_mutex);
-    // Holding the lock, a count above 0 is this thread's own operation (a callback): waiting
-    // there would keep the lock from the call it waits for.
-    if (m_locks == 0) m_outsideDone.wait(l, [&] { return !calledBy(true); });
-    if (calledBy(true) || calledBy(false)) {
+    // Inside a callback (of this map or another one) or an operation this thread must not
+    // wait: it may hold the lock that other calls need, and two callbacks taking each other
+    // off would wait for each other for ever.
+    if (t_callbacksUnderWay == 0 && m_locks == 0) m_callDone.wait(l, [&] { return !called(true); });
+    if (called(true) || called(false)) {
         m_retired.push_back(cb);
         return;
     }
@@ -259,9 +270,11 @@ void NodeMap::NoteChanged(Node* node)
         Node* n = work.back();
         work.pop_back();
         if (n != node) n->DropCache();
-        if (n->m_callbackEpoch != m_callbackEpoch + 1) {
+        // Only a node queued here is sure to be fired, which moves the epoch on: a mark on a
+        // node without callbacks would outlive this operation and hide its later changes.
+        if (n->HasCallbacks() && n->m_callbackEpoch != m_callbackEpoch + 1) {
             n->m_callbackEpoch = m_callbackEpoch + 1;
-            if (n->HasCallbacks()) m_pendingCallbacks.push_back(n);
+            m_pendingCallbacks.push_back(n);
         }
         for (Node* d : n->m_dependents) {
             if (d->m_visitEpoch == epoch) continue;

@@ -92,18 +92,23 @@ public:
     // space; they, the nodes reading them and the other nodes with that EventID change.
     void DeliverEvent(uint64_t id, const uint8_t* data, size_t size);
 
-    // Destroys a callback taken off its node once no thread is calling it outside the lock.
-    // A thread that holds no operation of the map waits for another thread's call, so that
-    // the callback is not running nor called again once Deregister returns; inside an
-    // operation (a callback) it cannot wait, and the last such call destroys it.
+    // Destroys a callback taken off its node once no thread is calling it. A thread outside
+    // every callback waits for the calls of other threads, so that the callback is neither
+    // running nor called again once Deregister returns. A thread inside a callback does not
+    // wait (it may hold the lock that call needs, or the other call may be waiting for it in
+    // turn): the callback is retired, and the end of its last call destroys it.
     void ReleaseCallback(CNodeCallback* cb);
 
 private:
+    using CallList = std::vector<std::pair<Node*, CNodeCallback*>>;
     void fireCollected();
-    void callOutside(const std::vector<std::pair<Node*, CNodeCallback*>>& calls);
+    void callOutside(const CallList& calls);
+    // Calls `cb` if it is still registered on `node`; `noted` says that the call was entered
+    // in m_calls beforehand (an outside-lock call, noted while the lock was still held).
+    void invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool noted);
 
-    // A cbPostOutsideLock callback about to be called, or being called, by a thread.
-    struct OutsideCall {
+    // A callback about to be called, or being called, by a thread.
+    struct Call {
         const CNodeCallback* callback;
         std::thread::id thread;
     };
@@ -127,9 +132,9 @@ private:
     uint32_t m_epoch = 0;
     uint32_t m_callbackEpoch = 0;
     std::vector<Node*> m_pendingCallbacks;
-    std::vector<std::pair<Node*, CNodeCallback*>> m_outsidePending;  // for the final release
-    std::vector<OutsideCall> m_outsideCalls;
-    std::condition_variable_any m_outsideDone;
+    CallList m_outsidePending;  // for the final release
+    std::vector<Call> m_calls;
+    std::condition_variable_any m_callDone;
     std::vector<CNodeCallback*> m_retired;  // taken off while a call of them was under way
 };
 

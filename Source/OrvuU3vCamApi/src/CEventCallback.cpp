@@ -31,8 +31,11 @@ void CEventCallback::OnEvent(GenApi::INode*)
     m_bToggle = !m_bToggle;
     if (m_bToggle)
         return;
-    if (m_hSignal != nullptr)
+    if (m_hSignal != nullptr) {
         UC_SysSetSignal(m_hSignal);
-    else if (m_pCallback != nullptr)
+    } else if (m_pCallback != nullptr) {
+        // The caller's function may take this registration off, which deletes this object:
+        // nothing of it is used after the call.
         m_pCallback(m_hCam, m_hEvt, m_pContext);
+    }
 }
