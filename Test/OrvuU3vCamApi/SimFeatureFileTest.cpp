@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "CorpusFileCheck.h"
 #include "Emulator.h"
 #include "SimCamera.h"
 
@@ -327,6 +328,73 @@ TEST_F(LoggedLoads, FilesThatAreNotRegularAreRefusedUntouched)
     ExpectLoggedOnce(notes);
     if (!haveDevice)
         GTEST_SKIP() << "device nodes cannot be made here; the other files were checked";
+}
+
+namespace {
+
+// A description of the corpus served by the simulated camera over plain memory, with the
+// library's log in a file.
+class CorpusFeatureFiles : public SimCamera {
+protected:
+    struct Register {
+        const char* name;
+        uint64_t address;
+        const char* value;  // one that the register takes
+    };
+
+    // A save of the camera leaves the registers out, and a load of a file that sets them
+    // writes none of them, with a note for each.
+    void ExpectNeitherSavedNorLoaded(const char* description, const std::vector<Register>& registers)
+    {
+        RequireCorpusFile(ORVU_GENICAM_CORPUS, description);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const bool logged = EnoughDiskForLog(sdk.Dir());
+        sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
+        Start(std::string("[camera]\nplain_memory = yes\ndescription_file = ") + ORVU_GENICAM_CORPUS + "/" +
+              description + "\n");
+        uint64_t hCam = 0;
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+        const std::string file = sdk.Dir() + "/features.txt";
+        ASSERT_EQ(UC_Cam_SaveParameter(hCam, file.c_str()), 0u);
+        const std::string saved = ReadFile(file);
+        auto writes = Sim<uint64_t (*)(int, uint64_t)>("camsim_register_write_count");
+        std::string lines = "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n";
+        std::vector<uint64_t> before;
+        for (const Register& r : registers) {
+            EXPECT_EQ(saved.find(std::string("\n") + r.name + "\t"), std::string::npos) << r.name;
+            lines += std::string(r.name) + "\t" + r.value + "\n";
+            before.push_back(writes(0, r.address));
+        }
+        std::ofstream(file) << lines;
+        EXPECT_EQ(UC_Cam_LoadParameter(hCam, file.c_str(), false), 0u);
+        for (size_t i = 0; i < registers.size(); ++i)
+            EXPECT_EQ(writes(0, registers[i].address), before[i]) << registers[i].name;
+        ASSERT_EQ(UC_Sys_Terminate(), 0u);
+        if (!logged)
+            return;
+        const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+        for (const Register& r : registers) {
+            const std::string note = std::string("  LoadParameter skipped ") + r.name +
+                                     ": a feature file sets only the features a save writes\n";
+            EXPECT_NE(log.find(note), std::string::npos) << note << log;
+        }
+    }
+};
+
+}  // namespace
+
+// Streamable integer registers behind features, not under Root.
+TEST_F(CorpusFeatureFiles, RegistersBehindFeaturesAreNeitherSavedNorLoaded)
+{
+    ExpectNeitherSavedNorLoaded("Teledyne_ShadoBox.xml", {{"pSensorDigitalTestPatternValueReg", 0x20000310, "5"},
+                                                          {"pTestImageIncrementReg", 0x20000340, "5"}});
+}
+
+// A streamable register listed as a feature under Root: a bag keeps values, not raw bytes.
+TEST_F(CorpusFeatureFiles, BareRegisterIsNeitherSavedNorLoaded)
+{
+    ExpectNeitherSavedNorLoaded("Basler-a2A2600-20gmBAS.xml", {{"LUTValueAll", 0x1000350c, "0x01020304"}});
 }
 
 TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)

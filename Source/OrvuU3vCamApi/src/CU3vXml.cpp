@@ -540,14 +540,14 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
     }
 }
 
-FeatureFileName CU3vXml::ClassifyFeatureName(const std::string& name)
+FeatureFileName CU3vXml::ClassifyFeatureName(const std::string& name, const std::set<INode*>& storable)
 {
     INode* node = GetNodeMap()->GetNode(name.c_str());
     if (node == nullptr)
         return FeatureFileName::Unknown;
     if (dynamic_cast<GenApi::ICommand*>(node) != nullptr)
         return FeatureFileName::Command;
-    return GenApi::CFeatureBag::IsStorable(node) ? FeatureFileName::Stored : FeatureFileName::NotStored;
+    return storable.count(node) != 0 ? FeatureFileName::Stored : FeatureFileName::NotStored;
 }
 
 uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
@@ -562,8 +562,9 @@ uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
         bool haveModel = ReadCameraText(m_hCam, 2, model);
         bool haveSerial = ReadCameraText(m_hCam, 6, serial);
         // Lines are sorted as they are read: what the load does not write is never held.
+        const std::set<INode*> storable = GenApi::CFeatureBag::StorableFeatures(GetNodeMap());
         FeatureFileFilter filter(haveModel ? model : nullptr, haveSerial ? serial : nullptr, bEnableDPC,
-                                 [this](const std::string& name) { return ClassifyFeatureName(name); });
+                                 [&](const std::string& name) { return ClassifyFeatureName(name, storable); });
         const FeatureFileSkips none;
         const FeatureFileSkips* pSkips = &none;
         std::string text;  // empty for a file that cannot be read, which the bag refuses
