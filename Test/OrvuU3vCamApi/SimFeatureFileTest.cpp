@@ -68,6 +68,13 @@ std::vector<std::string> StrayFiles(const std::string& dir)
     return stray;
 }
 
+struct stat FileStat(const std::string& path)
+{
+    struct stat st = {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
 std::string Line(const std::string& text, int number)
 {
     size_t start = 0;
@@ -192,20 +199,35 @@ TEST_F(SimFeatureFiles, SaveThatCannotReadEveryFeatureFailsAndKeepsTheEarlierFil
 
 TEST_F(SimFeatureFiles, SaveThatCannotWriteTheWholeFileKeepsTheEarlierFile)
 {
-    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
-    const std::string good = ReadFile(file);
-    ASSERT_GT(good.size(), 2000u);
-    // The disk takes only the first 1000 bytes of any file.
-    struct rlimit before;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0xFFFFFFFFu);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    EXPECT_TRUE(ReadFile(file) == good);
-    EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{});
+    // A file of one name is replaced by a new one beside it, a file of two names is written
+    // in place; either way the write fails after the first 1000 bytes.
+    const std::string other = sdk.Dir() + "/other-name.txt";
+    for (bool linked : {false, true}) {
+        SetInt(first, "Width", 640);
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        const std::string good = ReadFile(file);
+        ASSERT_GT(good.size(), 2000u);
+        if (linked) {
+            ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+        }
+        SetInt(first, "Width", 320);
+        // The disk takes only the first 1000 bytes of any file.
+        struct rlimit before;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 1000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0xFFFFFFFFu) << linked;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+        EXPECT_TRUE(ReadFile(file) == good) << linked;
+        std::vector<std::string> expected;
+        if (linked) {
+            EXPECT_TRUE(ReadFile(other) == good);
+            expected.push_back("other-name.txt");
+        }
+        EXPECT_EQ(StrayFiles(sdk.Dir()), expected) << linked;
+    }
 }
 
 namespace {
@@ -536,20 +558,53 @@ TEST_F(SimFeatureFiles, SaveThroughALinkReplacesTheFileItNames)
     EXPECT_EQ(UC_Cam_SaveParameter(first, (sdk.Dir() + "/loop").c_str()), 0xFFFFFFFFu);
 }
 
-TEST_F(SimFeatureFiles, SaveKeepsThePermissionsOfTheFileItReplaces)
+TEST_F(SimFeatureFiles, SaveKeepsTheOwnerModeAndNamesOfTheFileItReplaces)
 {
-    // Root may write a read-only file in place, so its save replaces one too.
-    std::vector<mode_t> modes = {0600, 0640, 0666};
-    if (geteuid() == 0)
-        modes.push_back(0444);
-    for (mode_t mode : modes) {
-        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
-        ASSERT_EQ(chmod(file.c_str(), mode), 0);
-        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
-        struct stat st;
-        ASSERT_EQ(stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, mode);
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    const std::string other = sdk.Dir() + "/other-name.txt";
+    const struct {
+        const char* what;
+        mode_t mode;
+        uid_t owner;  // also the group
+        bool linked;
+    } cases[] = {
+        {"0600", 0600, geteuid(), false},
+        {"0640", 0640, geteuid(), false},
+        {"0666", 0666, geteuid(), false},
+        // Root may write a read-only file in place, so its save replaces one too.
+        {"read-only, saved by root", 0444, 0, false},
+        {"another user's, saved by root", 0640, nobody, false},
+        {"a file of two names", 0644, geteuid(), true},
+    };
+    int width = 320;
+    for (const auto& c : cases) {
+        if (c.owner != geteuid() && !root)
+            continue;
+        std::ofstream(file) << "the earlier file\n";
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.owner == geteuid() ? getegid() : c.owner), 0) << c.what;
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+        if (c.linked) {
+            ASSERT_EQ(link(file.c_str(), other.c_str()), 0) << c.what;
+        }
+        const struct stat before = FileStat(file);
+        SetInt(first, "Width", width += 16);
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u) << c.what;
+        const std::string text = ReadFile(file);
+        EXPECT_NE(text.find("\nWidth\t" + std::to_string(width) + "\n"), std::string::npos) << c.what;
+        const struct stat after = FileStat(file);
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+        EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        if (c.linked) {
+            EXPECT_TRUE(ReadFile(other) == text) << c.what;
+            EXPECT_EQ(after.st_nlink, 2u) << c.what;
+            unlink(other.c_str());
+        }
+        unlink(file.c_str());
     }
+    if (!root)
+        GTEST_SKIP() << "files of other users need root; the caller's own files were checked";
 }
 
 namespace {
