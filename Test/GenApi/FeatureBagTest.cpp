@@ -2,7 +2,10 @@
 // features behind selectors, and the failures a load reports.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "MemoryPort.h"
 
@@ -176,6 +179,49 @@ TEST(FeatureBag, LoadFailures)
     // The lines that could be applied were applied, in order.
     EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 100);
     EXPECT_EQ(CFloatPtr(map._GetNode("Exposure"))->GetValue(), 2.5);
+}
+
+// Store and load follow one rule: a load writes exactly the nodes that a store of the same
+// map may write. Registers stay out, also streamable ones: a bare register listed as a
+// feature, and the register behind a feature, which is not under Root.
+TEST(FeatureBag, LoadWritesOnlyWhatAStoreWrites)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<Category Name="Root"><pFeature>Width</pFeature><pFeature>Lut</pFeature><pFeature>Pattern</pFeature>
+  <pFeature>Selector</pFeature></Category>
+<Integer Name="Width"><Streamable>Yes</Streamable><Value>640</Value></Integer>
+<Register Name="Lut"><Streamable>Yes</Streamable><Address>0x200</Address><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort></Register>
+<Integer Name="Pattern"><Streamable>Yes</Streamable><pValue>PatternReg</pValue></Integer>
+<IntReg Name="PatternReg"><Streamable>Yes</Streamable><Address>0x300</Address><Length>4</Length>
+  <AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Enumeration Name="Selector"><Streamable>Yes</Streamable><EnumEntry Name="A"><Value>0</Value></EnumEntry>
+  <Value>0</Value><pSelected>Selected</pSelected></Enumeration>
+<Integer Name="Selected"><Streamable>Yes</Streamable><Value>3</Value></Integer>
+<Integer Name="Hidden"><Streamable>Yes</Streamable><Value>4</Value></Integer>
+)"),
+                              &port);
+    CFeatureBag bag;
+    ASSERT_TRUE(bag.StoreToBag(map._Ptr()));
+    const std::string text = bag.ToString();
+    EXPECT_EQ(text.substr(text.find("# \n") + 3), "Width\t640\nPattern\t0\nSelector\tA\nSelected\t3\nSelector\tA\n");
+    std::set<std::string> stored;
+    for (INode* n : CFeatureBag::StorableFeatures(map._Ptr())) stored.insert(n->GetName().c_str());
+    EXPECT_EQ(stored, (std::set<std::string>{"Width", "Pattern", "Selector", "Selected"}))
+        << "the features under Root and those their selectors select";
+
+    CFeatureBag load;
+    load.FromString(text + "Lut\t01020304\nPatternReg\t5\nHidden\t5\n");
+    gcstring_vector errors;
+    EXPECT_FALSE(load.LoadFromBag(map._Ptr(), true, &errors));
+    EXPECT_EQ(std::vector<std::string>(errors.begin(), errors.end()),
+              (std::vector<std::string>{"Feature 'Lut' is not one that a feature bag holds",
+                                        "Feature 'PatternReg' is not one that a feature bag holds",
+                                        "Feature 'Hidden' is not one that a feature bag holds"}));
+    EXPECT_EQ(port.Peek32LE(0x200), 0u);
+    EXPECT_EQ(port.Peek32LE(0x300), 0u);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Hidden"))->GetValue(), 4);
 }
 
 TEST(FeatureBag, LoadEndsWhenThePortTimesOut)

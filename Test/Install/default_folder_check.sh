@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # The SDK in its default folder with ORVUCAMSDK unset: each of the three libraries reads the
 # configuration file of that folder and starts the log its line asks for. The staged install is
-# seen at /opt through a private mount namespace, so nothing outside the staging folder changes.
-# Exits 77 (skipped) where no mount namespace can be made.
+# seen at /opt through a private mount namespace (private_opt.sh), so nothing outside the staging
+# folder changes. Exits 77 (skipped) where no mount namespace can be made.
 # default_folder_check.sh <build> <work> <camsim dir> <example.cpp> <c++> [flags]
 set -euo pipefail
 build=$1 work=$2 camsim=$3 example=$4 cxx=$5 flags=${6:-}
 
+private_opt=$(cd "$(dirname "$0")" && pwd)/private_opt.sh
+
 fail() { echo "FAIL: $*" >&2; exit 1; }
-if ! unshare --mount --propagation private true 2> /dev/null; then
-  echo "SKIP: no private mount namespace here (unshare --mount refused), the default folder is not checked"
-  exit 77
-fi
+"$private_opt" true || exit  # 77 and its SKIP line where no namespace can be made
 rm -rf "$work"
 mkdir -p "$work/home"
 
@@ -27,8 +26,7 @@ printf '%s\n' 'OrvuCamApi,FILE,INFO,PATH=${HOME}/OrvuCamSDKLog' 'OrvuU3vCamApi,F
 # No configuration file next to the program: only the SDK folder's can be read.
 out=$(cd "$work" && env -u ORVUCAMSDK -u ORVU_CAMSIM_CONFIG HOME="$work/home" \
         LD_LIBRARY_PATH="$camsim:/opt/OrvuCamSDK/lib" \
-        unshare --mount --propagation private sh -c 'mount --bind "$1" /opt && exec "$2"' _ "$stage/opt" \
-        "$work/first_image")
+        "$private_opt" --bind "$stage/opt" "$work/first_image")
 grep -q "^image: block" <<< "$out" || fail "no image: $out"
 
 for key in OrvuCamApi OrvuU3vCamApi OrvuU3vApi2; do

@@ -1,5 +1,6 @@
 // Camera events on the simulated camera: named events to a signal (GenICam mode) and
 // completed event requests in the caller's buffers (request model).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -191,6 +192,98 @@ TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
         EXPECT_NE(log.find("  Event 0x9004 of 224 bytes does not fit the 100-byte event transfer: its data is dropped.\n"),
                   std::string::npos);
     }
+}
+
+// An event is whole only when all the bytes its header announces arrived. One a little longer
+// than the size fills the transfer exactly and its rest comes in the next transfer(s): its
+// request completes as buffer full with no data, the rest is never an event of its own (not
+// even when it starts like an event header), and the event after it arrives whole. Sizes that
+// are multiples of the 1024-byte packet end a transfer when it is full; 1000 ends it with an
+// overflow of the packet that does not fit.
+TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
+{
+    // The camera may send events up to this size, more than the channels below take.
+    SetCameraEventTransferSize(0x4000);
+    constexpr int kEventFaultLengthTooLarge = 3;
+    struct Case {
+        uint32_t size;       // the channel's size (Evt_Open)
+        uint32_t dataBytes;  // the event's data, behind its 24-byte header
+        bool forged;         // each later transfer of the event starts with an event header
+        uint16_t lengthField = 0;  // not 0: the length field the camera announces in place of 12 + data
+    } cases[] = {
+        {1024, 1000, false}, {1024, 1001, false}, {1024, 1010, false}, {1024, 1024, true},
+        {1024, 2024, true},  // the rest fills the next transfer exactly
+        {1024, 3000, true},  {2048, 2024, false}, {2048, 2025, false}, {2048, 2034, false},
+        {2048, 2048, true},  {2048, 4072, true},  {1000, 976, false},  {1000, 2000, true},
+        {1024, 100, false, 12 + 200},    // announces more than it sends...
+        {1024, 1500, false, 12 + 3000},  // ...also beyond the first transfer
+    };
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    uint16_t eventId = 0x9100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", data " << c.dataBytes);
+        const bool fits = 24 + c.dataBytes <= c.size && c.lengthField == 0;
+        uint32_t size = c.size;
+        ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, signal), 0u);
+        std::vector<std::vector<uint8_t>> buffers(2, std::vector<uint8_t>(size, 0xCD));
+        std::vector<CAM_EVENT_REQUEST_HANDLE> requests(2);
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            ASSERT_EQ(Evt_CreateRequest(hEvt, buffers[i].data(), size, &requests[i]), 0u);
+            ASSERT_EQ(Evt_EnqueueRequest(hEvt, requests[i]), 0u);
+        }
+        std::vector<uint8_t> data(c.dataBytes);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i * 7 + eventId);
+        // Later transfers start where the first one ended: a multiple of the transfer's size,
+        // rounded up to whole packets when its last packet overflowed.
+        const uint32_t taken = (size + 1023) / 1024 * 1024;
+        for (uint32_t at = taken - 24; c.forged && at + 24 <= data.size(); at += taken) {
+            const uint8_t header[24] = {0x55, 0x33, 0x56, 0x45, 0, 0, 0x00, 0x0C, 12, 0, 1, 0, 0, 0, 0xAD, 0xBA};
+            memcpy(data.data() + at, header, sizeof header);
+        }
+        if (c.lengthField != 0) {
+            ASSERT_EQ(Sim<int (*)(int, int, uint32_t, uint32_t)>("camsim_set_event_fault")(
+                          0, kEventFaultLengthTooLarge, 1, c.lengthField),
+                      0);
+        }
+        InjectEvent(eventId, data.data(), static_cast<uint32_t>(data.size()));
+        const uint8_t next[4] = {1, 2, 3, 4};
+        InjectEvent(eventId + 1, next, sizeof next);
+
+        struct Completed {
+            CAM_API_STATUS status;
+            CAM_EVENT_REQUEST_HANDLE request;
+            CAM_EVENT_INFO info;
+        };
+        std::vector<Completed> completed;
+        ASSERT_TRUE(WaitFor([&] {
+            Sys_WaitForSignal(signal, 100);
+            Completed one = {};
+            while ((one.status = Evt_DequeueRequest(hEvt, &one.request, &one.info)) != CAM_API_STS_EMPTY_COMPLETE_QUEUE)
+                completed.push_back(one);
+            return completed.size() >= 2;
+        }));
+        ASSERT_EQ(completed.size(), 2u);
+        EXPECT_EQ(completed[0].request, requests[0]);
+        if (fits) {
+            EXPECT_EQ(completed[0].status, CAM_API_STS_SUCCESS);
+            EXPECT_EQ(completed[0].info.usEventId, eventId);
+            EXPECT_EQ(memcmp(buffers[0].data(), data.data(), data.size()), 0);
+        } else {
+            EXPECT_EQ(completed[0].status, CAM_API_STS_BUFFER_FULL);
+            EXPECT_TRUE(std::all_of(buffers[0].begin(), buffers[0].end(), [](uint8_t b) { return b == 0xCD; }))
+                << "no data of a cut event is copied";
+        }
+        // The next request holds the next event, not a piece of the one before it.
+        EXPECT_EQ(completed[1].request, requests[1]);
+        EXPECT_EQ(completed[1].status, CAM_API_STS_SUCCESS);
+        EXPECT_EQ(completed[1].info.usEventId, eventId + 1);
+        EXPECT_EQ(memcmp(buffers[1].data(), next, sizeof next), 0);
+        EXPECT_EQ(Evt_Close(hEvt), 0u);
+        eventId += 2;
+    }
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
 }
 
 TEST_F(EvtTest, CompletedRequestsCarryThePacketsIdsTimestampAndData)

@@ -21,10 +21,13 @@ protected:
 
 void ApplicationSegvHandler(int) {}
 
-// Threads inside the wait on the condition of the signal record at `h`. glibc counts a
-// condition's waiters (in steps of 8 above its flag bits) from before a waiter lets go of the
-// mutex until it has woken; read under the mutex, a count of n means that n threads sleep in
-// the wait, and a set or a close has to wake them.
+// Threads inside the wait on the condition of the signal record at `h`. glibc from 2.25 on
+// counts a condition's waiters (in steps of 8 above its flag bits, in a private field) from
+// before a waiter lets go of the mutex until it has woken; read under the mutex, a count of n
+// means that n threads sleep in the wait, and a set or a close has to wake them. Elsewhere the
+// count cannot be read, and the tests that need it skip with kNoSleeperCount.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 25))
+constexpr const char* kNoSleeperCount = nullptr;
 unsigned SleepersOn(CAM_SIGNAL_HANDLE h)
 {
     auto* sig = reinterpret_cast<_U3V_SIG_HANDLE*>(static_cast<uintptr_t>(h));
@@ -33,6 +36,12 @@ unsigned SleepersOn(CAM_SIGNAL_HANDLE h)
     pthread_mutex_unlock(&sig->mutex);
     return refs >> 3;
 }
+#else
+constexpr const char* kNoSleeperCount =
+    "the number of threads asleep in a wait is read from glibc's condition variable (glibc 2.25 or "
+    "later), which this C library does not have";
+unsigned SleepersOn(CAM_SIGNAL_HANDLE) { return 0; }
+#endif
 
 }  // namespace
 
@@ -55,6 +64,8 @@ TEST_F(SignalTest, SetResetAndZeroTimeWaits)
 
 TEST_F(SignalTest, WaitsWakeOnASetFromAnotherThread)
 {
+    if (kNoSleeperCount != nullptr)
+        GTEST_SKIP() << kNoSleeperCount;
     CAM_SIGNAL_HANDLE h = 0;
     ASSERT_EQ(Sys_CreateSignal(&h), 0u);
     for (uint32_t timeout : {0xFFFFFFFFu, 60000u}) {
@@ -127,6 +138,8 @@ TEST_F(SignalTest, HandlesThatAreNoLiveSignalAreRefusedUntouched)
 
 TEST_F(SignalTest, CloseWakesEveryWaiterAndFreesOnlyAfterThem)
 {
+    if (kNoSleeperCount != nullptr)
+        GTEST_SKIP() << kNoSleeperCount;
     CAM_SIGNAL_HANDLE h = 0;
     ASSERT_EQ(Sys_CreateSignal(&h), 0u);
     std::atomic<uint32_t> results[3];

@@ -250,11 +250,12 @@ void ViewerTest::startupFailureShown()
 }
 
 // The installed viewer started from a terminal with ORVUCAMSDK unset and no SDK in the default
-// folder: the terminal shows the failure and the folder that was searched.
+// folder: the terminal shows the failure and the folder that was searched. CTest runs it with an
+// empty /opt of its own (Test/Install/private_opt.sh).
 void ViewerTest::installedViewerWithoutSdkFolder()
 {
     if (QFile::exists("/opt/OrvuCamSDK/lib"))
-        QSKIP("an SDK is installed in /opt/OrvuCamSDK");
+        QSKIP("an SDK is installed in /opt/OrvuCamSDK (run through Test/Install/private_opt.sh to hide it)");
     TestSdk sdk("");  // for HOME only
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("ORVUCAMSDK");

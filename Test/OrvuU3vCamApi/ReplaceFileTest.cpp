@@ -1,19 +1,30 @@
-// Replacing a saved file: only a regular file that the caller may write is replaced.
+// Replacing a saved file: only a regular file that the caller may write is written; it keeps
+// its owner, group, mode, extended attributes and names; a failed write leaves it whole.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "ReplaceFile.h"
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 // A private folder that a caller without privileges may write into too.
 class FileReplace : public ::testing::Test {
@@ -38,11 +49,59 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static struct stat Stat(const std::string& path)
+    {
+        struct stat st = {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+    // Names in the folder: a failed save leaves no new file behind.
+    static std::vector<std::string> Names(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs ReplaceFile in a child process, as nobody when asked (as root only) and with the
+    // file size limit given (0: none). The status as a number, 100 when nobody could not be
+    // become; the reason of a failure is printed.
+    static int ReplaceInChild(const std::string& file, const std::string& text, bool asNobody, rlim_t sizeLimit = 0)
+    {
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            if (asNobody && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                             setresuid(kNobody, kNobody, kNobody) != 0))
+                _exit(100);
+            if (sizeLimit != 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit;
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = sizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::string why;
+            ReplaceFileStatus status = ReplaceFile(file.c_str(), text, &why);
+            if (!why.empty() && status != ReplaceFileStatus::Replaced)
+                fprintf(stderr, "ReplaceFile(%s): %s\n", file.c_str(), why.c_str());
+            _exit(static_cast<int>(status));
+        }
+        int status = -1;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
 
     std::string dir_;
 };
 
-constexpr uid_t kNobody = 65534;
+constexpr int kReplaced = static_cast<int>(ReplaceFileStatus::Replaced);
+constexpr int kNotWritable = static_cast<int>(ReplaceFileStatus::NotWritable);
+constexpr int kFailed = static_cast<int>(ReplaceFileStatus::Failed);
 
 }  // namespace
 
@@ -51,29 +110,132 @@ TEST_F(FileReplace, ReadOnlyFileIsReplacedOnlyByACallerWhoMayWriteIt)
     const std::string file = Path("features.txt");
     std::ofstream(file) << "the earlier file\n";
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-    // A caller without privileges, in a child process that gives them up: a plain write
-    // to the file is refused, and so is the save, although the folder would take the rename.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(10);
-        if (open(file.c_str(), O_WRONLY) >= 0)
-            _exit(11);
-        _exit(ReplaceFile(file.c_str(), "the new file\n") == ReplaceFileStatus::NotWritable ? 0 : 12);
+    // A caller without privileges: a plain write to the file is refused, and so is the save,
+    // although the folder would take the rename.
+    if (geteuid() == 0) {
+        EXPECT_EQ(ReplaceInChild(file, "the new file\n", true), kNotWritable);
+    } else {
+        std::string why;
+        EXPECT_EQ(ReplaceFile(file.c_str(), "the new file\n", &why), ReplaceFileStatus::NotWritable);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no lower user, 11: the file was writable, 12: the save was not refused";
     EXPECT_EQ(Read(file), "the earlier file\n");
 
     // Root writes a read-only file in place, so its save replaces it; the mode stays.
     if (geteuid() != 0)
         GTEST_SKIP() << "the rest needs root";
-    EXPECT_EQ(ReplaceFile(file.c_str(), "the new file\n"), ReplaceFileStatus::Replaced);
+    std::string why;
+    EXPECT_EQ(ReplaceFile(file.c_str(), "the new file\n", &why), ReplaceFileStatus::Replaced) << why;
     EXPECT_EQ(Read(file), "the new file\n");
-    struct stat st;
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(Stat(file).st_mode & 0777, 0444u);
+}
+
+// Files of other users, written by root and by nobody: each keeps its owner, group and mode
+// and gets the new text, or is refused untouched.
+TEST_F(FileReplace, FileKeepsItsOwnerGroupAndModeWhoeverSavesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make files of another user and to become nobody";
+    const struct {
+        const char* what;
+        mode_t folderMode;  // the folder is root's
+        uid_t owner;        // of the file, also its group
+        mode_t mode;
+        bool asNobody;
+        int status;
+        bool inPlace;  // the same file written over, rather than a new one renamed over it
+    } cases[] = {
+        {"root over another user's file", 0755, kNobody, 0640, false, kReplaced, false},
+        {"root over another user's set-group-ID file", 0755, kNobody, 02750, false, kReplaced, false},
+        {"nobody over root's file in a folder it cannot write", 0755, 0, 0666, true, kReplaced, true},
+        {"nobody over root's file in a sticky folder", 01777, 0, 0666, true, kReplaced, true},
+        // A new file of nobody's could not be given root as its owner.
+        {"nobody over root's file in a folder it may write", 0777, 0, 0666, true, kReplaced, true},
+        {"nobody over its own file in a folder it may write", 0777, kNobody, 0604, true, kReplaced, false},
+        // Could not be read back to undo a write that fails midway.
+        {"nobody over a file it may write but not read, in place", 0755, 0, 0622, true, kFailed, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = Path("folder" + std::to_string(n++));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const std::string file = folder + "/features.txt";
+        Write(file, "the earlier file\n");
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const struct stat before = Stat(file);
+
+        EXPECT_EQ(ReplaceInChild(file, "the new file\n", c.asNobody), c.status) << c.what;
+        const struct stat after = Stat(file);
+        EXPECT_EQ(Read(file), c.status == kReplaced ? "the new file\n" : "the earlier file\n") << c.what;
+        EXPECT_EQ(after.st_uid, c.owner) << c.what;
+        EXPECT_EQ(after.st_gid, c.owner) << c.what;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace || c.status != kReplaced) << c.what;
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"features.txt"}) << c.what;
+    }
+}
+
+// Every name of the file sees the new text, and attributes that a new file would not have
+// stay: such a file is written in place.
+TEST_F(FileReplace, FileKeepsItsOtherNamesAndExtendedAttributes)
+{
+    const std::string file = Path("features.txt");
+    const std::string other = Path("other-name.txt");
+    Write(file, "the earlier file\n");
+    ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+    std::string why;
+    ASSERT_EQ(ReplaceFile(file.c_str(), "the new file\n", &why), ReplaceFileStatus::Replaced) << why;
+    EXPECT_EQ(Read(file), "the new file\n");
+    EXPECT_EQ(Read(other), "the new file\n");
+    EXPECT_EQ(Stat(file).st_nlink, 2u);
+    // A shorter text leaves nothing of the longer one behind.
+    ASSERT_EQ(ReplaceFile(other.c_str(), "short\n", &why), ReplaceFileStatus::Replaced) << why;
+    EXPECT_EQ(Read(file), "short\n");
+
+    const std::string marked = Path("marked.txt");
+    Write(marked, "the earlier file\n");
+    if (setxattr(marked.c_str(), "user.orvu", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attributes (" << strerror(errno) << "); the links were checked";
+    ASSERT_EQ(ReplaceFile(marked.c_str(), "the new file\n", &why), ReplaceFileStatus::Replaced) << why;
+    EXPECT_EQ(Read(marked), "the new file\n");
+    char value[16] = {};
+    EXPECT_EQ(getxattr(marked.c_str(), "user.orvu", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+}
+
+// The disk takes only the first 1000 bytes of any file: the write fails either beside the
+// file or in place, past its earlier end or over its earlier text.
+TEST_F(FileReplace, FailedWriteLeavesTheEarlierTextWhole)
+{
+    const std::string longer(3000, 'n');
+    const std::string earlierLong = std::string(2000, 'e') + "\n";
+    const struct {
+        const char* what;
+        std::string earlier;
+        std::string text;
+        bool linked;  // a second name makes it written in place
+    } cases[] = {
+        {"a new file beside it", "the earlier file\n", longer, false},
+        {"in place, past the earlier end", "the earlier file\n", longer, true},
+        {"in place, over a longer earlier text", earlierLong, std::string(1500, 'n'), true},
+        {"in place, over an earlier text of the same length", earlierLong, std::string(2001, 'n'), true},
+        {"in place, over a shorter earlier text", earlierLong, longer, true},
+    };
+    for (const auto& c : cases) {
+        const std::string file = Path("features.txt");
+        const std::string other = Path("other-name.txt");
+        Write(file, c.earlier);
+        if (c.linked) {
+            ASSERT_EQ(link(file.c_str(), other.c_str()), 0) << c.what;
+        }
+        EXPECT_EQ(ReplaceInChild(file, c.text, false, 1000), kFailed) << c.what;
+        EXPECT_TRUE(Read(file) == c.earlier) << c.what;
+        std::vector<std::string> expected{"features.txt"};
+        if (c.linked)
+            expected.push_back("other-name.txt");
+        EXPECT_EQ(Names(dir_), expected) << c.what;
+        unlink(file.c_str());
+        unlink(other.c_str());
+    }
 }

@@ -1,8 +1,8 @@
 // Feature files on two simulated cameras of one model: saved with their header lines,
 // loaded back on the same camera and on the other, with and without the defect pixel
 // correction lines.
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "CorpusFileCheck.h"
 #include "Emulator.h"
 #include "SimCamera.h"
 
@@ -65,6 +66,13 @@ std::vector<std::string> StrayFiles(const std::string& dir)
             stray.push_back(name);
     }
     return stray;
+}
+
+struct stat FileStat(const std::string& path)
+{
+    struct stat st = {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
 }
 
 std::string Line(const std::string& text, int number)
@@ -191,20 +199,35 @@ TEST_F(SimFeatureFiles, SaveThatCannotReadEveryFeatureFailsAndKeepsTheEarlierFil
 
 TEST_F(SimFeatureFiles, SaveThatCannotWriteTheWholeFileKeepsTheEarlierFile)
 {
-    ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
-    const std::string good = ReadFile(file);
-    ASSERT_GT(good.size(), 2000u);
-    // The disk takes only the first 1000 bytes of any file.
-    struct rlimit before;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0xFFFFFFFFu);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    EXPECT_TRUE(ReadFile(file) == good);
-    EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{});
+    // A file of one name is replaced by a new one beside it, a file of two names is written
+    // in place; either way the write fails after the first 1000 bytes.
+    const std::string other = sdk.Dir() + "/other-name.txt";
+    for (bool linked : {false, true}) {
+        SetInt(first, "Width", 640);
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        const std::string good = ReadFile(file);
+        ASSERT_GT(good.size(), 2000u);
+        if (linked) {
+            ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+        }
+        SetInt(first, "Width", 320);
+        // The disk takes only the first 1000 bytes of any file.
+        struct rlimit before;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 1000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0xFFFFFFFFu) << linked;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+        EXPECT_TRUE(ReadFile(file) == good) << linked;
+        std::vector<std::string> expected;
+        if (linked) {
+            EXPECT_TRUE(ReadFile(other) == good);
+            expected.push_back("other-name.txt");
+        }
+        EXPECT_EQ(StrayFiles(sdk.Dir()), expected) << linked;
+    }
 }
 
 namespace {
@@ -327,6 +350,73 @@ TEST_F(LoggedLoads, FilesThatAreNotRegularAreRefusedUntouched)
     ExpectLoggedOnce(notes);
     if (!haveDevice)
         GTEST_SKIP() << "device nodes cannot be made here; the other files were checked";
+}
+
+namespace {
+
+// A description of the corpus served by the simulated camera over plain memory, with the
+// library's log in a file.
+class CorpusFeatureFiles : public SimCamera {
+protected:
+    struct Register {
+        const char* name;
+        uint64_t address;
+        const char* value;  // one that the register takes
+    };
+
+    // A save of the camera leaves the registers out, and a load of a file that sets them
+    // writes none of them, with a note for each.
+    void ExpectNeitherSavedNorLoaded(const char* description, const std::vector<Register>& registers)
+    {
+        RequireCorpusFile(ORVU_GENICAM_CORPUS, description);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const bool logged = EnoughDiskForLog(sdk.Dir());
+        sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
+        Start(std::string("[camera]\nplain_memory = yes\ndescription_file = ") + ORVU_GENICAM_CORPUS + "/" +
+              description + "\n");
+        uint64_t hCam = 0;
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+        const std::string file = sdk.Dir() + "/features.txt";
+        ASSERT_EQ(UC_Cam_SaveParameter(hCam, file.c_str()), 0u);
+        const std::string saved = ReadFile(file);
+        auto writes = Sim<uint64_t (*)(int, uint64_t)>("camsim_register_write_count");
+        std::string lines = "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n";
+        std::vector<uint64_t> before;
+        for (const Register& r : registers) {
+            EXPECT_EQ(saved.find(std::string("\n") + r.name + "\t"), std::string::npos) << r.name;
+            lines += std::string(r.name) + "\t" + r.value + "\n";
+            before.push_back(writes(0, r.address));
+        }
+        std::ofstream(file) << lines;
+        EXPECT_EQ(UC_Cam_LoadParameter(hCam, file.c_str(), false), 0u);
+        for (size_t i = 0; i < registers.size(); ++i)
+            EXPECT_EQ(writes(0, registers[i].address), before[i]) << registers[i].name;
+        ASSERT_EQ(UC_Sys_Terminate(), 0u);
+        if (!logged)
+            return;
+        const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+        for (const Register& r : registers) {
+            const std::string note = std::string("  LoadParameter skipped ") + r.name +
+                                     ": a feature file sets only the features a save writes\n";
+            EXPECT_NE(log.find(note), std::string::npos) << note << log;
+        }
+    }
+};
+
+}  // namespace
+
+// Streamable integer registers behind features, not under Root.
+TEST_F(CorpusFeatureFiles, RegistersBehindFeaturesAreNeitherSavedNorLoaded)
+{
+    ExpectNeitherSavedNorLoaded("Teledyne_ShadoBox.xml", {{"pSensorDigitalTestPatternValueReg", 0x20000310, "5"},
+                                                          {"pTestImageIncrementReg", 0x20000340, "5"}});
+}
+
+// A streamable register listed as a feature under Root: a bag keeps values, not raw bytes.
+TEST_F(CorpusFeatureFiles, BareRegisterIsNeitherSavedNorLoaded)
+{
+    ExpectNeitherSavedNorLoaded("Basler-a2A2600-20gmBAS.xml", {{"LUTValueAll", 0x1000350c, "0x01020304"}});
 }
 
 TEST_F(SimFeatureFiles, FilesBeyondTheBoundsAreRefusedUnread)
@@ -468,20 +558,53 @@ TEST_F(SimFeatureFiles, SaveThroughALinkReplacesTheFileItNames)
     EXPECT_EQ(UC_Cam_SaveParameter(first, (sdk.Dir() + "/loop").c_str()), 0xFFFFFFFFu);
 }
 
-TEST_F(SimFeatureFiles, SaveKeepsThePermissionsOfTheFileItReplaces)
+TEST_F(SimFeatureFiles, SaveKeepsTheOwnerModeAndNamesOfTheFileItReplaces)
 {
-    // Root may write a read-only file in place, so its save replaces one too.
-    std::vector<mode_t> modes = {0600, 0640, 0666};
-    if (geteuid() == 0)
-        modes.push_back(0444);
-    for (mode_t mode : modes) {
-        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
-        ASSERT_EQ(chmod(file.c_str(), mode), 0);
-        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
-        struct stat st;
-        ASSERT_EQ(stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, mode);
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    const std::string other = sdk.Dir() + "/other-name.txt";
+    const struct {
+        const char* what;
+        mode_t mode;
+        uid_t owner;  // also the group
+        bool linked;
+    } cases[] = {
+        {"0600", 0600, geteuid(), false},
+        {"0640", 0640, geteuid(), false},
+        {"0666", 0666, geteuid(), false},
+        // Root may write a read-only file in place, so its save replaces one too.
+        {"read-only, saved by root", 0444, 0, false},
+        {"another user's, saved by root", 0640, nobody, false},
+        {"a file of two names", 0644, geteuid(), true},
+    };
+    int width = 320;
+    for (const auto& c : cases) {
+        if (c.owner != geteuid() && !root)
+            continue;
+        std::ofstream(file) << "the earlier file\n";
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.owner == geteuid() ? getegid() : c.owner), 0) << c.what;
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+        if (c.linked) {
+            ASSERT_EQ(link(file.c_str(), other.c_str()), 0) << c.what;
+        }
+        const struct stat before = FileStat(file);
+        SetInt(first, "Width", width += 16);
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u) << c.what;
+        const std::string text = ReadFile(file);
+        EXPECT_NE(text.find("\nWidth\t" + std::to_string(width) + "\n"), std::string::npos) << c.what;
+        const struct stat after = FileStat(file);
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+        EXPECT_EQ(after.st_gid, before.st_gid) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        if (c.linked) {
+            EXPECT_TRUE(ReadFile(other) == text) << c.what;
+            EXPECT_EQ(after.st_nlink, 2u) << c.what;
+            unlink(other.c_str());
+        }
+        unlink(file.c_str());
     }
+    if (!root)
+        GTEST_SKIP() << "files of other users need root; the caller's own files were checked";
 }
 
 namespace {
@@ -530,24 +653,31 @@ void CountTermination(int)
     ++s_terminations;
 }
 
-// A valid description of `features` integers, each on its own register, listed by "Root".
-std::string LargeDescription(int features)
-{
-    std::string xml = DescriptionHead("Large") + R"(  <Category Name="Root">)";
-    for (int i = 0; i < features; ++i)
-        xml += "<pFeature>F" + std::to_string(i) + "</pFeature>";
-    xml += "</Category>\n";
-    for (int i = 0; i < features; ++i) {
-        const std::string n = std::to_string(i);
-        xml += "  <Integer Name=\"F" + n + "\"><ToolTip>Feature " + n + "</ToolTip><pValue>R" + n +
-               "</pValue></Integer>\n  <IntReg Name=\"R" + n + "\"><Address>" + std::to_string(0x10000 + 4 * i) +
-               "</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
-               "<Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>\n";
-    }
-    return xml + "  <Port Name=\"Device\"/>\n</RegisterDescription>\n";
-}
+// Where an interrupt comes while the library holds SIGINT for a node map creation: as soon as
+// it has put its own handler on, or just before it gives the application's back.
+enum class InterruptAt { Nowhere, Taken, GivenBack };
+std::atomic<InterruptAt> s_interruptAt{InterruptAt::Nowhere};
 
 }  // namespace
+
+// The library's calls to sigaction pass here, so a test can raise SIGINT on the opening thread
+// at the moment it chooses, however late a loaded machine runs any other thread.
+extern "C" __attribute__((visibility("default"))) int sigaction(int signo, const struct sigaction* act,
+                                                                struct sigaction* old)
+{
+    using Real = int (*)(int, const struct sigaction*, struct sigaction*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "sigaction"));
+    const bool givingBack = signo == SIGINT && act != nullptr && act->sa_handler == CountTermination;
+    const bool taking = signo == SIGINT && act != nullptr && !givingBack;
+    InterruptAt expected = InterruptAt::GivenBack;
+    if (givingBack && s_interruptAt.compare_exchange_strong(expected, InterruptAt::Nowhere))
+        raise(SIGINT);
+    const int result = real(signo, act, old);
+    expected = InterruptAt::Taken;
+    if (taking && s_interruptAt.compare_exchange_strong(expected, InterruptAt::Nowhere))
+        raise(SIGINT);
+    return result;
+}
 
 TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
 {
@@ -565,48 +695,25 @@ TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
     mine.sa_flags = SA_RESTART;
     sigemptyset(&mine.sa_mask);
     ASSERT_EQ(sigaction(SIGINT, &mine, nullptr), 0);
-
-    // A large description keeps the node map creation busy long enough to be hit.
-    const std::string text = LargeDescription(5000);
     int32_t count = 0;
     ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
-    const pthread_t opener = pthread_self();
-    // The sender waits until the library's handler replaces ours, then sends once. On a
-    // busy machine the signal may still arrive after the creation ended; then the open
-    // succeeds and our handler counts the signal, and the test tries again.
-    uint64_t hCam = 0;
-    uint32_t status = 0;
-    int delivered = 0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::atomic<bool> opened{false};
-        std::thread sender([&] {
-            while (!opened) {
-                struct sigaction now = {};
-                if (sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler != CountTermination) {
-                    pthread_kill(opener, SIGINT);
-                    return;
-                }
-                std::this_thread::yield();
-            }
-        });
+    for (InterruptAt at : {InterruptAt::Taken, InterruptAt::GivenBack}) {
+        SCOPED_TRACE(at == InterruptAt::Taken ? "as the library takes SIGINT" : "as it gives SIGINT back");
         const int before = s_terminations;
-        hCam = 0;
-        status = UC_Cam_Open(1, nullptr, &hCam, true, text.c_str());
-        opened = true;
-        sender.join();
-        sched_yield();  // a signal still pending for this thread is taken on the way out
-        delivered = s_terminations - before;
-        if (status != 0u) break;
-        ASSERT_EQ(UC_Cam_Close(hCam), 0u);
+        s_interruptAt = at;
+        uint64_t hCam = 0;
+        EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, true, nullptr), 257u);
+        EXPECT_EQ(s_interruptAt.exchange(InterruptAt::Nowhere), InterruptAt::Nowhere)
+            << "the open never took SIGINT, or never gave it back";
+        EXPECT_EQ(hCam, 0u);
+        EXPECT_EQ(s_terminations - before, 1) << "the caught interrupt is raised again, once";
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, CountTermination);
     }
-    EXPECT_EQ(status, 257u);
-    EXPECT_EQ(hCam, 0u);
-    EXPECT_EQ(delivered, 1) << "the caught interrupt is raised again, once";
-    struct sigaction now = {};
-    ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
-    EXPECT_EQ(now.sa_handler, CountTermination);
     signal(SIGINT, SIG_DFL);
     // The device was closed again.
+    uint64_t hCam = 0;
     EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u);
 }
 

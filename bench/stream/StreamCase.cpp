@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <pthread.h>
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -11,7 +12,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +53,9 @@ struct Simulator {
     uint64_t (*payloadSize)(int) = nullptr;
     uint64_t (*framesMissed)(int) = nullptr;
     int (*writeMemory)(int, uint64_t, const void*, uint32_t) = nullptr;
+    int (*cameraCount)() = nullptr;
+    int (*threadIds)(int, int*, int) = nullptr;
+    int cpu = -1;  // where the camera's threads are to run (< 0: where the process runs)
     bool Load()
     {
         reload = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "camsim_reload_config"));
@@ -57,7 +63,20 @@ struct Simulator {
         framesMissed = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_frames_missed"));
         writeMemory = reinterpret_cast<int (*)(int, uint64_t, const void*, uint32_t)>(
             dlsym(RTLD_DEFAULT, "camsim_write_memory"));
-        return reload && payloadSize && framesMissed && writeMemory;
+        cameraCount = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "camsim_camera_count"));
+        threadIds = reinterpret_cast<int (*)(int, int*, int)>(dlsym(RTLD_DEFAULT, "camsim_thread_ids"));
+        return reload && payloadSize && framesMissed && writeMemory && cameraCount && threadIds;
+    }
+    // The threads of every camera, as the simulator lists them.
+    std::vector<pid_t> CameraThreads() const
+    {
+        std::vector<pid_t> tids;
+        for (int camera = 0; camera < cameraCount(); ++camera) {
+            int ids[16];
+            const int n = threadIds(camera, ids, 16);
+            tids.insert(tids.end(), ids, ids + std::min(std::max(n, 0), 16));
+        }
+        return tids;
     }
 };
 
@@ -110,12 +129,58 @@ std::vector<pid_t> Threads()
     return tids;
 }
 
-bool IsSimulatorThread(pid_t tid)
+std::string ThreadName(pid_t tid)
 {
     std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
     std::string name;
     std::getline(comm, name);
-    return name.rfind("camsim", 0) == 0;
+    return name;
+}
+
+// The camera's threads carry names that begin "camsim " from the moment it is plugged (the
+// window checks that these are exactly the threads the simulator lists).
+bool IsSimulatorThread(pid_t tid)
+{
+    return ThreadName(tid).rfind("camsim ", 0) == 0;
+}
+
+int Policy(pid_t tid)
+{
+    const int policy = sched_getscheduler(tid);
+    return policy < 0 ? policy : policy & ~SCHED_RESET_ON_FORK;
+}
+
+const char* PolicyName(int policy)
+{
+    switch (policy) {
+    case SCHED_OTHER:
+        return "SCHED_OTHER";
+    case SCHED_RR:
+        return "SCHED_RR";
+    case SCHED_FIFO:
+        return "SCHED_FIFO";
+    case SCHED_BATCH:
+        return "SCHED_BATCH";
+    case SCHED_IDLE:
+        return "SCHED_IDLE";
+    }
+    return "unknown";
+}
+
+// "5", "6-7", "0,2-3": the processors of a set.
+std::string CpuList(const cpu_set_t& set)
+{
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set))
+            ++last;
+        list += (list.empty() ? "" : ",") + std::to_string(cpu) + (last > cpu ? "-" + std::to_string(last) : "");
+        cpu = last;
+    }
+    return list.empty() ? "none" : list;
 }
 
 // The processor clock of any thread of this process (the encoding pthread_getcpuclockid uses).
@@ -137,22 +202,34 @@ double ProcessCpuSeconds()
 
 // The simulator's threads live as long as the camera; the host's may come and go (the
 // process clock keeps what ended threads spent), so the host's share is the rest.
+struct ThreadSample {
+    double seconds = 0;
+    int policy = -1;
+    bool camera = false;
+};
+
 struct CpuSnapshot {
     double process = 0, simulator = 0;
-    std::map<pid_t, double> threads;
+    std::map<pid_t, ThreadSample> threads;
 };
 
 CpuSnapshot TakeCpuSnapshot()
 {
     CpuSnapshot s;
     for (pid_t tid : Threads()) {
-        const double seconds = ThreadCpuSeconds(tid);
-        s.threads[tid] = seconds;
-        if (IsSimulatorThread(tid))
-            s.simulator += seconds;
+        const ThreadSample sample{ThreadCpuSeconds(tid), Policy(tid), IsSimulatorThread(tid)};
+        s.threads[tid] = sample;
+        if (sample.camera)
+            s.simulator += sample.seconds;
     }
     s.process = ProcessCpuSeconds();
     return s;
+}
+
+double SecondsBetween(const CpuSnapshot& before, pid_t tid, const ThreadSample& after)
+{
+    const auto earlier = before.threads.find(tid);
+    return after.seconds - (earlier == before.threads.end() ? 0 : earlier->second.seconds);
 }
 
 // With STREAM_BENCH_THREADS set, where the processor time of the window went, thread by
@@ -161,14 +238,11 @@ void PrintThreadShares(const CpuSnapshot& before, const CpuSnapshot& after, uint
 {
     if (getenv("STREAM_BENCH_THREADS") == nullptr)
         return;
-    for (const auto& [tid, seconds] : after.threads) {
-        const auto earlier = before.threads.find(tid);
-        const double spent = seconds - (earlier == before.threads.end() ? 0 : earlier->second);
+    for (const auto& [tid, sample] : after.threads) {
+        const double spent = SecondsBetween(before, tid, sample);
         if (spent < 1e-4)
             continue;
-        std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
-        std::string name;
-        std::getline(comm, name);
+        const std::string name = ThreadName(tid);
         std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
         std::string line, switches;
         while (std::getline(status, line)) {
@@ -176,7 +250,7 @@ void PrintThreadShares(const CpuSnapshot& before, const CpuSnapshot& after, uint
                 switches = line.substr(line.find(':') + 1);
         }
         fprintf(stderr, "THREAD %d %-16s policy=%d cpu=%.3f s  us/frame=%.1f  voluntary switches (total)=%s\n", tid,
-                name.c_str(), sched_getscheduler(tid), spent, frames ? spent * 1e6 / double(frames) : 0.0,
+                name.c_str(), sample.policy, spent, frames ? spent * 1e6 / double(frames) : 0.0,
                 switches.c_str());
     }
 }
@@ -259,35 +333,97 @@ private:
     bool failed_ = false;
 };
 
-int CountRealtimeHostThreads()
+// The host's threads at the end of the window, read back: how many, how many run SCHED_RR and
+// what share of the window's processor time those spent, and the processors they may use.
+void ReadBackHostThreads(const CpuSnapshot& before, const CpuSnapshot& after, StreamCaseResult& result)
 {
-    int count = 0;
-    for (pid_t tid : Threads()) {
-        if (!IsSimulatorThread(tid) && sched_getscheduler(tid) == SCHED_RR)
-            ++count;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    double spent = 0, realtime = 0;
+    for (const auto& [tid, sample] : after.threads) {
+        if (sample.camera)
+            continue;
+        ++result.hostThreads;
+        const double seconds = SecondsBetween(before, tid, sample);
+        spent += seconds;
+        if (sample.policy == SCHED_RR) {
+            ++result.realtimeThreads;
+            realtime += seconds;
+        }
+        cpu_set_t allowed;
+        if (sched_getaffinity(tid, sizeof allowed, &allowed) == 0)
+            CPU_OR(&cpus, &cpus, &allowed);
     }
-    return count;
+    result.realtimeShare = spent > 0 ? realtime / spent : 0;
+    result.hostCpus = CpuList(cpus);
 }
 
 // The camera is hardware on a real system: its threads run on their own processor, under
-// real-time scheduling where this process may take it, so that the frames it misses are the
-// host's doing and not the other load of a shared machine. Answers whether they got it.
-bool PlaceSimulatorThreads(int cpu)
+// real-time scheduling, so that the frames it misses are the host's doing and not the other
+// load of a shared machine. The simulator starts them when it plugs the camera and lists
+// them from then on. Answers what could not be done, or nothing.
+std::string PlaceSimulatorThreads(const Simulator& sim)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
+    if (sim.cpu >= 0)
+        CPU_SET(sim.cpu, &set);
     sched_param param{};
     param.sched_priority = 50;
-    bool realtime = true;
-    for (pid_t tid : Threads()) {
-        if (!IsSimulatorThread(tid))
-            continue;
-        if (cpu >= 0)
-            sched_setaffinity(tid, sizeof set, &set);
-        realtime = sched_setscheduler(tid, SCHED_RR, &param) == 0 && realtime;
+    for (pid_t tid : sim.CameraThreads()) {
+        const std::string thread = "camera thread " + std::to_string(tid) + " (" + ThreadName(tid) + ")";
+        if (sim.cpu >= 0 && sched_setaffinity(tid, sizeof set, &set) != 0)
+            return "could not move " + thread + " to processor " + std::to_string(sim.cpu) + ": " + strerror(errno);
+        if (sched_setscheduler(tid, SCHED_RR, &param) != 0)
+            return "could not give " + thread + " SCHED_RR: " + strerror(errno) +
+                   " (real-time scheduling needs root or RLIMIT_RTPRIO)";
     }
-    return realtime;
+    return {};
+}
+
+// Reads back from the kernel where each of the camera's threads may run and at what class:
+// every thread the simulator lists is allowed sim.cpu alone (where one is asked) and runs
+// SCHED_RR, and every thread named as the camera's is listed. Answers what is wrong, or nothing.
+std::string CheckCameraThreads(const Simulator& sim, StreamCaseResult& result)
+{
+    const std::vector<pid_t> listed = sim.CameraThreads();
+    std::string wrong = listed.empty() ? "the simulator lists no camera threads" : "";
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    int placed = 0;
+    for (pid_t tid : listed) {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int policy = Policy(tid);
+        const std::string thread = "camera thread " + std::to_string(tid) + " (" + ThreadName(tid) + ")";
+        if (policy < 0 || sched_getaffinity(tid, sizeof allowed, &allowed) != 0) {
+            wrong = thread + " is gone";
+            continue;
+        }
+        CPU_OR(&cpus, &cpus, &allowed);
+        const bool there = sim.cpu < 0 || (CPU_COUNT(&allowed) == 1 && CPU_ISSET(sim.cpu, &allowed));
+        if (there && policy == SCHED_RR)
+            ++placed;
+        else
+            wrong = thread + " may run on " + CpuList(allowed) + " at " + PolicyName(policy);
+    }
+    for (pid_t tid : Threads()) {
+        if (IsSimulatorThread(tid) && std::find(listed.begin(), listed.end(), tid) == listed.end())
+            wrong = "thread " + std::to_string(tid) + " (" + ThreadName(tid) + ") is not listed by the simulator";
+    }
+    result.cameraThreads = int(listed.size());
+    result.cameraPlaced = placed;
+    result.cameraCpus = CpuList(cpus);
+    return wrong;
+}
+
+// Sets the calling thread's scheduling, which the threads it starts from now on inherit.
+// Answers 0 or the error number.
+int SetOwnScheduling(int policy, int priority)
+{
+    sched_param param{};
+    param.sched_priority = priority;
+    return pthread_setschedparam(pthread_self(), policy, &param);
 }
 
 // Makes the rest of this process as unable to take real-time scheduling as an ordinary
@@ -321,6 +457,10 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
             return;
         }
     }
+    if (const std::string wrong = CheckCameraThreads(sim, result); !wrong.empty()) {
+        result.error = "the camera is not placed as asked: " + wrong;
+        return;
+    }
     const Progress before = read();
     const uint64_t missedBefore = sim.framesMissed(0);
     result.startupLost = missedBefore + before.lost;
@@ -340,7 +480,11 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
     const Progress after = read();
     PrintThreadShares(cpuBefore, cpuAfter, after.frames - before.frames);
     result.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.realtimeThreads = CountRealtimeHostThreads();
+    ReadBackHostThreads(cpuBefore, cpuAfter, result);
+    if (const std::string wrong = CheckCameraThreads(sim, result); !wrong.empty()) {
+        result.error = "the camera's threads changed in the window: " + wrong;
+        return;
+    }
     result.missed = sim.framesMissed(0) - missedBefore;
     result.simCpuSeconds = cpuAfter.simulator - cpuBefore.simulator;
     result.hostCpuSeconds = (cpuAfter.process - cpuBefore.process) - result.simCpuSeconds;
@@ -353,8 +497,15 @@ void MeasureWindow(StreamCaseResult& result, Simulator& sim, double seconds, Ste
     result.ok = true;
 }
 
-void RunPlain(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, uint32_t transferSize)
+// The plain client's one thread (this one) receives the stream, as the transport's event thread
+// does ours: with referenceRealtime it runs SCHED_RR as that one does.
+void RunPlain(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, uint32_t transferSize,
+              bool referenceRealtime)
 {
+    if (const int failure = referenceRealtime ? SetOwnScheduling(SCHED_RR, kReferencePriority) : 0) {
+        result.error = std::string("could not run the plain client at SCHED_RR: ") + strerror(failure);
+        return;
+    }
     PlainStreamClient client(kQueuedRequests, transferSize);
     if (!client.Open() || !client.Start(payload)) {
         result.error = "could not start the plain client";
@@ -556,8 +707,15 @@ void RunCamApi(StreamCaseResult& result, Simulator& sim, uint64_t payload, doubl
 #ifdef HAVE_ARAVIS
 // libaravis as an application uses it: its stream in the default USB mode with its own transfer
 // size, kQueuedRequests buffers, and this thread popping each filled buffer and pushing it back.
-void RunAravis(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds)
+// With referenceRealtime aravis's own threads run SCHED_RR, as our library's do: they inherit
+// it from this thread, which then goes back to ordinary scheduling as our clients' consumer
+// runs.
+void RunAravis(StreamCaseResult& result, Simulator& sim, uint64_t payload, double seconds, bool referenceRealtime)
 {
+    if (const int failure = referenceRealtime ? SetOwnScheduling(SCHED_RR, kReferencePriority) : 0) {
+        result.error = std::string("could not run aravis at SCHED_RR: ") + strerror(failure);
+        return;
+    }
     GError* error = nullptr;
     ArvCamera* camera = arv_camera_new(nullptr, &error);
     ArvStream* stream = camera != nullptr ? arv_camera_create_stream(camera, nullptr, nullptr, &error) : nullptr;
@@ -569,6 +727,8 @@ void RunAravis(StreamCaseResult& result, Simulator& sim, uint64_t payload, doubl
         arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_CONTINUOUS, &error);
         if (error == nullptr)
             arv_camera_start_acquisition(camera, &error);
+        if (referenceRealtime)
+            SetOwnScheduling(SCHED_OTHER, 0);
         if (error != nullptr) {
             result.error = std::string("aravis could not start: ") + error->message;
         } else {
@@ -613,10 +773,12 @@ void RunAravis(StreamCaseResult& result, Simulator& sim, uint64_t payload, doubl
 }  // namespace
 
 StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t height, double seconds,
-                               int simulatorCpu, bool refuseRealtime, uint32_t transferSize)
+                               int simulatorCpu, bool refuseRealtime, bool referenceRealtime,
+                               uint32_t transferSize)
 {
     StreamCaseResult result;
     Simulator sim;
+    sim.cpu = simulatorCpu;
     CaseFolder folder;
     if (!sim.Load()) {
         result.error = "the simulated camera is not loaded";
@@ -638,7 +800,10 @@ StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t hei
         result.error = "the simulated camera did not take its configuration";
         return result;
     }
-    result.cameraRealtime = PlaceSimulatorThreads(simulatorCpu);
+    if (const std::string failure = PlaceSimulatorThreads(sim); !failure.empty()) {
+        result.error = failure;
+        return result;
+    }
     if (refuseRealtime && !RefuseRealtime(folder.Root())) {
         result.error = "could not refuse real-time scheduling";
         return result;
@@ -646,7 +811,7 @@ StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t hei
     const uint64_t payload = sim.payloadSize(0);
     switch (client) {
     case StreamClient::Plain:
-        RunPlain(result, sim, payload, seconds, transferSize);
+        RunPlain(result, sim, payload, seconds, transferSize, referenceRealtime);
         break;
     case StreamClient::Transport:
         RunTransport(result, sim, payload, seconds, transferSize);
@@ -659,7 +824,7 @@ StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t hei
         break;
     case StreamClient::Aravis:
 #ifdef HAVE_ARAVIS
-        RunAravis(result, sim, payload, seconds);
+        RunAravis(result, sim, payload, seconds, referenceRealtime);
 #else
         result.error = "aravis is not installed";
 #endif
@@ -674,7 +839,9 @@ std::string FormatResult(const StreamCaseResult& r)
     out << "RESULT ok=" << r.ok << " wall=" << r.wallSeconds << " host_cpu=" << r.hostCpuSeconds
         << " sim_cpu=" << r.simCpuSeconds << " frames=" << r.frames << " bytes=" << r.bytes << " missed=" << r.missed
         << " lost=" << r.lost << " failed=" << r.failed << " busy=" << r.busy << " callbacks=" << r.callbacks
-        << " rr=" << r.realtimeThreads << " camera_rr=" << r.cameraRealtime << " startup_lost=" << r.startupLost
+        << " camera_threads=" << r.cameraThreads << " camera_placed=" << r.cameraPlaced
+        << " camera_cpus=" << r.cameraCpus << " host_threads=" << r.hostThreads << " rr=" << r.realtimeThreads
+        << " rr_cpu=" << r.realtimeShare << " host_cpus=" << r.hostCpus << " startup_lost=" << r.startupLost
         << " syscalls=" << r.syscalls << " switches=" << r.switches;
     if (!r.ok)
         out << " error=" << (r.error.empty() ? "unknown" : r.error);
@@ -696,6 +863,14 @@ bool ParseResult(const std::string& line, StreamCaseResult* r)
             r->error = line.substr(line.find("error=") + 6);
             break;
         }
+        if (key == "camera_cpus") {
+            r->cameraCpus = value;
+            continue;
+        }
+        if (key == "host_cpus") {
+            r->hostCpus = value;
+            continue;
+        }
         const double v = atof(value.c_str());
         if (key == "ok") r->ok = v != 0;
         else if (key == "wall") r->wallSeconds = v;
@@ -708,8 +883,11 @@ bool ParseResult(const std::string& line, StreamCaseResult* r)
         else if (key == "failed") r->failed = uint64_t(v);
         else if (key == "busy") r->busy = uint64_t(v);
         else if (key == "callbacks") r->callbacks = uint64_t(v);
+        else if (key == "camera_threads") r->cameraThreads = int(v);
+        else if (key == "camera_placed") r->cameraPlaced = int(v);
+        else if (key == "host_threads") r->hostThreads = int(v);
         else if (key == "rr") r->realtimeThreads = int(v);
-        else if (key == "camera_rr") r->cameraRealtime = v != 0;
+        else if (key == "rr_cpu") r->realtimeShare = v;
         else if (key == "startup_lost") r->startupLost = uint64_t(v);
         else if (key == "syscalls") r->syscalls = int64_t(v);
         else if (key == "switches") r->switches = uint64_t(v);

@@ -29,18 +29,34 @@ struct StreamCaseResult {
     uint64_t failed = 0;        // frames completed with an error status or a wrong size
     uint64_t busy = 0;          // simple mode: frames that found their ring slot held
     uint64_t callbacks = 0;     // simple mode: image-acquired callbacks
-    int realtimeThreads = 0;    // host threads running under SCHED_RR
-    bool cameraRealtime = false;  // the simulator's threads got SCHED_RR
+    // Where the threads ran and at what scheduling class, read back from the kernel (at the
+    // start of the window and again at its end for the camera; at its end for the host):
+    int cameraThreads = 0;      // the simulator's threads (the camera), as it lists them
+    int cameraPlaced = 0;       // of those, allowed the camera's processor alone (where one is
+                                // asked) and running SCHED_RR; the case fails unless all are
+    std::string cameraCpus;     // the processors they may use, e.g. "5"
+    int hostThreads = 0;        // every other thread of the process
+    int realtimeThreads = 0;    // of those, running SCHED_RR
+    double realtimeShare = 0;   // their share of the host threads' processor time in the window
+    std::string hostCpus;       // the processors the host's threads may use, e.g. "6-7"
     uint64_t startupLost = 0;   // missed and lost from the start until the window opened
     int64_t syscalls = -1;      // system calls of the host's threads in the window (-1: not counted)
     uint64_t switches = 0;      // their context switches in the window
 };
 
-// simulatorCpu < 0 leaves the simulator's threads where the process runs. refuseRealtime: the
-// host's threads run as an ordinary user's, refused real-time scheduling. transferSize: the
-// bulk transfer size our clients and the plain client ask for (aravis picks its own).
+// The round-robin priority of the reference clients' threads when they run real-time: that of
+// the transport's event thread, which receives our stream.
+constexpr int kReferencePriority = 30;
+
+// The simulator's threads run SCHED_RR, on simulatorCpu alone unless it is < 0 (then where
+// the process runs). refuseRealtime: the host's threads run as an ordinary user's, refused
+// real-time scheduling (our clients). referenceRealtime: the plain client's thread and
+// aravis's own threads run SCHED_RR at kReferencePriority, as our library's do (the plain and
+// aravis clients). transferSize: the bulk transfer size our clients and the plain client ask
+// for (aravis picks its own).
 StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t height, double seconds,
-                               int simulatorCpu, bool refuseRealtime, uint32_t transferSize);
+                               int simulatorCpu, bool refuseRealtime, bool referenceRealtime,
+                               uint32_t transferSize);
 
 std::string FormatResult(const StreamCaseResult& result);
 bool ParseResult(const std::string& line, StreamCaseResult* result);

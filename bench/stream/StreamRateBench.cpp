@@ -1,17 +1,18 @@
 // Streaming at a real camera's rate: the simulated camera sends Mono8 frames through a link
 // of 400 MB/s at the frame rate that fills 95% of it, and each client must keep up. For the
-// transport's stream channel, the camera library's simple mode and the plain libusb client,
-// on one and on two processors (the process is pinned there; the simulator's threads, the
-// camera, run on a processor of their own where the machine has one), with and without a
-// competing busy process on the same processors, with the library's real-time scheduling
-// granted and refused, it reports lost frames, busy frames, the host's processor time per
-// delivered gigabyte and its system calls and context switches per frame, as medians with their
-// ranges over the repetitions. The rounds of
-// repetitions go through every case in turn, so that all cases see the same machine.
+// transport's stream channel, the camera library's simple mode, the camera API's request model,
+// the plain libusb client and aravis, on one and on two processors (the process is pinned
+// there; the simulator's threads, the camera, run SCHED_RR on a processor of their own where
+// the machine has one), with and without a competing busy process on the same processors, with
+// the library's real-time scheduling granted and refused, it reports lost frames, busy frames,
+// the host's processor time per delivered gigabyte and its system calls and context switches
+// per frame, as medians with their ranges over the repetitions, and where each side's threads
+// ran and at what scheduling class, as read back from the kernel. The rounds of repetitions go
+// through every case in turn, so that all cases see the same machine.
 //
 //   bench_stream_rate [--benchmark_repetitions=N] [--seconds=S] [--filter=TEXT] [--transfers=K,K,...]
-//                     [--host-cpus=A,B] [--camera-cpu=C] [--before=DIR]
-//   bench_stream_rate --case plain|transport|simple|camapi|aravis WIDTH HEIGHT SECONDS SIMULATOR_CPU REFUSE TRANSFER
+//                     [--host-cpus=A,B] [--camera-cpu=C] [--ref-sched=rr|other] [--before=DIR]
+//   bench_stream_rate --case plain|transport|simple|camapi|aravis WIDTH HEIGHT SECONDS SIMULATOR_CPU REFUSE TRANSFER [rr|other]
 //
 // --filter keeps the cases whose label contains the text (or one of several texts separated by
 // "|"), and their plain and aravis references.
@@ -21,14 +22,22 @@
 // --host-cpus names the host's processors in the order the cases take them (the first alone for
 // one core) and --camera-cpu the camera's; by default the host takes the first allowed ones and
 // the camera the last.
+// --ref-sched is the scheduling class of the reference clients (plain and aravis), rr by default:
+// like with like, the plain client's one thread and aravis's own threads run SCHED_RR as our
+// library's threads do (their consumer, like ours, at ordinary priority); other runs them all
+// as ordinary threads.
 // --before=DIR runs our clients a second time with the libraries of DIR (an earlier build's lib
 // folder) in the same rounds, labelled "before": before-and-after figures from one run.
 //
 // Real-time scheduling is refused the way an ordinary user is refused: a case started as root
 // drops to the unprivileged user nobody (uid and gid 65534, no capabilities, RLIMIT_RTPRIO 0)
 // once the simulated camera runs and before the client starts; one started by an ordinary user
-// only sets RLIMIT_RTPRIO to 0. The "rr" column shows how many host threads actually ran under
-// SCHED_RR; "camera rr" whether the simulator's threads (the camera) did.
+// only sets RLIMIT_RTPRIO to 0. The camera's threads need real-time scheduling all the same (the
+// bench runs as root, or with RLIMIT_RTPRIO of 50): a case whose camera threads are not all on
+// their processor at SCHED_RR when its window starts, or no longer at its end, fails with a
+// message. The "host RR" columns show how many of the host's threads ran under SCHED_RR at the
+// end of the window and their share of the host's processor time in it; "camera" the camera's
+// threads placed as asked over those the simulator runs, with the processors they were allowed.
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -61,7 +70,7 @@ struct Case {
     Size size;
     int cores;        // 1 or 2
     bool busyLoad;    // a competing busy process on each of those processors
-    bool realtime;    // the library may take SCHED_RR (plain: always as started)
+    bool realtime;    // our clients: the library may take SCHED_RR; plain and aravis: --ref-sched=rr
     uint32_t transfer;  // bulk transfer size in bytes (aravis: its own, 0 here)
     bool before;        // our libraries from the --before folder
 };
@@ -95,9 +104,9 @@ std::string Label(const Case& c)
         snprintf(transfer, sizeof transfer, "own");
     else
         snprintf(transfer, sizeof transfer, "%uK", c.transfer / 1024);
+    const char* realtime = HasRealtimeChoice(c.client) ? (c.realtime ? "granted" : "refused") : (c.realtime ? "rr" : "other");
     snprintf(text, sizeof text, "%ux%u cores=%d load=%s rt=%s xfer=%s %s%s", c.size.width, c.size.height, c.cores,
-             c.busyLoad ? "busy" : "none", !HasRealtimeChoice(c.client) ? "-" : (c.realtime ? "granted" : "refused"),
-             transfer, ClientName(c.client), c.before ? " before" : "");
+             c.busyLoad ? "busy" : "none", realtime, transfer, ClientName(c.client), c.before ? " before" : "");
     return text;
 }
 
@@ -179,7 +188,8 @@ StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int sim
     const std::string width = std::to_string(c.size.width), height = std::to_string(c.size.height),
                       window = std::to_string(seconds), simCpu = std::to_string(simulatorCpu),
                       refuse = HasRealtimeChoice(c.client) && !c.realtime ? "1" : "0",
-                      transfer = std::to_string(c.transfer);
+                      transfer = std::to_string(c.transfer),
+                      reference = !HasRealtimeChoice(c.client) && !c.realtime ? "other" : "rr";
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -197,7 +207,8 @@ StreamCaseResult RunInChild(const Case& c, const std::vector<int>& cpus, int sim
             setenv("STREAM_BENCH_LIBS", beforeDir.c_str(), 1);
         }
         execl("/proc/self/exe", "bench_stream_rate", "--case", ClientName(c.client), width.c_str(), height.c_str(),
-              window.c_str(), simCpu.c_str(), refuse.c_str(), transfer.c_str(), static_cast<char*>(nullptr));
+              window.c_str(), simCpu.c_str(), refuse.c_str(), transfer.c_str(), reference.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -264,6 +275,20 @@ std::string Spread(const std::vector<double>& v, const char* format)
     return text;
 }
 
+// The values that occur, in order of first occurrence, separated by "|".
+std::string Distinct(const std::vector<std::string>& values)
+{
+    std::vector<std::string> seen;
+    for (const std::string& v : values) {
+        if (std::find(seen.begin(), seen.end(), v) == seen.end())
+            seen.push_back(v);
+    }
+    std::string text;
+    for (const std::string& v : seen)
+        text += (text.empty() ? "" : "|") + v;
+    return text.empty() ? "-" : text;
+}
+
 double CpuPerGigabyte(const StreamCaseResult& r)
 {
     return r.bytes > 0 ? r.hostCpuSeconds / (double(r.bytes) / 1e9) : 0;
@@ -288,8 +313,10 @@ int CaseMain(int argc, char** argv)
                                 : name == "camapi"    ? StreamClient::CamApi
                                                       : StreamClient::Simple;
     const uint32_t transfer = argc > 8 ? uint32_t(strtoul(argv[8], nullptr, 10)) : 65536;
+    const bool referenceRealtime = argc <= 9 || strcmp(argv[9], "other") != 0;
     const StreamCaseResult r = RunStreamCase(client, uint32_t(atoi(argv[3])), uint32_t(atoi(argv[4])),
-                                             atof(argv[5]), atoi(argv[6]), atoi(argv[7]) != 0, transfer);
+                                             atof(argv[5]), atoi(argv[6]), atoi(argv[7]) != 0, referenceRealtime,
+                                             transfer);
     printf("%s\n", FormatResult(r).c_str());
     return r.ok ? 0 : 1;
 }
@@ -307,6 +334,7 @@ int main(int argc, char** argv)
     std::vector<uint32_t> transfers;
     std::vector<int> hostCpus;
     int cameraCpu = -1;
+    bool referenceRealtime = true;
     for (int i = 1; i < argc; ++i) {
         if (strncmp(argv[i], "--benchmark_repetitions=", 24) == 0)
             repetitions = std::max(1, atoi(argv[i] + 24));
@@ -318,6 +346,14 @@ int main(int argc, char** argv)
             beforeDir = argv[i] + 9;
         else if (strncmp(argv[i], "--camera-cpu=", 13) == 0)
             cameraCpu = atoi(argv[i] + 13);
+        else if (strncmp(argv[i], "--ref-sched=", 12) == 0) {
+            const std::string value = argv[i] + 12;
+            if (value != "rr" && value != "other") {
+                fprintf(stderr, "--ref-sched takes rr or other\n");
+                return 2;
+            }
+            referenceRealtime = value == "rr";
+        }
         else if (strncmp(argv[i], "--host-cpus=", 12) == 0) {
             for (const char* p = argv[i] + 12; *p != '\0';) {
                 char* end = nullptr;
@@ -369,10 +405,10 @@ int main(int argc, char** argv)
                 continue;
             for (bool busy : {false, true}) {
 #ifdef HAVE_ARAVIS
-                cases.push_back({StreamClient::Aravis, size, cores, busy, false, 0, false});
+                cases.push_back({StreamClient::Aravis, size, cores, busy, referenceRealtime, 0, false});
 #endif
                 for (uint32_t transfer : transfers) {
-                    cases.push_back({StreamClient::Plain, size, cores, busy, false, transfer, false});
+                    cases.push_back({StreamClient::Plain, size, cores, busy, referenceRealtime, transfer, false});
                     for (StreamClient client : {StreamClient::Transport, StreamClient::Simple, StreamClient::CamApi}) {
                         for (bool realtime : {true, false}) {
                             for (bool before : {false, true}) {
@@ -414,11 +450,13 @@ int main(int argc, char** argv)
                                }),
                 cases.end());
 
-    printf("link %.0f MB/s, camera at %.0f%% of it; %d repetitions of %.1f s; host cpus %d%s, camera cpu %d; "
-           "running as uid %d%s%s\n",
+    printf("link %.0f MB/s, camera at %.0f%% of it; %d repetitions of %.1f s; host cpus %d%s, camera cpu %s "
+           "(SCHED_RR 50); reference clients (plain, aravis) at %s; running as uid %d%s%s\n",
            kLinkBytesPerSecond / 1e6, kLinkShare * 100, repetitions, seconds, allowed[0],
-           allowed.size() > 1 ? (", " + std::to_string(allowed[1])).c_str() : "", simulatorCpu, int(getuid()),
-           beforeDir.empty() ? "" : "; before: ", beforeDir.c_str());
+           allowed.size() > 1 ? (", " + std::to_string(allowed[1])).c_str() : "",
+           simulatorCpu < 0 ? "none (the host's)" : std::to_string(simulatorCpu).c_str(),
+           referenceRealtime ? ("SCHED_RR " + std::to_string(kReferencePriority)).c_str() : "SCHED_OTHER",
+           int(getuid()), beforeDir.empty() ? "" : "; before: ", beforeDir.c_str());
     printf("load average at start: %s\n", LoadAverage().c_str());
     fflush(stdout);
 
@@ -438,8 +476,7 @@ int main(int argc, char** argv)
     }
     printf("load average at end: %s\n\n", LoadAverage().c_str());
 
-    // Per repetition, a case's processor time per gigabyte over the plain client's of the
-    // same round and conditions.
+    // The plain and aravis rows of each case's conditions.
     std::map<std::string, size_t> reference, aravis;
     for (size_t i = 0; i < cases.size(); ++i) {
         if (cases[i].client == StreamClient::Plain)
@@ -447,58 +484,105 @@ int main(int argc, char** argv)
         if (cases[i].client == StreamClient::Aravis)
             aravis[ConditionKey(cases[i])] = i;
     }
-    printf("%-65s %-16s %-22s %-18s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n", "case", "MB/s",
-           "host cpu s/GB", "over plain", "over aravis", "syscalls/frame", "switches/frame", "lost", "no request",
-           "failed", "busy", "callbk/s", "rr", "camera rr", "start-up lost");
-    // A case's processor time per gigabyte over the reference's of the same round, when both ran.
-    const auto ratioTo = [&](const std::map<std::string, size_t>& refs, const std::string& key, size_t i, size_t k,
-                             std::vector<double>& out) {
-        const auto ref = refs.find(key);
-        if (ref != refs.end() && k < results[ref->second].size() && results[ref->second][k].ok &&
-            CpuPerGigabyte(results[ref->second][k]) > 0)
-            out.push_back(CpuPerGigabyte(results[i][k]) / CpuPerGigabyte(results[ref->second][k]));
-    };
+    // Every case's processor time per gigabyte, one figure per round that went well.
+    std::vector<std::vector<double>> cpu(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
-        std::vector<double> rate, cpu, ratio, overAravis, lost, noRequest, failed, busy, callbacks, rr, cameraRr,
-            startup, syscalls, switches;
-        for (size_t k = 0; k < results[i].size(); ++k) {
-            const StreamCaseResult& r = results[i][k];
+        for (const StreamCaseResult& r : results[i]) {
+            if (r.ok)
+                cpu[i].push_back(CpuPerGigabyte(r));
+        }
+    }
+    // Against a reference: the ratio of the two medians printed ("over"), and the median
+    // (min-max) of the ratios within each round where both ran ("per round").
+    const auto over = [&](const std::map<std::string, size_t>& refs, const std::string& key, size_t i,
+                          std::string* ofMedians, std::string* perRound) {
+        const auto ref = refs.find(key);
+        *ofMedians = *perRound = "-";
+        if (ref == refs.end() || ref->second == i || cpu[i].empty() || cpu[ref->second].empty())
+            return;
+        char text[32];
+        snprintf(text, sizeof text, "%.2f", Median(cpu[i]) / Median(cpu[ref->second]));
+        *ofMedians = text;
+        std::vector<double> ratios;
+        for (size_t k = 0; k < results[i].size() && k < results[ref->second].size(); ++k) {
+            const StreamCaseResult &a = results[i][k], &b = results[ref->second][k];
+            if (a.ok && b.ok && CpuPerGigabyte(b) > 0)
+                ratios.push_back(CpuPerGigabyte(a) / CpuPerGigabyte(b));
+        }
+        *perRound = Spread(ratios, "%.2f");
+    };
+    printf("%-65s %-6s %-16s %-25s %-6s %-18s %-6s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %s\n", "case",
+           "rounds", "MB/s", "host cpu s/GB", "over", "per round", "over", "per round", "syscalls/frame",
+           "switches/frame", "lost", "no request", "failed", "busy", "callbk/s", "start-up lost");
+    printf("%-65s %-6s %-16s %-25s %-6s %-18s %-6s %-18s\n", "", "ok", "", "", "plain", "over plain", "aravis",
+           "over aravis");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<double> rate, lost, noRequest, failed, busy, callbacks, startup, syscalls, switches;
+        for (const StreamCaseResult& r : results[i]) {
             if (!r.ok)
                 continue;
             rate.push_back(double(r.bytes) / r.wallSeconds / 1e6);
-            cpu.push_back(CpuPerGigabyte(r));
             lost.push_back(double(r.missed + r.lost));
             noRequest.push_back(double(r.lost));
             failed.push_back(double(r.failed));
             busy.push_back(double(r.busy));
             callbacks.push_back(double(r.callbacks) / r.wallSeconds);
-            rr.push_back(r.realtimeThreads);
-            cameraRr.push_back(r.cameraRealtime);
             startup.push_back(double(r.startupLost));
             if (r.frames > 0) {
                 if (r.syscalls >= 0)
                     syscalls.push_back(double(r.syscalls) / double(r.frames));
                 switches.push_back(double(r.switches) / double(r.frames));
             }
-            ratioTo(reference, ReferenceKey(cases[i]), i, k, ratio);
-            ratioTo(aravis, ConditionKey(cases[i]), i, k, overAravis);
         }
-        printf("%-65s %-16s %-22s %-18s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %-10s %-10s %s\n",
-               Label(cases[i]).c_str(), Spread(rate, "%.0f").c_str(), Spread(cpu, "%.3f").c_str(),
-               cases[i].client == StreamClient::Plain ? "1"
-               : cases[i].client == StreamClient::Aravis ? "-"
-                                                         : Spread(ratio, "%.2f").c_str(),
-               Spread(overAravis, "%.2f").c_str(), Spread(syscalls, "%.1f").c_str(), Spread(switches, "%.1f").c_str(),
-               Spread(lost, "%.0f").c_str(), Spread(noRequest, "%.0f").c_str(), Spread(failed, "%.0f").c_str(),
+        std::string overPlain, perRoundPlain, overAravis, perRoundAravis;
+        over(reference, ReferenceKey(cases[i]), i, &overPlain, &perRoundPlain);
+        over(aravis, ConditionKey(cases[i]), i, &overAravis, &perRoundAravis);
+        const std::string rounds = std::to_string(cpu[i].size()) + "/" + std::to_string(results[i].size());
+        printf("%-65s %-6s %-16s %-25s %-6s %-18s %-6s %-18s %-20s %-16s %-12s %-12s %-8s %-8s %-14s %s\n",
+               Label(cases[i]).c_str(), rounds.c_str(), Spread(rate, "%.0f").c_str(), Spread(cpu[i], "%.4f").c_str(),
+               overPlain.c_str(), perRoundPlain.c_str(), overAravis.c_str(), perRoundAravis.c_str(),
+               Spread(syscalls, "%.1f").c_str(), Spread(switches, "%.1f").c_str(), Spread(lost, "%.0f").c_str(),
+               Spread(noRequest, "%.0f").c_str(), Spread(failed, "%.0f").c_str(),
                cases[i].client == StreamClient::Simple ? Spread(busy, "%.0f").c_str() : "-",
                cases[i].client == StreamClient::Simple ? Spread(callbacks, "%.0f").c_str() : "-",
-               Spread(rr, "%.0f").c_str(), Spread(cameraRr, "%.0f").c_str(), Spread(startup, "%.0f").c_str());
+               Spread(startup, "%.0f").c_str());
     }
-    printf("\nsyscalls and switches per frame: system calls and context switches of the host's threads in the\n"
-           "window, per frame received (the simulator's threads, the camera, left out);\n"
+
+    // Where each case's threads ran, read back from the kernel in each round.
+    printf("\n%-65s %-10s %-16s %-14s %-16s %s\n", "case", "host cpus", "host RR threads", "RR cpu share",
+           "camera placed", "camera cpus");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> hostCpus, hostRr, cameraPlaced, cameraCpus;
+        std::vector<double> share;
+        for (const StreamCaseResult& r : results[i]) {
+            if (!r.ok)
+                continue;
+            hostCpus.push_back(r.hostCpus);
+            hostRr.push_back(std::to_string(r.realtimeThreads) + "/" + std::to_string(r.hostThreads));
+            share.push_back(r.realtimeShare * 100);
+            cameraPlaced.push_back(std::to_string(r.cameraPlaced) + "/" + std::to_string(r.cameraThreads) + " RR");
+            cameraCpus.push_back(r.cameraCpus);
+        }
+        printf("%-65s %-10s %-16s %-14s %-16s %s\n", Label(cases[i]).c_str(), Distinct(hostCpus).c_str(),
+               Distinct(hostRr).c_str(), (Spread(share, "%.0f") + "%").c_str(), Distinct(cameraPlaced).c_str(),
+               Distinct(cameraCpus).c_str());
+    }
+    printf("\nhost cpu s/GB: processor time of the host's threads (the simulator's, the camera, left out) per\n"
+           "gigabyte received, median (min-max) over the rounds that went well (\"rounds ok\"; a failed round's\n"
+           "reason is printed as it happens); over plain, over aravis: the case's median over the reference's\n"
+           "median as printed in the same column (so 0.0860 against 0.0900 is 0.96); per round: median (min-max)\n"
+           "of the ratios taken within each round, where both ran;\n"
+           "syscalls and switches per frame: system calls and context switches of the host's threads in the\n"
+           "window, per frame received;\n"
            "lost: in the window, frames the camera could not take (the host drained too slowly) plus those the\n"
            "transport dropped for want of a queued request (\"no request\"); failed: frames completed with an error;\n"
            "busy: lost-image reports of simple mode; start-up lost: lost from the start of acquisition until every\n"
-           "buffer had been filled once (the simulated camera itself misses some there: compare with plain).\n");
+           "buffer had been filled once (the simulated camera itself misses some there: compare with plain);\n"
+           "host cpus: the processors the host's threads were allowed; host RR threads: those running SCHED_RR\n"
+           "at the end of the window over all the host's threads, and RR cpu share their part of the host's\n"
+           "processor time in the window (median (min-max)); camera placed: the camera's threads allowed its\n"
+           "processor alone at SCHED_RR over those the simulator runs, at the start and the end of the window\n"
+           "(a round where any is not fails); camera cpus: the processors they were allowed. Values that\n"
+           "differ between rounds are separated by \"|\".\n");
     return 0;
 }

@@ -32,17 +32,12 @@ const int64_t kMaxSelectorSettings = int64_t(1) << 18;
 
 class BagWriter {
 public:
-    BagWriter(int maxEntries, const gcstring_vector* filter, gcstring_vector& names, gcstring_vector& values)
-        : m_max(maxEntries), m_filter(filter), m_names(names), m_values(values) {}
+    BagWriter(const std::set<INode*>& storable, int maxEntries, const gcstring_vector* filter, gcstring_vector& names,
+              gcstring_vector& values)
+        : m_storable(storable), m_max(maxEntries), m_filter(filter), m_names(names), m_values(values) {}
 
-    void Walk(INodeMap* map)
+    void Walk(const NodeList_t& order)
     {
-        NodeList_t order;
-        if (INode* root = map->GetNode("Root")) {
-            collect(root, order);
-        } else {
-            map->GetNodes(order);
-        }
         // Features selected by a selector that is itself kept are written inside that
         // selector's loop; the others stand alone.
         for (INode* n : order) {
@@ -63,30 +58,9 @@ public:
     }
 
 private:
-    // The features below the root category in browsing order (depth first, each once);
-    // iterative, since categories may nest as deep as a description likes.
-    static void collect(INode* root, NodeList_t& order)
-    {
-        std::set<INode*> seen;
-        std::vector<INode*> work{root};
-        while (!work.empty()) {
-            INode* n = work.back();
-            work.pop_back();
-            if (!seen.insert(n).second) continue;
-            ICategory* c = dynamic_cast<ICategory*>(n);
-            if (!c) {
-                order.push_back(n);
-                continue;
-            }
-            FeatureList_t features;
-            c->GetFeatures(features);
-            for (auto it = features.rbegin(); it != features.rend(); ++it) work.push_back((*it)->GetNode());
-        }
-    }
-
     bool full() const { return m_max >= 0 && static_cast<int64_t>(m_names.size()) >= m_max; }
 
-    bool persistable(INode* n) const { return CFeatureBag::IsStorable(n) && n->GetAccessMode() == RW; }
+    bool persistable(INode* n) const { return m_storable.count(n) != 0 && n->GetAccessMode() == RW; }
 
     bool wanted(INode* n) const
     {
@@ -193,6 +167,7 @@ private:
         m_inSelection.erase(n);
     }
 
+    const std::set<INode*>& m_storable;
     int m_max;
     const gcstring_vector* m_filter;
     gcstring_vector& m_names;
@@ -202,22 +177,80 @@ private:
     int64_t m_settings = 0;  // selector values set so far
 };
 
+// The features of the map in the order a store visits them: those below the root category
+// in browsing order (depth first, each once; iterative, since categories may nest as deep
+// as a description likes), or every node when the map has no root category.
+NodeList_t FeaturesInOrder(INodeMap* map)
+{
+    NodeList_t order;
+    INode* root = map->GetNode("Root");
+    if (!root) {
+        map->GetNodes(order);
+        return order;
+    }
+    std::set<INode*> seen;
+    std::vector<INode*> work{root};
+    while (!work.empty()) {
+        INode* n = work.back();
+        work.pop_back();
+        if (!seen.insert(n).second) continue;
+        ICategory* c = dynamic_cast<ICategory*>(n);
+        if (!c) {
+            order.push_back(n);
+            continue;
+        }
+        FeatureList_t features;
+        c->GetFeatures(features);
+        for (auto it = features.rbegin(); it != features.rend(); ++it) work.push_back((*it)->GetNode());
+    }
+    return order;
+}
+
+// A node that holds a value of its own to keep: streamable, and not a command, a category
+// or a bare register.
+bool IsStorable(INode* n)
+{
+    if (!n || !n->IsStreamable()) return false;
+    if (dynamic_cast<ICommand*>(n) || dynamic_cast<ICategory*>(n) || dynamic_cast<IRegister*>(n)) return false;
+    return dynamic_cast<IValue*>(n) != nullptr;
+}
+
+// The storable nodes among the features in order, and those that they select, transitively:
+// every node that a store of them may write, since a selector is written with each feature
+// it selects.
+std::set<INode*> StorableAmong(const NodeList_t& order)
+{
+    std::set<INode*> storable;
+    std::vector<INode*> work;
+    for (INode* n : order)
+        if (IsStorable(n)) work.push_back(n);
+    while (!work.empty()) {
+        INode* n = work.back();
+        work.pop_back();
+        if (!storable.insert(n).second) continue;
+        FeatureList_t selected;
+        n->GetSelectedFeatures(selected);
+        for (IValue* s : selected)
+            if (IsStorable(s->GetNode())) work.push_back(s->GetNode());
+    }
+    return storable;
+}
+
 } // namespace
 
-bool CFeatureBag::IsStorable(INode* pNode)
+std::set<INode*> CFeatureBag::StorableFeatures(INodeMap* pNodeMap)
 {
-    if (!pNode || !pNode->IsStreamable()) return false;
-    if (dynamic_cast<ICommand*>(pNode) || dynamic_cast<ICategory*>(pNode) || dynamic_cast<IRegister*>(pNode))
-        return false;
-    return dynamic_cast<IValue*>(pNode) != nullptr;
+    if (!pNodeMap) throw INVALID_ARGUMENT_EXCEPTION("StorableFeatures: node map is null");
+    return StorableAmong(FeaturesInOrder(pNodeMap));
 }
 
 bool CFeatureBag::StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries, gcstring_vector* pFeatureFilter)
 {
     if (!pNodeMap) throw INVALID_ARGUMENT_EXCEPTION("StoreToBag: node map is null");
     Clear();
-    BagWriter w(MaxNumPersistScriptEntries, pFeatureFilter, m_Names, m_Values);
-    w.Walk(pNodeMap);
+    const std::set<INode*> storable = StorableFeatures(pNodeMap);
+    BagWriter w(storable, MaxNumPersistScriptEntries, pFeatureFilter, m_Names, m_Values);
+    w.Walk(FeaturesInOrder(pNodeMap));
     return true;
 }
 
@@ -228,6 +261,7 @@ bool CFeatureBag::LoadFromBag(INodeMap* pNodeMap, bool Verify, gcstring_vector* 
     // value (a width beyond the maximum that the stored offset allows). When anything fails,
     // the whole bag is applied once more, in the same order so that every selected feature
     // is written under its selector value again; the failures of that pass are reported.
+    const std::set<INode*> storable = StorableFeatures(pNodeMap);
     gcstring_vector errors;
     for (int pass = 0; pass < 2; ++pass) {
         errors.clear();
@@ -239,7 +273,7 @@ bool CFeatureBag::LoadFromBag(INodeMap* pNodeMap, bool Verify, gcstring_vector* 
                 errors.push_back("Feature '" + name + "' does not exist");
                 continue;
             }
-            if (!IsStorable(n)) {
+            if (!storable.count(n)) {
                 errors.push_back("Feature '" + name + "' is not one that a feature bag holds");
                 continue;
             }

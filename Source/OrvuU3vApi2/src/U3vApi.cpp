@@ -395,23 +395,10 @@ U3V_API_STATUS U3vDevOpen(uint32_t iIdx, _U3V_SIG_HANDLE* pRemovalSignal, U3V_HA
         if (result != U3V_API_STS_SUCCESS) return result;
         auto control = std::make_shared<U3V_Control>(record, device, pRemovalSignal);
         result = control->OpenControl();
-        if (result == U3V_API_STS_SUCCESS) {
-            std::lock_guard<std::mutex> deviceLock(record->deviceLock);
-            std::lock_guard<std::mutex> controlLock(record->controlLock);
-            if (record->device || record->control) {
-                result = U3V_API_STS_ALREADY_OPENED;  // another thread opened it meanwhile
-            } else if (record->IsDeviceRemoved()) {
-                // Gone meanwhile: a discovery may have dropped the record already, and an
-                // open attached now would be reachable by no handle.
-                result = U3V_API_STS_DEVICE_NOT_RESPONDING;
-            } else {
-                record->device = device;
-                record->control = control;
-            }
-        }
+        if (result == U3V_API_STS_SUCCESS) result = record->AttachOpen(device, control);
         if (result != U3V_API_STS_SUCCESS) {
             control->CloseControl();
-            device->CancelOpen();
+            record->RefuseOpen();
             return result;
         }
         opened = device->Id();

@@ -4,10 +4,6 @@
 
 U3V_Device::~U3V_Device() {
     if (handle_ != nullptr) libusb_close(handle_);
-    // The flag belongs to a later open once one has won (this handle may close late, when
-    // the last of its transfers has ended). A refused open leaves the flag as it was.
-    if (!owner_ || owner_->Device()) return;
-    owner_->SetInUse(restoreInUse_ ? previousInUse_ : 0);
 }
 
 U3V_API_STATUS U3V_Device::OpenDevice(const std::shared_ptr<U3V_DeviceInfo>& record) {
@@ -16,8 +12,6 @@ U3V_API_STATUS U3V_Device::OpenDevice(const std::shared_ptr<U3V_DeviceInfo>& rec
         handle_ = nullptr;
         return rc == LIBUSB_ERROR_ACCESS ? U3V_API_STS_ACCESS_ERROR : U3V_API_STS_USB_OPEN_ERROR;
     }
-    owner_ = record;
-    previousInUse_ = record->CopyInfo().InUse;
     record->SetInUse(1);
     return U3V_API_STS_SUCCESS;
 }

@@ -103,12 +103,39 @@ void U3V_DeviceInfo::SetInUse(uint8_t inUse) {
     info.InUse = inUse;
 }
 
+U3V_API_STATUS U3V_DeviceInfo::AttachOpen(const std::shared_ptr<U3V_Device>& opened,
+                                          const std::shared_ptr<U3V_Control>& channel) {
+    std::lock_guard<std::mutex> deviceGuard(deviceLock);
+    std::lock_guard<std::mutex> controlGuard(controlLock);
+    if (device || control) return U3V_API_STS_ALREADY_OPENED;
+    // Gone meanwhile: a discovery may have dropped the record already, and an open attached
+    // now would be reachable by no handle.
+    if (IsDeviceRemoved()) return U3V_API_STS_DEVICE_NOT_RESPONDING;
+    device = opened;
+    control = channel;
+    SetInUse(1);
+    return U3V_API_STS_SUCCESS;
+}
+
+void U3V_DeviceInfo::RefuseOpen() {
+    std::lock_guard<std::mutex> guard(deviceLock);
+    if (!device) SetInUse(idleInUse_);
+}
+
 void U3V_DeviceInfo::CloseDevice() {
     if (auto e = Take(eventLock, event)) e->CloseEvent();
     if (auto s = Take(streamLock, stream)) s->CloseStream();
     if (auto c = Take(controlLock, control)) c->CloseControl();
-    // The USB handle closes when the last channel still in use lets go of it.
-    Take(deviceLock, device);
+    // The USB handle closes when the last channel or transfer still using it lets go of it,
+    // outside the lock.
+    std::shared_ptr<U3V_Device> closed;
+    {
+        std::lock_guard<std::mutex> guard(deviceLock);
+        if (!device) return;
+        closed = std::move(device);
+        idleInUse_ = 0;
+        SetInUse(0);
+    }
 }
 
 void U3V_DeviceInfo::ReadStrings(libusb_device_handle* handle, const uint8_t* descriptor) {
@@ -160,10 +187,13 @@ U3V_API_STATUS U3V_DeviceInfo::GetDeviceInfo(int configurations) {
                     else controlOutEndpoint = address;
                 }
                 // Someone else holding the control interface shows as "in use".
-                if (libusb_claim_interface(handle, controlInterface) == LIBUSB_SUCCESS)
+                if (libusb_claim_interface(handle, controlInterface) == LIBUSB_SUCCESS) {
                     libusb_release_interface(handle, controlInterface);
-                else
+                } else {
+                    std::lock_guard<std::mutex> guard(deviceLock);
+                    idleInUse_ = 1;
                     SetInUse(1);
+                }
                 break;
             }
             case kProtocolEvent:

@@ -32,7 +32,15 @@ public:
     // `configurations` configurations through a temporary handle: 0, 18, 19, 22, 23, 24 or 25.
     U3V_API_STATUS GetDeviceInfo(int configurations);
 
-    // Detaches and closes the event, stream and control channels and the open device.
+    // Attaches the device and control channel of an open: 0, 3 when another thread attached
+    // an open first, 14 when the camera went away meanwhile. InUse is 1 again then: an open
+    // refused meanwhile may have reset it.
+    U3V_API_STATUS AttachOpen(const std::shared_ptr<U3V_Device>& opened, const std::shared_ptr<U3V_Control>& channel);
+    // An open refused after OpenDevice: InUse goes back to what it is while none of this
+    // library's opens holds the device, unless one holds it now.
+    void RefuseOpen();
+    // Detaches and closes the event, stream and control channels and the open device, and
+    // clears InUse (the device's USB handle may close later, see U3V_Device).
     void CloseDevice();
 
     bool IsDeviceRemoved() const { return removed.load() != 0; }
@@ -90,4 +98,7 @@ private:
 
     libusb_device* usbDevice_;
     std::mutex infoLock_;
+    // InUse while none of this library's opens holds the device: 1 when the claim test found
+    // it held elsewhere, 0 once an open of ours has closed. Under deviceLock.
+    uint8_t idleInUse_ = 0;
 };

@@ -16,17 +16,25 @@
 namespace {
 constexpr uint32_t kEventTransfers = 8;
 
-// An event that did not fit the channel's transfers: its header fills the next request, whose
-// status says that the data is missing, and the note says why.
-void LogOversizedEvent(const uint8_t* data, uint32_t received, uint32_t transferSize) {
+// An event that did not arrive whole: its header fills the next request, whose status says
+// that the data is missing, and the note says why.
+void LogCutEvent(uint16_t eventId, uint32_t announced, uint32_t received, uint32_t transferSize) {
     if (!U3vLogActive()) return;
     char text[192];
-    if (received >= kU3vEventHeaderSize && U3vLe32(data) == kU3vEventPrefix)
+    if (announced > transferSize)
         snprintf(text, sizeof text,
-                 "  Event 0x%04X of %u bytes does not fit the %u-byte event transfer: its data is dropped.\n",
-                 U3vLe16(data + 14), 12u + U3vLe16(data + 8), transferSize);  // command header + SCD
+                 "  Event 0x%04X of %u bytes does not fit the %u-byte event transfer: its data is dropped.\n", eventId,
+                 announced, transferSize);
     else
-        snprintf(text, sizeof text, "  A packet longer than the %u-byte event transfer is dropped.\n", transferSize);
+        snprintf(text, sizeof text, "  Event 0x%04X announces %u bytes but %u arrived: its data is dropped.\n",
+                 eventId, announced, received);
+    _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
+}
+
+void LogLongPacket(uint32_t transferSize) {
+    if (!U3vLogActive()) return;
+    char text[128];
+    snprintf(text, sizeof text, "  A packet longer than the %u-byte event transfer is dropped.\n", transferSize);
     _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
 }
 }  // namespace
@@ -46,6 +54,11 @@ void U3V_Event::SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
 U3V_API_STATUS U3V_Event::OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
     if (!record_->hasEventInterface) return U3V_API_STS_INTERNAL_ERROR;
     SetParameters(signal, maxEventSize);
+    const int packet = libusb_get_max_packet_size(record_->UsbDevice(), record_->eventEndpoint);
+    if (packet > 0) {
+        std::lock_guard<std::mutex> lock(lock_);
+        packetSize_ = static_cast<uint32_t>(packet);
+    }
     return pipe_.Open(device_, record_->eventInterface, record_->eventEndpoint, maxEventSize,
                       kEventTransfers, &OUVEventReadComplete, this);
 }
@@ -117,19 +130,49 @@ void U3V_Event::OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setS
 }
 
 void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool overflowed) {
-    if (length < kU3vEventHeaderSize || U3vLe32(data) != kU3vEventPrefix) return;
-    std::lock_guard<std::mutex> lock(lock_);
-    if (closed_ || queued_.empty()) return;  // nobody waits: the event is lost
+    const bool isEvent = length >= kU3vEventHeaderSize && U3vLe32(data) == kU3vEventPrefix;
+    const uint16_t lengthField = isEvent ? U3vLe16(data + 8) : 0;
+    const uint32_t announced = static_cast<uint32_t>(kU3vAckHeaderSize) + lengthField;  // the event on the wire
+    // Whole only when every byte that the header announces is here: a full transfer may have
+    // cut an event whose data alone still fits the maximum.
+    const bool whole = !overflowed && announced <= length;
+    uint32_t maxEventSize = 0;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (closed_) return;
+        maxEventSize = maxEventSize_;
+        // The camera's bytes that this transfer took (a packet that overflows is lost whole), and
+        // whether a short packet ended the camera's write in it.
+        const uint32_t taken = overflowed ? (length + packetSize_ - 1) / packetSize_ * packetSize_ : length;
+        const bool writeEnded = !overflowed && length < maxEventSize_;
+        if (restLeft_ > 0) {
+            // The rest of a cut event, whatever it looks like. A transfer holds one event, so
+            // the transfer is dropped whole.
+            restLeft_ = writeEnded ? 0 : restLeft_ - std::min(restLeft_, taken);
+            return;
+        }
+        if (isEvent) {
+            if (!whole && !writeEnded) restLeft_ = announced - std::min(announced, taken);
+            DeliverEvent(data, length, whole);
+        }
+    }
+    if (isEvent && !whole)
+        LogCutEvent(U3vLe16(data + 14), announced, length, maxEventSize);
+    else if (!isEvent && overflowed)
+        LogLongPacket(maxEventSize);
+}
+
+void U3V_Event::DeliverEvent(const uint8_t* data, uint32_t length, bool whole) {
+    if (queued_.empty()) return;  // nobody waits: the event is lost
     U3V_EvtBuffer entry = queued_.front();
     queued_.pop_front();
     _U3V_EVT_REQ* request = entry.request;
     memcpy(reinterpret_cast<uint8_t*>(request) + offsetof(_U3V_EVT_REQ, prefix), data, kU3vEventHeaderSize);
     uint32_t status = U3V_REQ_STS_SUCCESS;
     if (request->pData != nullptr) {
-        const uint16_t announced = U3vLe16(data + 8);
+        const uint16_t lengthField = U3vLe16(data + 8);
         // A length below the 12 header bytes counts as too large.
-        const bool fits =
-            !overflowed && announced >= 12 && static_cast<uint32_t>(announced - 12) <= maxEventSize_;
+        const bool fits = whole && lengthField >= 12 && static_cast<uint32_t>(lengthField - 12) <= maxEventSize_;
         if (fits) {
             // Never more than the request's buffer holds, whatever the transfer carried.
             const uint32_t bytes = std::min(length - kU3vEventHeaderSize, maxEventSize_);
@@ -161,7 +204,6 @@ bool U3V_Event::OUVEventReadComplete(void* owner, libusb_transfer* transfer) {
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED && !overflowed) return false;
     U3V_Event* self = static_cast<U3V_Event*>(owner);
     const uint32_t length = static_cast<uint32_t>(std::max(transfer->actual_length, 0));
-    if (overflowed) LogOversizedEvent(transfer->buffer, length, static_cast<uint32_t>(transfer->length));
     if (length > 0) {
         std::lock_guard<std::mutex> lock(self->record_->eventLock);
         if (self->record_->event.get() == self) self->OUVMakeEventData(transfer->buffer, length, overflowed);

@@ -42,8 +42,9 @@ public:
 
     U3V_HANDLE Id() const { return id_; }
 
-    // One received packet (exposed for tests). `overflowed`: the packet was longer than the
-    // channel's transfers and only its first `length` bytes arrived; its data is dropped.
+    // One received transfer of `length` bytes (exposed for tests): full when it holds the
+    // maximum event size, else ended by a short packet. `overflowed`: it ended inside a packet
+    // that did not fit, of which only the first bytes arrived.
     void OUVMakeEventData(const uint8_t* data, uint32_t length, bool overflowed = false);
 
 private:
@@ -54,6 +55,9 @@ private:
     };
 
     void OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setSignal);  // event lock held
+    // Completes the oldest queued request with one event packet; `whole`: every byte that its
+    // header announces arrived (event lock held).
+    void DeliverEvent(const uint8_t* data, uint32_t length, bool whole);
     static void EventRequestTimeout(uint32_t timerId, void* context);
     static bool OUVEventReadComplete(void* owner, libusb_transfer* transfer);
 
@@ -63,6 +67,10 @@ private:
     U3V_ChannelPipe pipe_;
     _U3V_SIG_HANDLE* signal_ = nullptr;
     uint32_t maxEventSize_ = 0;
+    uint32_t packetSize_ = 1024;  // of the event endpoint; SuperSpeed bulk when it cannot tell
+    // Bytes still to come of an event longer than the transfer that held its header: they
+    // arrive in the next transfers and are no event of their own.
+    uint32_t restLeft_ = 0;
     std::deque<U3V_EvtBuffer> queued_;
     std::deque<U3V_EvtBuffer> completed_;
     std::mutex lock_;

@@ -485,7 +485,7 @@ void CU3vXml::Write(const void* pBuffer, int64_t address, int64_t length)
 namespace {
 
 // The save's answer to a file that ReplaceFile would not or could not write, with its note.
-uint32_t RefusedSave(ReplaceFileStatus status, const char* fileName)
+uint32_t RefusedSave(ReplaceFileStatus status, const char* fileName, const std::string& why)
 {
     switch (status) {
     case ReplaceFileStatus::Replaced:
@@ -499,7 +499,7 @@ uint32_t RefusedSave(ReplaceFileStatus status, const char* fileName)
     case ReplaceFileStatus::Failed:
         break;
     }
-    _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter cannot write %s\n", fileName);
+    _UC_WriteLog2F(UC_LOG_WARN, "  SaveParameter cannot write %s: %s\n", fileName, why.c_str());
     return U3V_CAM_API_STS_UNSUCCESSFUL;
 }
 
@@ -510,7 +510,8 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
     if (GetNodeMap() == nullptr)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     // Refused before the camera is read; checked again as the file is replaced.
-    uint32_t refused = RefusedSave(CheckReplaceFile(fileName), fileName);
+    std::string why;
+    uint32_t refused = RefusedSave(CheckReplaceFile(fileName, &why), fileName, why);
     if (refused != U3V_CAM_API_STS_SUCCESS)
         return refused;
     try {
@@ -529,7 +530,7 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
             file += std::string(kFeatureFileSerialKey) + text + '\n';
         file += bag.ToString().c_str();
         // The earlier file stays as it was unless the new one is complete.
-        return RefusedSave(ReplaceFile(fileName, file), fileName);
+        return RefusedSave(ReplaceFile(fileName, file, &why), fileName, why);
     } catch (const GenICam::GenericException& e) {
         _UC_WriteLog2F(UC_LOG_DEBUG, "  SaveParameter exception error : %s\n", e.GetDescription());
         SetLastGenICamError(e);
@@ -540,14 +541,14 @@ uint32_t CU3vXml::SaveParameter(const char* fileName)
     }
 }
 
-FeatureFileName CU3vXml::ClassifyFeatureName(const std::string& name)
+FeatureFileName CU3vXml::ClassifyFeatureName(const std::string& name, const std::set<INode*>& storable)
 {
     INode* node = GetNodeMap()->GetNode(name.c_str());
     if (node == nullptr)
         return FeatureFileName::Unknown;
     if (dynamic_cast<GenApi::ICommand*>(node) != nullptr)
         return FeatureFileName::Command;
-    return GenApi::CFeatureBag::IsStorable(node) ? FeatureFileName::Stored : FeatureFileName::NotStored;
+    return storable.count(node) != 0 ? FeatureFileName::Stored : FeatureFileName::NotStored;
 }
 
 uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
@@ -562,8 +563,9 @@ uint32_t CU3vXml::LoadParameter(const char* fileName, bool bEnableDPC)
         bool haveModel = ReadCameraText(m_hCam, 2, model);
         bool haveSerial = ReadCameraText(m_hCam, 6, serial);
         // Lines are sorted as they are read: what the load does not write is never held.
+        const std::set<INode*> storable = GenApi::CFeatureBag::StorableFeatures(GetNodeMap());
         FeatureFileFilter filter(haveModel ? model : nullptr, haveSerial ? serial : nullptr, bEnableDPC,
-                                 [this](const std::string& name) { return ClassifyFeatureName(name); });
+                                 [&](const std::string& name) { return ClassifyFeatureName(name, storable); });
         const FeatureFileSkips none;
         const FeatureFileSkips* pSkips = &none;
         std::string text;  // empty for a file that cannot be read, which the bag refuses

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <set>
 #include <string>
 
 #include "FeatureFileFilter.h"
@@ -60,8 +61,9 @@ private:
     // The node of that name seen through interface I; 13 for a node of another kind.
     template <class I>
     uint32_t GetXmlNodeAs(const char* name, I** ppNode);
-    // What a feature file line that names this is to a load.
-    FeatureFileName ClassifyFeatureName(const std::string& name);
+    // What a feature file line that names this is to a load; storable holds the features
+    // that a save writes (CFeatureBag::StorableFeatures).
+    FeatureFileName ClassifyFeatureName(const std::string& name, const std::set<GenApi::INode*>& storable);
 
     uint64_t m_hCam;
     GenApi::CNodeMapRef* m_pNodeMapRef;

@@ -23,7 +23,7 @@ constexpr const char kFeatureFileLockName[] = "TLParamsLocked";
 enum class FeatureFileName {
     Stored,     // a feature that a save writes: the line is loaded
     Command,    // a command: a file sets values, it never runs one
-    NotStored,  // a node that a save never writes (a register, a feature that is not streamable)
+    NotStored,  // a node that a save never writes (a register, a node not under Root, one not streamable)
     Unknown,    // no node at all
 };
 

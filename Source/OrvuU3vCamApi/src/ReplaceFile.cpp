@@ -2,41 +2,190 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace {
 
-bool WriteAll(int fd, const std::string& text)
+// The earlier text of a file written in place is held in memory to be put back; a file
+// this large is no feature file and is not taken over.
+constexpr off_t kMaxInPlaceBytes = off_t(64) << 20;
+
+ReplaceFileStatus Fail(std::string* pWhy, const std::string& why)
+{
+    *pWhy = why;
+    return ReplaceFileStatus::Failed;
+}
+
+// What failed, with the system's reason.
+std::string Reason(const char* what, int error)
+{
+    return std::string(what) + ": " + strerror(error);
+}
+
+// Writes the bytes at the offset; *pDone is how many were written, also on failure.
+bool WriteAt(int fd, const char* data, size_t size, off_t offset, size_t* pDone)
 {
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
+    while (done < size) {
+        ssize_t n = pwrite(fd, data + done, size - done, offset + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            *pDone = done;
             return false;
+        }
         done += static_cast<size_t>(n);
     }
+    *pDone = done;
     return true;
 }
 
+bool ReadWhole(int fd, off_t size, std::string* pText)
+{
+    pText->resize(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < pText->size()) {
+        ssize_t n = pread(fd, &(*pText)[done], pText->size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;  // cut meanwhile by someone else: what is there is the earlier text
+        done += static_cast<size_t>(n);
+    }
+    pText->resize(done);
+    return true;
+}
+
+bool HasExtendedAttributes(int fd)
+{
+    return flistxattr(fd, nullptr, 0) > 0;
+}
+
 // Creates a file that did not exist next to the target; -1 when none can be made.
-int CreateNewFileBeside(const std::string& target, std::string* pName)
+int CreateNewFileBeside(const std::string& target, mode_t mode, std::string* pName)
 {
     static std::atomic<unsigned> s_count{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         *pName = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_count++);
-        // Mode as a plainly created file gets: 0666 less the umask.
-        int fd = open(pName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = open(pName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// Gives the new file the owner, group and mode of the one it stands for; false when it
+// cannot have them all (an owner or a group the caller may not give, a set-group-ID bit
+// that the system drops, an access control list inherited from the folder).
+bool MakeLike(int fd, const struct stat& like)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return false;
+    if ((now.st_uid != like.st_uid || now.st_gid != like.st_gid) && fchown(fd, like.st_uid, like.st_gid) != 0)
+        return false;
+    // After the owner: a change of owner clears the set-ID bits.
+    if (fchmod(fd, like.st_mode & 07777) != 0 || fstat(fd, &now) != 0)
+        return false;
+    return now.st_uid == like.st_uid && now.st_gid == like.st_gid && (now.st_mode & 07777) == (like.st_mode & 07777) &&
+           !HasExtendedAttributes(fd);
+}
+
+enum class Beside { Replaced, Failed, NotLike };
+
+// Writes the text to a new file beside the target and renames it over the target. For an
+// existing target (like not null) the new file first takes its owner, group and mode;
+// NotLike, with nothing changed, when it cannot or the folder takes no new file.
+Beside ReplaceBeside(const std::string& target, const std::string& text, const struct stat* like, std::string* pWhy)
+{
+    std::string temporary;
+    // A new target gets the mode a plain create gives (0666 less the umask); a replacement
+    // starts private, so its text is never readable by more than the target's.
+    int fd = CreateNewFileBeside(target, like != nullptr ? 0600 : 0666, &temporary);
+    if (fd < 0) {
+        *pWhy = Reason("no new file can be made beside it", errno);
+        return like != nullptr ? Beside::NotLike : Beside::Failed;
+    }
+    if (like != nullptr && !MakeLike(fd, *like)) {
+        *pWhy = "a new file cannot take its owner, group and mode";
+        close(fd);
+        unlink(temporary.c_str());
+        return Beside::NotLike;
+    }
+    size_t done = 0;
+    const char* failed = nullptr;
+    if (!WriteAt(fd, text.data(), text.size(), 0, &done))
+        failed = "writing the new file beside it";
+    else if (fsync(fd) != 0)
+        failed = "syncing the new file beside it";
+    int error = errno;
+    if (close(fd) != 0 && failed == nullptr) {
+        failed = "closing the new file beside it";
+        error = errno;
+    }
+    if (failed == nullptr && rename(temporary.c_str(), target.c_str()) == 0)
+        return Beside::Replaced;
+    if (failed == nullptr) {
+        failed = "renaming the new file over it";
+        error = errno;
+    }
+    unlink(temporary.c_str());
+    *pWhy = Reason(failed, error);
+    // A folder that refuses the rename (a sticky folder, a security module) may still let
+    // the file itself be written.
+    return like != nullptr && (error == EACCES || error == EPERM) ? Beside::NotLike : Beside::Failed;
+}
+
+// Writes the text over the file's earlier text (see the header for the order of steps);
+// the descriptor is open for reading and writing.
+ReplaceFileStatus WriteInPlace(int fd, const std::string& text, std::string* pWhy)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return Fail(pWhy, Reason("looking at it", errno));
+    if (st.st_size > kMaxInPlaceBytes)
+        return Fail(pWhy, "written in place, and larger than any feature file (" + std::to_string(st.st_size) +
+                              " bytes): its text would not be kept to be put back");
+    std::string earlier;
+    if (!ReadWhole(fd, st.st_size, &earlier))
+        return Fail(pWhy, Reason("reading its earlier text", errno));
+    const size_t common = std::min(earlier.size(), text.size());
+    size_t changed = 0;  // leading bytes that may no longer hold the earlier text
+    size_t done = 0;
+    const char* failed = nullptr;
+    if (text.size() > earlier.size() &&
+        !WriteAt(fd, text.data() + earlier.size(), text.size() - earlier.size(), off_t(earlier.size()), &done)) {
+        failed = "writing past its earlier end";
+    } else if (!WriteAt(fd, text.data(), common, 0, &changed)) {
+        failed = "writing over its earlier text";
+    } else if (text.size() < earlier.size()) {
+        changed = earlier.size();
+        if (ftruncate(fd, off_t(text.size())) != 0)
+            failed = "cutting it to the new length";
+    }
+    if (failed == nullptr && fsync(fd) != 0)
+        failed = "syncing it";
+    if (failed == nullptr)
+        return ReplaceFileStatus::Replaced;
+    const int error = errno;
+    size_t restored = 0;
+    bool back = WriteAt(fd, earlier.data(), changed, 0, &restored) && ftruncate(fd, off_t(earlier.size())) == 0 &&
+                fsync(fd) == 0;
+    *pWhy = Reason(failed, error) + (back ? "; its earlier text is back"
+                                          : std::string("; its earlier text could not be put back: ") + strerror(errno));
+    return ReplaceFileStatus::Failed;
 }
 
 // The file that the path names once its links are followed, as opening it would follow
@@ -61,19 +210,21 @@ std::string FollowLinks(std::string path)
     return std::string();
 }
 
-}  // namespace
-
-namespace {
-
-// The file the path names, its links followed, and whether it may be replaced.
-ReplaceFileStatus Resolve(const char* path, std::string* pTarget)
+// The file the path names, its links followed, and whether it may be replaced; *pExists
+// tells whether it is there yet.
+ReplaceFileStatus Resolve(const char* path, std::string* pTarget, bool* pExists, std::string* pWhy)
 {
+    *pExists = false;
     *pTarget = FollowLinks(path);
     if (pTarget->empty())
-        return ReplaceFileStatus::Failed;
+        return Fail(pWhy, "its links go round in a loop or are too long");
     struct stat st;
-    if (stat(pTarget->c_str(), &st) != 0)
-        return ReplaceFileStatus::Replaced;  // made new; whether the folder takes it shows then
+    if (stat(pTarget->c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return ReplaceFileStatus::Replaced;  // made new; whether the folder takes it shows then
+        return Fail(pWhy, Reason("looking at it", errno));
+    }
+    *pExists = true;
     if (!S_ISREG(st.st_mode))
         return ReplaceFileStatus::NotRegular;
     // The effective ids, as the open of a plain write checks them: root may write a
@@ -85,29 +236,63 @@ ReplaceFileStatus Resolve(const char* path, std::string* pTarget)
 
 }  // namespace
 
-ReplaceFileStatus CheckReplaceFile(const char* path)
+ReplaceFileStatus CheckReplaceFile(const char* path, std::string* pWhy)
 {
     std::string target;
-    return Resolve(path, &target);
+    bool exists = false;
+    return Resolve(path, &target, &exists, pWhy);
 }
 
-ReplaceFileStatus ReplaceFile(const char* path, const std::string& text)
+ReplaceFileStatus ReplaceFile(const char* path, const std::string& text, std::string* pWhy)
 {
     std::string target;
-    ReplaceFileStatus status = Resolve(path, &target);
+    bool exists = false;
+    ReplaceFileStatus status = Resolve(path, &target, &exists, pWhy);
     if (status != ReplaceFileStatus::Replaced)
         return status;
-    std::string temporary;
-    int fd = CreateNewFileBeside(target, &temporary);
-    if (fd < 0)
-        return ReplaceFileStatus::Failed;
-    // An existing file keeps its permissions, as it would if it were written over in place.
+    if (!exists) {
+        Beside made = ReplaceBeside(target, text, nullptr, pWhy);
+        return made == Beside::Replaced ? ReplaceFileStatus::Replaced : ReplaceFileStatus::Failed;
+    }
+    // Opened for writing whichever way the file is replaced: the open is the system's own
+    // answer to whether the caller may write it. Never waits, should a pipe have taken the
+    // file's place since it was looked at.
+    bool readable = true;
+    int fd = open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        readable = false;
+        fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return ReplaceFileStatus::NotWritable;
+        return Fail(pWhy, Reason("opening it", errno));
+    }
     struct stat st;
-    bool ok = stat(target.c_str(), &st) != 0 || fchmod(fd, st.st_mode & 0777) == 0;
-    ok = ok && WriteAll(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(temporary.c_str());
-    return ok ? ReplaceFileStatus::Replaced : ReplaceFileStatus::Failed;
+    if (fstat(fd, &st) != 0) {
+        status = Fail(pWhy, Reason("looking at it", errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        status = ReplaceFileStatus::NotRegular;
+    } else {
+        // Renaming a new file over one name would part it from the file's other names, and
+        // drop the attributes that a new file does not take.
+        Beside beside = Beside::NotLike;
+        if (st.st_nlink > 1)
+            *pWhy = "it has " + std::to_string(st.st_nlink) + " names";
+        else if (HasExtendedAttributes(fd))
+            *pWhy = "it has extended attributes (an access control list, a security label)";
+        else
+            beside = ReplaceBeside(target, text, &st, pWhy);
+        if (beside == Beside::Replaced)
+            status = ReplaceFileStatus::Replaced;
+        else if (beside == Beside::Failed)
+            status = ReplaceFileStatus::Failed;
+        else if (!readable)
+            status = Fail(pWhy, *pWhy + ", so it is written in place; it cannot be read, so its earlier text could "
+                                        "not be put back should the write fail");
+        else
+            status = WriteInPlace(fd, text, pWhy);
+    }
+    close(fd);
+    return status;
 }

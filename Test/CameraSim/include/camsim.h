@@ -74,6 +74,12 @@ CAMSIM_API int camsim_unplug_mid_frame(int camera, uint32_t timeout_ms);
 CAMSIM_API int camsim_plug(int camera);
 // 1 while plugged, 0 while unplugged, or an error.
 CAMSIM_API int camsim_is_plugged(int camera);
+// The kernel's ids (as gettid answers) of the camera's own threads, its control, stream and
+// event senders: up to `capacity` of them into `ids`, answering how many there are (none while
+// unplugged). Each runs under a name that begins "camsim " and is listed from the moment the
+// camera is plugged, so a program can place the camera, which is hardware of its own on a
+// real system, on a processor apart from the host's.
+CAMSIM_API int camsim_thread_ids(int camera, int* ids, int capacity);
 
 // Another process holds the control interface: libusb_claim_interface on it answers
 // LIBUSB_ERROR_BUSY (held = 1) until cleared (held = 0).

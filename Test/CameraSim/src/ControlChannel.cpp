@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <future>
 
 #include "CameraModel.h"
 #include "CameraSlot.h"
@@ -43,19 +42,12 @@ ControlChannel::ControlChannel(CameraSlot& slot, RegisterSpace& registers, Camer
 ControlChannel::~ControlChannel() { stop(); }
 
 void ControlChannel::start() {
-    std::promise<void> named;
-    std::future<void> ready = named.get_future();
-    thread_ = std::thread([this, &named] {
-        pthread_setname_np(pthread_self(), "camsim control");
+    const auto realTime = [] {
         sched_param param{};
         param.sched_priority = kControlThreadPriority;
         pthread_setschedparam(pthread_self(), SCHED_RR, &param);
-        named.set_value();
-        run();
-    });
-    // The camera is plugged only once its sender is named and scheduled, so that whoever
-    // looks at the process's threads then finds it as it runs.
-    ready.wait();
+    };
+    thread_.start("camsim control", realTime, [this] { run(); });
 }
 
 void ControlChannel::stop() {
@@ -65,7 +57,7 @@ void ControlChannel::stop() {
         cv_.notify_all();
     }
     acks_.wake();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    thread_.join();
 }
 
 void ControlChannel::post(const uint8_t* data, size_t length) {

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "CameraSlot.h"
-#include <vector>
+#include "CameraThread.h"
 
 namespace camsim {
 
@@ -31,6 +31,7 @@ public:
 
     void start();
     void stop();
+    pid_t threadId() const { return thread_.id(); }
     // A command transfer arrived (the bytes are copied). An idle channel answers it on
     // the sender's thread when the acknowledge can go out at once; a real device answers
     // in microseconds, and a thread hand-off here would be what benchmarks measure.
@@ -77,7 +78,7 @@ private:
     uint16_t busyRequestId_ = 0;
     Clock::time_point nextPendingDue_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    CameraThread thread_;
 };
 
 }  // namespace camsim

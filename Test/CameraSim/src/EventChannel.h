@@ -26,6 +26,7 @@ public:
 
     void start();
     void stop() { thread_.stop(); }
+    pid_t threadId() const { return thread_.threadId(); }
     void eventControlChanged(bool enabled) { thread_.controlChanged(enabled); }
     void requestTestEvent();
 

@@ -1,16 +1,11 @@
 #include "InterfaceThread.h"
 
-#include <pthread.h>
-
 #include "InEndpoint.h"
 
 namespace camsim {
 
 void InterfaceThread::start(const char* name, std::function<void()> loop) {
-    thread_ = std::thread([name, loop = std::move(loop)] {
-        pthread_setname_np(pthread_self(), name);
-        loop();
-    });
+    thread_.start(name, nullptr, std::move(loop));
 }
 
 void InterfaceThread::stop() {
@@ -21,7 +16,7 @@ void InterfaceThread::stop() {
         cv_.notify_all();
     }
     endpoint_.wake();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    thread_.join();
 }
 
 void InterfaceThread::wake() {

@@ -9,7 +9,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "CameraThread.h"
 
 namespace camsim {
 
@@ -22,12 +23,12 @@ public:
     InterfaceThread(const InterfaceThread&) = delete;
     InterfaceThread& operator=(const InterfaceThread&) = delete;
 
-    // `name` (at most 15 characters) tells the camera's threads apart from the host's,
-    // for benchmarks that account the host's processor time alone.
+    // Returns once the thread runs under `name` (see CameraThread).
     void start(const char* name, std::function<void()> loop);
     // Ends the loop and joins it (unless called from the loop itself).
     void stop();
     bool stopping() const { return stop_.load(); }
+    pid_t threadId() const { return thread_.id(); }
     void wake();
     // The host wrote the interface's control bit; off abandons the write in progress.
     void controlChanged(bool enabled);
@@ -49,7 +50,7 @@ private:
     bool woken_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<bool> abandon_{false};
-    std::thread thread_;
+    CameraThread thread_;
 };
 
 }  // namespace camsim

@@ -25,6 +25,7 @@ public:
 
     void start();
     void stop() { thread_.stop(); }
+    pid_t threadId() const { return thread_.threadId(); }
     // SI Control changed.
     void streamControlChanged(bool enabled) { thread_.controlChanged(enabled); }
     // A register write, reset or outside stimulus may have made a frame due.

@@ -40,6 +40,14 @@ int camsim_unplug(int camera) { return sim().unplug(camera); }
 int camsim_unplug_mid_frame(int camera, uint32_t timeout_ms) { return sim().unplugMidFrame(camera, timeout_ms); }
 int camsim_plug(int camera) { return sim().plug(camera); }
 int camsim_is_plugged(int camera) { return sim().isPlugged(camera); }
+int camsim_thread_ids(int camera, int* ids, int capacity) {
+    if (capacity < 0 || (capacity > 0 && !ids)) return CAMSIM_ERR_INVALID_PARAM;
+    if (!sim().slot(camera)) return CAMSIM_ERR_NO_CAMERA;
+    const auto device = sim().device(camera);
+    const std::vector<pid_t> running = device ? device->threadIds() : std::vector<pid_t>();
+    for (size_t i = 0; i < running.size() && i < size_t(capacity); ++i) ids[i] = running[i];
+    return int(running.size());
+}
 
 int camsim_set_held_by_other(int camera, int held) {
     return withSlot(camera, [&](CameraSlot& s) { s.heldByOther = held != 0; });

@@ -72,6 +72,14 @@ void UsbDevice::disconnect() {
     events_.stop();
 }
 
+std::vector<pid_t> UsbDevice::threadIds() const {
+    std::vector<pid_t> ids;
+    for (pid_t id : {control_.threadId(), stream_.threadId(), events_.threadId()}) {
+        if (id != 0) ids.push_back(id);
+    }
+    return ids;
+}
+
 InEndpoint* UsbDevice::inEndpoint(uint8_t address) {
     switch (address) {
     case kControlInEndpoint:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CameraModel.h"
 #include "ControlChannel.h"
@@ -36,6 +37,8 @@ public:
     const Descriptors& descriptors() const { return descriptors_; }
     uint64_t nextBlockId() const { return model_->nextFrameId(); }
     uint64_t missedFrames() const { return model_->missedFrames(); }
+    // The kernel's ids of the camera's threads that run (none once it is unplugged).
+    std::vector<pid_t> threadIds() const;
     // An outside stimulus (line edge) may have made a frame due.
     void wakeStream() { stream_.wake(); }
 

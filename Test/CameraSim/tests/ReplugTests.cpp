@@ -1,9 +1,15 @@
 // What a camera keeps across unplug and re-plug (what a real one keeps in flash: saved
 // user sets, user-defined name) and what starts again at power-up, and how a frame's
 // block id and timestamp line up with its events.
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "SimHarness.h"
 
@@ -27,6 +33,53 @@ protected:
         ASSERT_EQ(sim_->plug(0), CAMSIM_OK);
     }
 };
+
+// The threads of this process whose names begin "camsim " (this program's own name begins
+// "camsim_"), sorted.
+std::vector<int> threadsNamedCamsim() {
+    std::vector<int> ids;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return ids;
+    while (dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        std::string name;
+        std::getline(std::ifstream(std::string("/proc/self/task/") + e->d_name + "/comm"), name);
+        if (name.rfind("camsim ", 0) == 0) ids.push_back(std::stoi(e->d_name));
+    }
+    closedir(tasks);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<int> listedThreads(const Api* sim) {
+    std::vector<int> ids(8);
+    const int n = sim->threadIds(0, ids.data(), int(ids.size()));
+    ids.resize(size_t(std::max(n, 0)));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A benchmark places the camera's threads on a processor of their own as soon as the camera
+// is plugged: by then each of them runs, is listed and carries its name (the stream and event
+// senders once named themselves only when they first ran, often after the plug returned).
+TEST_F(CameraSimReplug, APluggedCameraListsItsNamedThreadsAtOnce) {
+    for (const char* step : {"reload", "replug"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "reload")
+            ASSERT_EQ(sim_->reloadConfig(), CAMSIM_OK);
+        else
+            replug();
+        const std::vector<int> listed = listedThreads(sim_);
+        EXPECT_EQ(listed.size(), 3u) << "control, stream and event";
+        // The unplugged camera's threads have been joined, but may still be ending.
+        const std::vector<int> named = threadsNamedCamsim();
+        EXPECT_TRUE(std::includes(named.begin(), named.end(), listed.begin(), listed.end()));
+    }
+    ASSERT_EQ(sim_->unplug(0), CAMSIM_OK);
+    EXPECT_EQ(sim_->threadIds(0, nullptr, 0), 0);
+    EXPECT_EQ(sim_->threadIds(1, nullptr, 0), CAMSIM_ERR_NO_CAMERA);
+    ASSERT_EQ(sim_->plug(0), CAMSIM_OK);
+}
 
 TEST_F(CameraSimReplug, SavedUserSetsSurviveAReplugButNotAReset) {
     const uint32_t factoryWidth = read32(kWidth);

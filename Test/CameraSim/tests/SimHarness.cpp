@@ -24,6 +24,7 @@ Api loadApi(bool* ok) {
     CAMSIM_RESOLVE(unplugMidFrame, camsim_unplug_mid_frame);
     CAMSIM_RESOLVE(plug, camsim_plug);
     CAMSIM_RESOLVE(isPlugged, camsim_is_plugged);
+    CAMSIM_RESOLVE(threadIds, camsim_thread_ids);
     CAMSIM_RESOLVE(setHeldByOther, camsim_set_held_by_other);
     CAMSIM_RESOLVE(setAccessDenied, camsim_set_access_denied);
     CAMSIM_RESOLVE(setVendorStringBroken, camsim_set_vendor_string_broken);

@@ -24,6 +24,7 @@ struct Api {
     decltype(&camsim_unplug_mid_frame) unplugMidFrame;
     decltype(&camsim_plug) plug;
     decltype(&camsim_is_plugged) isPlugged;
+    decltype(&camsim_thread_ids) threadIds;
     decltype(&camsim_set_held_by_other) setHeldByOther;
     decltype(&camsim_set_access_denied) setAccessDenied;
     decltype(&camsim_set_vendor_string_broken) setVendorStringBroken;

@@ -3,6 +3,7 @@
 // unreadable vendor string.
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "TransportFixture.h"
 
@@ -143,6 +144,70 @@ TEST_F(Discovery, CameraHeldElsewhereIsListedInUseAndCannotBeOpened) {
     EXPECT_EQ(U3vDevOpen(1, nullptr, &h), U3V_API_STS_SUCCESS);
 }
 
+// The in-use mark follows this library's opens and closes, however late the USB handle of an
+// earlier open really closes. The simulator makes the moment certain: with the event thread
+// held, a closing reader's cancelled transfers cannot end, so the close leaves them, and the
+// handle, to end when the test lets the event thread go; that comes after the next open of
+// the camera, or inside it (held where it starts its acknowledge reader). A read on a second
+// camera marks the moment: its acknowledge is delivered in a round after the cancellations.
+TEST_F(Discovery, AHandleThatClosesLateLeavesTheInUseMarkOfTheNextOpen) {
+    REQUIRE_SIMULATOR();
+    UseCameras("[camera]\nserial = A1\n[camera]\nserial = A2\n");
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    U3V_HANDLE witness = 0;
+    ASSERT_EQ(U3vDevOpen(2, nullptr, &witness), U3V_API_STS_SUCCESS);
+    for (bool insideTheOpen : {false, true}) {
+        SCOPED_TRACE(insideTheOpen ? "closed inside the next open" : "closed after the next open");
+        U3V_HANDLE first = 0, next = 0;
+        ASSERT_EQ(U3vDevOpen(1, nullptr, &first), U3V_API_STS_SUCCESS);
+        EventHandlingHeld eventThread(sim_);
+        ASSERT_EQ(U3vDevClose(first), U3V_API_STS_SUCCESS);
+        U3V_API_STATUS status = 0xFFFF;
+        if (insideTheOpen) {
+            ASSERT_EQ(sim_.hold_at(0, CAMSIM_HOLD_ACK_ARM, 0), 0);
+            std::thread opener([&] { status = U3vDevOpen(1, nullptr, &next); });
+            EXPECT_EQ(sim_.wait_held(0, 30000), 1);
+            eventThread.Release();
+            ReadWord(witness, kSiPayloadTransferSize);
+            sim_.release_hold(0);
+            opener.join();
+        } else {
+            status = U3vDevOpen(1, nullptr, &next);
+            eventThread.Release();
+            ReadWord(witness, kSiPayloadTransferSize);
+        }
+        ASSERT_EQ(status, U3V_API_STS_SUCCESS);
+        U3V_DEVICE_INFO info{};
+        ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+        EXPECT_EQ(info.InUse, 1) << "the late close cleared the mark of the open that followed it";
+        ASSERT_EQ(U3vDevClose(next), U3V_API_STS_SUCCESS);
+        ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+        EXPECT_EQ(info.InUse, 0);
+    }
+}
+
+// An open refused (the interface is claimed) while another is under way, held by the
+// simulator after its claim, leaves the mark of the open that wins.
+TEST_F(Discovery, AnOpenRefusedWhileAnotherIsUnderWayLeavesTheWinnersInUseMark) {
+    REQUIRE_SIMULATOR();
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(sim_.hold_at(0, CAMSIM_HOLD_ACK_ARM, 0), 0);
+    U3V_HANDLE winner = 0, refused = 0;
+    U3V_API_STATUS status = 0xFFFF;
+    std::thread opener([&] { status = U3vDevOpen(1, nullptr, &winner); });
+    EXPECT_EQ(sim_.wait_held(0, 30000), 1);
+    EXPECT_EQ(U3vDevOpen(1, nullptr, &refused), U3V_API_STS_ALREADY_OPENED);
+    sim_.release_hold(0);
+    opener.join();
+    ASSERT_EQ(status, U3V_API_STS_SUCCESS);
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(info.InUse, 1);
+    EXPECT_EQ(U3vDevClose(winner), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(info.InUse, 0);
+}
+
 TEST_F(Discovery, CameraWithoutAccessRightsIsNotListed) {
     REQUIRE_SIMULATOR();
     UseCameras("[camera]\nserial = A1\n[camera]\nserial = A2\n");
@@ -182,3 +247,4 @@ TEST_F(Discovery, UnreadableVendorStringShowsTheDefaultMaker) {
 }
 
 }  // namespace
+

@@ -4,6 +4,7 @@
 // values are written before the features they select, for every value the selector takes,
 // so that loading the lines in order restores every selected value.
 #include <iosfwd>
+#include <set>
 #include "GenApi/INodeMap.h"
 
 namespace GenApi {
@@ -13,25 +14,27 @@ public:
     CFeatureBag() = default;
     explicit CFeatureBag(const gcstring& BagName) : m_BagName(BagName) {}
 
-    // Stores the streamable, readable and writable features reachable from "Root" (all nodes
-    // when the map has no "Root"). MaxNumPersistScriptEntries < 0 means no limit; a filter
-    // keeps only the named features. True on success. Throws a GenericException for
-    // selectors that nest more than 64 deep or combine into more than 2^18 settings, and
-    // passes on the exception of a feature whose read fails (a port failure, say); a value
-    // without text in the description (OutOfRangeException) is left out.
+    // Stores those of StorableFeatures that are readable and writable, in browsing order below
+    // "Root". MaxNumPersistScriptEntries < 0 means no limit; a filter keeps only the named
+    // features. True on success. Throws a GenericException for selectors that nest more than
+    // 64 deep or combine into more than 2^18 settings, and passes on the exception of a
+    // feature whose read fails (a port failure, say); a value without text in the description
+    // (OutOfRangeException) is left out.
     bool StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries = -1,
                     gcstring_vector* pFeatureFilter = nullptr);
     // Writes every stored feature in order; when some fail, applies the whole bag once more
     // (a feature may depend on one stored after it). The failures of the last pass are
-    // added to pErrorList; false when there were any. A name that IsStorable does not accept
-    // is a failure and is not written: a bag sets values, it never writes a command or a bare
-    // register. A TimeoutException (the port no longer answers) ends the load at once: the
-    // failures so far go to pErrorList and the exception is passed on.
+    // added to pErrorList; false when there were any. A name outside StorableFeatures is a
+    // failure and is not written: a load writes nothing that a store of the map would not
+    // (a command, a bare register, a register that stands behind a feature). A
+    // TimeoutException (the port no longer answers) ends the load at once: the failures so
+    // far go to pErrorList and the exception is passed on.
     bool LoadFromBag(INodeMap* pNodeMap, bool Verify = true, gcstring_vector* pErrorList = nullptr);
 
-    // True for a node whose value a bag holds: a streamable value that is not a command, a
-    // category or a register. StoreToBag stores those of them that are readable and writable.
-    static bool IsStorable(INode* pNode);
+    // The nodes whose values a bag of the map holds, the one rule of store and load: the
+    // streamable values that are not commands, categories or registers, below "Root" (among
+    // all nodes when the map has no "Root"), and, transitively, such values that they select.
+    static std::set<INode*> StorableFeatures(INodeMap* pNodeMap);
 
     gcstring ToString() const;
     // Throws a GenericException when the text lacks the magic GUID in its first line.
