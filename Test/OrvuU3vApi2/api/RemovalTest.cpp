@@ -26,8 +26,14 @@ protected:
         for (_U3V_SIG_HANDLE* s : {&removal_, &stream_, &event_}) U3vSysCloseSignal(s);
     }
     // Opens the camera with stream and event channels and `requests` queued stream requests.
+    // Frames get a stream time-out longer than an unplug can take: a loaded machine may bring
+    // it later than the default, and the frame it cuts would end as a time-out instead.
     void OpenAll(int requests) {
         hDev_ = InitAndOpen(1, &removal_);
+        U3V_TIMEOUT_INFO timeouts{};
+        ASSERT_EQ(U3vDevGetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+        timeouts.StreamTimeout = 60000;
+        ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
         payloadSize_ = sim_.payload_size(0);
         _U3V_STRM_BUF_INFO info{1, static_cast<uint32_t>(payloadSize_), 0, 0, 0};
         ASSERT_EQ(U3vStrmOpen(hDev_, &stream_, &info, &hStrm_), U3V_API_STS_SUCCESS);
@@ -51,9 +57,13 @@ protected:
 
 TEST_F(Removal, UnplugDuringStreamingCompletesEverythingAndRefusesFurtherWork) {
     REQUIRE_SIMULATOR();
-    streamRequests_.reserve(4);
-    OpenAll(4);
-    StartAcquisition(hDev_);
+    constexpr uint32_t kRequests = 4;
+    streamRequests_.reserve(kRequests);
+    ASSERT_NO_FATAL_FAILURE(OpenAll(kRequests));
+    // One frame fewer than the requests: however late the unplug comes, it finds one pending
+    // (a free-running camera may have filled them all by then).
+    WriteWord(hDev_, kAcquisitionFrameCountValue, kRequests - 1);
+    WriteWord(hDev_, kAcquisitionCommand, kAcquisitionStartMultiFrame);
     ASSERT_EQ(U3vSysWaitForSignal(&stream_, 20000), U3V_API_STS_SUCCESS);  // frames flow
 
     ASSERT_EQ(sim_.unplug(0), 0);
@@ -98,13 +108,7 @@ TEST_F(Removal, UnplugDuringStreamingCompletesEverythingAndRefusesFurtherWork) {
 
 TEST_F(Removal, UnplugInTheMiddleOfAFrameFlushesTheActiveRequest) {
     REQUIRE_SIMULATOR();
-    OpenAll(2);
-    // The camera holds the cut frame until the unplug, which a loaded machine may bring later
-    // than the default stream time-out.
-    U3V_TIMEOUT_INFO timeouts{};
-    ASSERT_EQ(U3vDevGetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
-    timeouts.StreamTimeout = 60000;
-    ASSERT_EQ(U3vDevSetTimeout(hDev_, &timeouts), U3V_API_STS_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenAll(2));
     std::thread unplugger([this] { sim_.unplug_mid_frame(0, 60000); });
     // One frame at a time, each started with both requests queued: however late the unplugging
     // thread arms its cut, the frame it cuts finds a request.
