@@ -1,8 +1,8 @@
 // Feature files on two simulated cameras of one model: saved with their header lines,
 // loaded back on the same camera and on the other, with and without the defect pixel
 // correction lines.
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -530,24 +530,31 @@ void CountTermination(int)
     ++s_terminations;
 }
 
-// A valid description of `features` integers, each on its own register, listed by "Root".
-std::string LargeDescription(int features)
-{
-    std::string xml = DescriptionHead("Large") + R"(  <Category Name="Root">)";
-    for (int i = 0; i < features; ++i)
-        xml += "<pFeature>F" + std::to_string(i) + "</pFeature>";
-    xml += "</Category>\n";
-    for (int i = 0; i < features; ++i) {
-        const std::string n = std::to_string(i);
-        xml += "  <Integer Name=\"F" + n + "\"><ToolTip>Feature " + n + "</ToolTip><pValue>R" + n +
-               "</pValue></Integer>\n  <IntReg Name=\"R" + n + "\"><Address>" + std::to_string(0x10000 + 4 * i) +
-               "</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
-               "<Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>\n";
-    }
-    return xml + "  <Port Name=\"Device\"/>\n</RegisterDescription>\n";
-}
+// Where an interrupt comes while the library holds SIGINT for a node map creation: as soon as
+// it has put its own handler on, or just before it gives the application's back.
+enum class InterruptAt { Nowhere, Taken, GivenBack };
+std::atomic<InterruptAt> s_interruptAt{InterruptAt::Nowhere};
 
 }  // namespace
+
+// The library's calls to sigaction pass here, so a test can raise SIGINT on the opening thread
+// at the moment it chooses, however late a loaded machine runs any other thread.
+extern "C" __attribute__((visibility("default"))) int sigaction(int signo, const struct sigaction* act,
+                                                                struct sigaction* old)
+{
+    using Real = int (*)(int, const struct sigaction*, struct sigaction*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "sigaction"));
+    const bool givingBack = signo == SIGINT && act != nullptr && act->sa_handler == CountTermination;
+    const bool taking = signo == SIGINT && act != nullptr && !givingBack;
+    InterruptAt expected = InterruptAt::GivenBack;
+    if (givingBack && s_interruptAt.compare_exchange_strong(expected, InterruptAt::Nowhere))
+        raise(SIGINT);
+    const int result = real(signo, act, old);
+    expected = InterruptAt::Taken;
+    if (taking && s_interruptAt.compare_exchange_strong(expected, InterruptAt::Nowhere))
+        raise(SIGINT);
+    return result;
+}
 
 TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
 {
@@ -565,48 +572,25 @@ TEST_F(SimCamera, InterruptDuringNodeMapCreationFailsTheOpenAndIsDeliveredAgain)
     mine.sa_flags = SA_RESTART;
     sigemptyset(&mine.sa_mask);
     ASSERT_EQ(sigaction(SIGINT, &mine, nullptr), 0);
-
-    // A large description keeps the node map creation busy long enough to be hit.
-    const std::string text = LargeDescription(5000);
     int32_t count = 0;
     ASSERT_EQ(UC_Sys_GetNumOfCameras(&count), 0u);
-    const pthread_t opener = pthread_self();
-    // The sender waits until the library's handler replaces ours, then sends once. On a
-    // busy machine the signal may still arrive after the creation ended; then the open
-    // succeeds and our handler counts the signal, and the test tries again.
-    uint64_t hCam = 0;
-    uint32_t status = 0;
-    int delivered = 0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::atomic<bool> opened{false};
-        std::thread sender([&] {
-            while (!opened) {
-                struct sigaction now = {};
-                if (sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler != CountTermination) {
-                    pthread_kill(opener, SIGINT);
-                    return;
-                }
-                std::this_thread::yield();
-            }
-        });
+    for (InterruptAt at : {InterruptAt::Taken, InterruptAt::GivenBack}) {
+        SCOPED_TRACE(at == InterruptAt::Taken ? "as the library takes SIGINT" : "as it gives SIGINT back");
         const int before = s_terminations;
-        hCam = 0;
-        status = UC_Cam_Open(1, nullptr, &hCam, true, text.c_str());
-        opened = true;
-        sender.join();
-        sched_yield();  // a signal still pending for this thread is taken on the way out
-        delivered = s_terminations - before;
-        if (status != 0u) break;
-        ASSERT_EQ(UC_Cam_Close(hCam), 0u);
+        s_interruptAt = at;
+        uint64_t hCam = 0;
+        EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, true, nullptr), 257u);
+        EXPECT_EQ(s_interruptAt.exchange(InterruptAt::Nowhere), InterruptAt::Nowhere)
+            << "the open never took SIGINT, or never gave it back";
+        EXPECT_EQ(hCam, 0u);
+        EXPECT_EQ(s_terminations - before, 1) << "the caught interrupt is raised again, once";
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, CountTermination);
     }
-    EXPECT_EQ(status, 257u);
-    EXPECT_EQ(hCam, 0u);
-    EXPECT_EQ(delivered, 1) << "the caught interrupt is raised again, once";
-    struct sigaction now = {};
-    ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
-    EXPECT_EQ(now.sa_handler, CountTermination);
     signal(SIGINT, SIG_DFL);
     // The device was closed again.
+    uint64_t hCam = 0;
     EXPECT_EQ(UC_Cam_Open(1, nullptr, &hCam, false, nullptr), 0u);
 }
 
