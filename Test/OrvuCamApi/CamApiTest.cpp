@@ -1,5 +1,6 @@
 #include "CamApiTest.h"
 
+#include <iostream>
 #include <sstream>
 
 using namespace Orvu;
@@ -49,10 +50,16 @@ bool CamApiTest::DiskHasRoomForLogs() const
 
 bool CamApiTest::StartApiLog()
 {
-    if (!DiskHasRoomForLogs())
+    // Said where the test's output shows it: the checks of log lines are left out.
+    if (!DiskHasRoomForLogs()) {
+        std::cout << "[   NOTE   ] no API log (under 200 MiB free in " << sdk.Dir() << "): its lines go unchecked\n";
         return false;
+    }
     m_logPath = sdk.Dir() + "/api-log.txt";
-    return Log_InitializeFile(m_logPath.c_str(), false, 0) == 0;
+    if (Log_InitializeFile(m_logPath.c_str(), false, 0) == 0)
+        return true;
+    std::cout << "[   NOTE   ] the API log did not start: its lines go unchecked\n";
+    return false;
 }
 
 std::string CamApiTest::ApiLog() const

@@ -1,6 +1,8 @@
 // The camera functions' own rules, on the stand-in camera library.
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "CamLibLoader.h"
@@ -144,6 +146,60 @@ TEST_F(StubCam, AnEndedCameraTakesItsStreamsAndEventChannelsWithIt)
         EXPECT_EQ(Evt_Close(cameras[1].hEvt), 0u);
         EXPECT_EQ(Cam_Close(cameras[1].hCam), 0u);
         EXPECT_EQ(Journal(), "UC_Strm_Close\nUC_Evt_Close\nUC_Cam_Close\n");
+    }
+}
+
+// The smallest transfer sizes of the stream and event opens are the camera API's own rule
+// (the layers below refuse smaller ones too, so a status alone would not tell whose rule
+// refused): one byte less is refused with the invalid-parameter status before the camera
+// library is asked, the smallest itself is passed down. With or without a log to say why.
+TEST_F(StubCam, StreamAndEventOpensTakeTheirSmallestTransferSizeAndRefuseOneByteLess)
+{
+    StartStub();
+    const CAM_HANDLE hCam = Open(0);
+    constexpr uint64_t kPayloadSizeRegister = 0x20008;
+    constexpr uint64_t kEventTransferLengthRegister = 0x30004;
+    SetRegister(kPayloadSizeRegister, 4096);
+    const struct {
+        const char* lower;  // the camera library's open it leads to
+        uint32_t smallest;
+        std::function<CAM_API_STATUS(uint32_t size, uint64_t* handle)> open;
+        CAM_API_STATUS (*close)(uint64_t);
+    } opens[] = {
+        {"UC_Strm_Open", 52,
+         [&](uint32_t size, uint64_t* h) {
+             uint32_t payload = 4096;
+             return Strm_Open(hCam, 0, &payload, h, size);
+         },
+         Strm_Close},
+        {"UC_Strm_OpenSimple", 52,
+         [&](uint32_t size, uint64_t* h) {
+             uint32_t payload = 0;
+             return Strm_OpenSimple(hCam, h, &payload, 0, 0, size);
+         },
+         Strm_Close},
+        {"UC_Evt_Open", 24, [&](uint32_t size, uint64_t* h) { return Evt_Open(hCam, h, &size, 0); }, Evt_Close},
+        // The camera's own maximum event transfer length.
+        {"UC_Evt_OpenUsingGenICam", 24,
+         [&](uint32_t size, uint64_t* h) {
+             SetRegister(kEventTransferLengthRegister, size);
+             return Evt_OpenSimple(hCam, h, 0);
+         },
+         Evt_Close},
+    };
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.lower);
+        const std::string passedDown = std::string(o.lower) + "\n";
+        Journal();
+        uint64_t handle = 0;
+        EXPECT_EQ(o.open(o.smallest - 1, &handle), CAM_API_STS_INVALID_PARAMETER);
+        EXPECT_EQ(Journal().find(passedDown), std::string::npos);
+        EXPECT_EQ(handle, 0u);
+        EXPECT_EQ(o.open(o.smallest, &handle), 0u);
+        EXPECT_NE(Journal().find(passedDown), std::string::npos);
+        if (handle != 0) {
+            EXPECT_EQ(o.close(handle), 0u);
+        }
     }
 }
 
