@@ -260,9 +260,13 @@ void StartFaultyFrames(uint64_t hCam, uint64_t hStrm, SetStreamFaultFn setFault,
     ASSERT_EQ(UC_Strm_StartAcquisition(hStrm, 9), 0u);
 }
 
-void CountAnyAcquired(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t, void* context)
+// Whatever the size of its image: the payload is that of its own block.
+void CountStampedAcquired(uint64_t, uint64_t, _UC_IMAGE_INFO* info, uint32_t, void* context)
 {
-    ++static_cast<Counters*>(context)->acquired;
+    auto* counters = static_cast<Counters*>(context);
+    if (counters->stamped(info->pvBuf, info->uiBufSize) != info->ullBlockId)
+        ++counters->mismatches;
+    ++counters->acquired;
 }
 
 }  // namespace
@@ -292,18 +296,23 @@ TEST_F(SimStream, FaultyFramesCompleteTheirRequestsAsTheirFaultSays)
             void* data = nullptr;
             uint32_t size = 0;
             for (uint32_t status; (status = UC_Strm_GetBuffer(hStrm, &hBuf, &data, &size, nullptr, nullptr)) != 20;) {
-                if (statuses.size() < kFaulty && !f.lost && status == 0)
-                    EXPECT_EQ(size, f.size);
                 // A trailer in the request is this frame's own, or there is none.
                 _UC_BUF_INFO info = {};
                 EXPECT_EQ(UC_Strm_GetBufferInformation(hStrm, hBuf, &info), 0u);
                 uint64_t leaderBlock = 0, trailerBlock = 0;
                 memcpy(&leaderBlock, static_cast<uint8_t*>(info.pLeader) + 8, 8);
                 memcpy(&trailerBlock, static_cast<uint8_t*>(info.pTrailer) + 8, 8);
-                if (memcmp(info.pTrailer, "U3VT", 4) == 0)
+                if (memcmp(info.pTrailer, "U3VT", 4) == 0) {
                     EXPECT_EQ(trailerBlock, leaderBlock);
-                else
+                } else {
                     EXPECT_EQ(trailerBlock, 0u);
+                }
+                // A whole frame has the size its fault leaves, and the payload of its own block.
+                if (status == 0) {
+                    const bool faulty = statuses.size() < kFaulty && !f.lost;
+                    EXPECT_EQ(size, faulty ? f.size : kImageBytes);
+                    EXPECT_EQ(stamped(data, size), leaderBlock) << "frame " << statuses.size();
+                }
                 statuses.push_back(status);
             }
             return statuses.size() >= expected.size();
@@ -327,7 +336,7 @@ TEST_F(SimStream, FaultyFramesReachSlotsAndTheErrorCallbackInSimpleMode)
         Counters counters;
         counters.stamped = stamped;
         ASSERT_EQ(UC_Strm_OpenSimple(hCam, nullptr, static_cast<int32_t>(payload), 0, kFrames, 5, &hStrm), 0u);
-        ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountAnyAcquired), 0u);
+        ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &counters, CountStampedAcquired), 0u);
         ASSERT_EQ(UC_Strm_SetCallbackImageError(hStrm, &counters, CountError), 0u);
         ASSERT_NO_FATAL_FAILURE(StartFaultyFrames(hCam, hStrm, setFault, f));
         // Every frame that is not lost takes a slot: the last one carries the last image id.
@@ -346,23 +355,25 @@ TEST_F(SimStream, FaultyFramesReachSlotsAndTheErrorCallbackInSimpleMode)
         if (f.status != 0) {
             EXPECT_EQ(counters.lastError, f.status);
         }
-        // The faulty frames fill their slots with their status, their own block id and the
-        // image they have.
-        for (uint32_t index = 0; index < kFaulty && !f.lost; ++index) {
+        // Every frame that came fills its slot with its status, its own block id and the image
+        // it has: the faulty ones as their fault says, the others whole.
+        for (uint32_t index = 0; index < delivered; ++index) {
             SCOPED_TRACE(index);
+            const bool faulty = index < kFaulty && !f.lost;
             ASSERT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, index, &info), 0u);
-            EXPECT_EQ(info.uiStatus, f.status);
+            EXPECT_EQ(info.uiStatus, faulty ? f.status : 0u);
             EXPECT_EQ(info.ullImageId, index);
-            if (f.size != 0) {
-                EXPECT_EQ(info.uiBufSize, f.size);
+            if (!faulty || f.size != 0) {
+                EXPECT_EQ(info.uiBufSize, faulty ? f.size : kImageBytes);
                 EXPECT_EQ(info.ullBlockId, stamped(info.pvBuf, info.uiBufSize));
             }
-            if (f.status == 0) {
-                EXPECT_EQ(info.uiSizeX, f.sizeX);
-                EXPECT_EQ(info.uiSizeY, f.sizeY);
+            if (info.uiStatus == 0) {
+                EXPECT_EQ(info.uiSizeX, faulty ? f.sizeX : 320u);
+                EXPECT_EQ(info.uiSizeY, faulty ? f.sizeY : 240u);
             }
             UC_Strm_UnlockApiImageBufferPointer(hStrm, index);
         }
+        EXPECT_EQ(counters.mismatches, 0);
         uint64_t lost = 99;
         EXPECT_EQ(UC_Strm_GetLostCount(hStrm, &lost), 0u);
         EXPECT_EQ(lost, f.lost ? kFaulty : 0u);
