@@ -26,8 +26,8 @@ protected:
         for (_U3V_SIG_HANDLE* s : {&removal_, &stream_, &event_}) U3vSysCloseSignal(s);
     }
     // Opens the camera with stream and event channels and `requests` queued stream requests.
-    // A frame that an unplug cuts waits for it, which a loaded machine may bring later than
-    // the default stream time-out.
+    // Frames get a stream time-out longer than an unplug can take: a loaded machine may bring
+    // it later than the default, and the frame it cuts would end as a time-out instead.
     void OpenAll(int requests) {
         hDev_ = InitAndOpen(1, &removal_);
         U3V_TIMEOUT_INFO timeouts{};
