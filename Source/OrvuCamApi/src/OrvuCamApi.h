@@ -484,12 +484,11 @@ extern "C" {
 // queued on the camera's stream; 0 means 65536, and from 52 bytes (a whole stream leader) up to
 // 2 MiB is accepted; a smaller size is refused with CAM_API_STS_INVALID_PARAMETER. Each transfer costs
 // a completion, a wake-up and a re-submission, so a stream near the USB3 link rate should ask for
-// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.097 s
-// of host processor time per GB through Strm_Open and 0.097 s in simple mode on one core, the plain
-// libusb client 0.090 s and aravis 0.041 s in the same rounds (medians of a run on dedicated cores of
-// an otherwise idle 8-core virtual machine, real-time scheduling granted). The difference to aravis
-// is mostly the one copy of each frame into the caller's buffer, which aravis does not make; two
-// cores are in the README, "Transfer size".
+// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.116 s
+// of host processor time per GB through Strm_Open and 0.120 s in simple mode on one core, the plain
+// libusb client 0.101 s in the same rounds (medians of 5 rounds on an otherwise idle 8-core virtual
+// machine, the camera on a processor of its own, the plain client at the same real-time class as the
+// library's threads). Figures for two cores and for aravis are in the README, "Transfer size".
 // 2097152 saves a little more for twice the memory. 64 MiB of transfers need a usbfs memory
 // limit above the kernel's default of 16 MB (README, "A real camera"). bench/stream (bench_stream_rate) measures it.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
