@@ -248,9 +248,10 @@ bool CFeatureBag::StoreToBag(INodeMap* pNodeMap, int MaxNumPersistScriptEntries,
 {
     if (!pNodeMap) throw INVALID_ARGUMENT_EXCEPTION("StoreToBag: node map is null");
     Clear();
-    const std::set<INode*> storable = StorableFeatures(pNodeMap);
+    const NodeList_t order = FeaturesInOrder(pNodeMap);
+    const std::set<INode*> storable = StorableAmong(order);
     BagWriter w(storable, MaxNumPersistScriptEntries, pFeatureFilter, m_Names, m_Values);
-    w.Walk(FeaturesInOrder(pNodeMap));
+    w.Walk(order);
     return true;
 }
 
