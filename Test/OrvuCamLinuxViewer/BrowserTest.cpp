@@ -117,13 +117,18 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="utf-8"?>
 </RegisterDescription>
 )";
 
-// One process: its own SDK folder and HOME, the simulator serving `description`, one open
-// camera and a browser on it.
+// One process: its own SDK folder and HOME, the simulator serving `descriptionPath` (by default
+// the fixture, written into that folder, which goes with the session), one open camera and a
+// browser on it.
 class Session {
 public:
-    explicit Session(const std::string& descriptionPath) : sdk(VIEWER_TRANSPORT)
+    explicit Session(std::string descriptionPath = {}) : sdk(VIEWER_TRANSPORT)
     {
         sdk.Link(VIEWER_CAMLIB, "libOrvuU3vCamApi_64.so");
+        if (descriptionPath.empty()) {
+            descriptionPath = sdk.Dir() + "/browser-fixture.xml";
+            std::ofstream(descriptionPath) << kFixture;
+        }
         const std::string cfg = sdk.Dir() + "/camsim.cfg";
         std::ofstream(cfg) << "[camera]\nplain_memory = yes\ndescription_file = " << descriptionPath << "\n";
         setenv("ORVU_CAMSIM_CONFIG", cfg.c_str(), 1);
@@ -189,19 +194,12 @@ public:
     bool built = false;
 };
 
-std::string FixturePath()
-{
-    const std::string path = QDir::tempPath().toStdString() + "/browser-fixture-" + std::to_string(getpid()) + ".xml";
-    std::ofstream(path) << kFixture;
-    return path;
-}
-
 }  // namespace
 
 
 void BrowserTest::walkAndLevels()
 {
-    Session s(FixturePath());
+    Session s;
     QVERIFY(s.built);
     // Depth first, a category followed by its subtree; the cycle Loop -> LoopChild -> Loop ends.
     QStringList walk;
@@ -242,7 +240,7 @@ void BrowserTest::walkAndLevels()
 
 void BrowserTest::sortAtoZ()
 {
-    Session s(FixturePath());
+    Session s;
     s.view->selectGuru();
     s.view->selectSortAtoZ();
     const QStringList shown = s.shownNames();
@@ -260,7 +258,7 @@ void BrowserTest::sortAtoZ()
 
 void BrowserTest::folding()
 {
-    Session s(FixturePath());
+    Session s;
     s.view->selectExpert();
     QVERIFY(!s.shownNames().contains("Width"));
     const QModelIndex outer = s.valueCell("ExpertInt").sibling(0, 0);
@@ -293,7 +291,7 @@ void BrowserTest::folding()
 
 void BrowserTest::valueTexts()
 {
-    Session s(FixturePath());
+    Session s;
     struct {
         const char* name;
         const char* text;
@@ -366,7 +364,7 @@ void BrowserTest::writesAndRefusals()
     QFETCH(QString, text);
     QFETCH(uint, status);
     QFETCH(QString, shown);
-    Session s(FixturePath());
+    Session s;
     GenAPINodeItem* item = s.item(node);
     const CAM_API_STATUS got = item->setNodeValue(text);
     if (status == 0xFFFFFFFFu)
@@ -385,7 +383,7 @@ void BrowserTest::writesAndRefusals()
 
 void BrowserTest::numberWrites()
 {
-    Session s(FixturePath());
+    Session s;
     QSignalSpy trigger(s.view.get(), &FeatureView::checkSoftwareTriggerMode);
     // A refused write to TriggerMode still raises the check.
     QVERIFY(s.item("TriggerMode")->setNodeValue(QString("Nonsense")) != 0);
@@ -406,7 +404,7 @@ void BrowserTest::numberWrites()
 
 void BrowserTest::editors()
 {
-    Session s(FixturePath());
+    Session s;
     s.view->selectGuru();
     s.view->selectSortAtoZ();
     QTableView* table = s.view->tableView();
@@ -478,7 +476,7 @@ void BrowserTest::editors()
 
 void BrowserTest::sliderEditor()
 {
-    Session s(FixturePath());
+    Session s;
     LineEditWithSlider editor;
     struct {
         const char* name;
@@ -628,7 +626,7 @@ void BrowserTest::validValues()
 
 void BrowserTest::descriptionBox()
 {
-    Session s(FixturePath());
+    Session s;
     DescBox* box = s.view->descriptionBox();
     box->setText(s.item("Width"));
     QCOMPARE(box->title(), QString("Description: Width (Integer node)"));
@@ -654,7 +652,7 @@ void BrowserTest::descriptionBox()
 
 void BrowserTest::operationLog()
 {
-    Session s(FixturePath());
+    Session s;
     // Attaching the camera wrote the preamble alone; no read is logged at level 1.
     QCOMPARE(s.log.size(), 1);
     QVERIFY(s.log[0].startsWith("Orvu::CAM_API_STATUS status = Orvu::CAM_API_STS_SUCCESS;\n"));
@@ -685,7 +683,7 @@ void BrowserTest::operationLog()
 
 void BrowserTest::reReadPass()
 {
-    Session s(FixturePath());
+    Session s;
     // A write through the API is seen only by a forced pass when nothing is pending.
     CAM_NODE_HANDLE h = 0;
     Nd_GetNode(s.cam, "Width", &h);
