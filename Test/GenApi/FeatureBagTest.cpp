@@ -183,13 +183,14 @@ TEST(FeatureBag, LoadFailures)
 
 // Store and load follow one rule: a load writes exactly the nodes that a store of the same
 // map may write. Registers stay out, also streamable ones: a bare register listed as a
-// feature, and the register behind a feature, which is not under Root.
+// feature, and the register behind a feature, which is not under Root; and a write-only
+// feature, which a store cannot read.
 TEST(FeatureBag, LoadWritesOnlyWhatAStoreWrites)
 {
     MemoryPort port;
     CNodeMapRef map = LoadMap(Describe(R"(
 <Category Name="Root"><pFeature>Width</pFeature><pFeature>Lut</pFeature><pFeature>Pattern</pFeature>
-  <pFeature>Selector</pFeature></Category>
+  <pFeature>Selector</pFeature><pFeature>Key</pFeature></Category>
 <Integer Name="Width"><Streamable>Yes</Streamable><Value>640</Value></Integer>
 <Register Name="Lut"><Streamable>Yes</Streamable><Address>0x200</Address><Length>4</Length><AccessMode>RW</AccessMode>
   <pPort>Device</pPort></Register>
@@ -200,6 +201,9 @@ TEST(FeatureBag, LoadWritesOnlyWhatAStoreWrites)
   <Value>0</Value><pSelected>Selected</pSelected></Enumeration>
 <Integer Name="Selected"><Streamable>Yes</Streamable><Value>3</Value></Integer>
 <Integer Name="Hidden"><Streamable>Yes</Streamable><Value>4</Value></Integer>
+<Integer Name="Key"><Streamable>Yes</Streamable><pValue>KeyReg</pValue></Integer>
+<IntReg Name="KeyReg"><Address>0x400</Address><Length>4</Length><AccessMode>WO</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
 )"),
                               &port);
     CFeatureBag bag;
@@ -208,19 +212,21 @@ TEST(FeatureBag, LoadWritesOnlyWhatAStoreWrites)
     EXPECT_EQ(text.substr(text.find("# \n") + 3), "Width\t640\nPattern\t0\nSelector\tA\nSelected\t3\nSelector\tA\n");
     std::set<std::string> stored;
     for (INode* n : CFeatureBag::StorableFeatures(map._Ptr())) stored.insert(n->GetName().c_str());
-    EXPECT_EQ(stored, (std::set<std::string>{"Width", "Pattern", "Selector", "Selected"}))
+    EXPECT_EQ(stored, (std::set<std::string>{"Width", "Pattern", "Selector", "Selected", "Key"}))
         << "the features under Root and those their selectors select";
 
     CFeatureBag load;
-    load.FromString(text + "Lut\t01020304\nPatternReg\t5\nHidden\t5\n");
+    load.FromString(text + "Lut\t01020304\nPatternReg\t5\nHidden\t5\nKey\t5\n");
     gcstring_vector errors;
     EXPECT_FALSE(load.LoadFromBag(map._Ptr(), true, &errors));
     EXPECT_EQ(std::vector<std::string>(errors.begin(), errors.end()),
               (std::vector<std::string>{"Feature 'Lut' is not one that a feature bag holds",
                                         "Feature 'PatternReg' is not one that a feature bag holds",
-                                        "Feature 'Hidden' is not one that a feature bag holds"}));
+                                        "Feature 'Hidden' is not one that a feature bag holds",
+                                        "Feature 'Key' is write-only: a feature bag never holds it"}));
     EXPECT_EQ(port.Peek32LE(0x200), 0u);
     EXPECT_EQ(port.Peek32LE(0x300), 0u);
+    EXPECT_EQ(port.Peek32LE(0x400), 0u);
     EXPECT_EQ(CIntegerPtr(map._GetNode("Hidden"))->GetValue(), 4);
 }
 

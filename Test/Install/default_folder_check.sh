@@ -29,9 +29,12 @@ out=$(cd "$work" && env -u ORVUCAMSDK -u ORVU_CAMSIM_CONFIG HOME="$work/home" \
         "$private_opt" --bind "$stage/opt" "$work/first_image")
 grep -q "^image: block" <<< "$out" || fail "no image: $out"
 
+# The logs start, but write nothing with less than 200 MiB free.
+room=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 for key in OrvuCamApi OrvuU3vCamApi OrvuU3vApi2; do
   log=$(find "$work/home/OrvuCamSDKLog" -maxdepth 1 -name "${key}_*.txt" -print -quit 2> /dev/null || true)
   [ -n "$log" ] || fail "no $key log in $work/home/OrvuCamSDKLog: $(ls "$work/home/OrvuCamSDKLog" 2> /dev/null | tr '\n' ' ')"
-  grep -q "ENTER: " "$log" || fail "the $key log holds no trace line"
+  [ "$room" -lt 204800 ] || grep -q "ENTER: " "$log" || fail "the $key log holds no trace line"
 done
+[ "$room" -ge 204800 ] || echo "NOTE: the logs' trace lines go unchecked (less than 200 MiB free)"
 echo "default folder: ok"

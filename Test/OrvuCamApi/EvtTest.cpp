@@ -199,7 +199,8 @@ TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
 // request completes as buffer full with no data, the rest is never an event of its own (not
 // even when it starts like an event header), and the event after it arrives whole. Sizes that
 // are multiples of the 1024-byte packet end a transfer when it is full; 1000 ends it with an
-// overflow of the packet that does not fit.
+// overflow of the packet that does not fit. A length field below the 12 bytes it counts does
+// not tell where the event ends: the rest of the camera's write goes with it.
 TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
 {
     // The camera may send events up to this size, more than the channels below take.
@@ -217,12 +218,15 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         {2048, 2048, true},  {2048, 4072, true},  {1000, 976, false},  {1000, 2000, true},
         {1024, 100, false, 12 + 200},    // announces more than it sends...
         {1024, 1500, false, 12 + 3000},  // ...also beyond the first transfer
+        {1024, 100, false, 4},           // a length below the 12 bytes it counts...
+        {1024, 1024, true, 4},           // ...tells nothing of where the event ends
     };
     CAM_SIGNAL_HANDLE signal = 0;
     ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
     uint16_t eventId = 0x9100;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size << ", data " << c.dataBytes);
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", data " << c.dataBytes << ", length field "
+                                        << (c.lengthField != 0 ? c.lengthField : 12 + c.dataBytes));
         const bool fits = 24 + c.dataBytes <= c.size && c.lengthField == 0;
         uint32_t size = c.size;
         ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, signal), 0u);

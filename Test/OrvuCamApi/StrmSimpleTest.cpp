@@ -175,6 +175,8 @@ class InternalBufferCountTest : public CamApiTest {};
 
 TEST_F(InternalBufferCountTest, SetBeforeInitialisationItReachesLaterOpens)
 {
+    if (!DiskHasRoomForLogs())
+        GTEST_SKIP() << "disk too full for the camera library's log, which shows the count";
     EXPECT_EQ(SetApiInternalStrmRingBufferCountEx(4), CAM_API_STS_INVALID_PARAMETER);
     EXPECT_EQ(SetApiInternalStrmRingBufferCountEx(65), CAM_API_STS_INVALID_PARAMETER);
     EXPECT_EQ(SetApiInternalStrmRingBufferCountEx(5), 0u);

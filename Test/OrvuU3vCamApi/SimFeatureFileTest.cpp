@@ -352,6 +352,17 @@ TEST_F(LoggedLoads, FilesThatAreNotRegularAreRefusedUntouched)
         GTEST_SKIP() << "device nodes cannot be made here; the other files were checked";
 }
 
+TEST_F(LoggedLoads, NamesThatCannotBeFoundAreRefusedWithANote)
+{
+    const std::string noFolder = sdk.Dir() + "/missing/features.txt";
+    const std::string noFile = sdk.Dir() + "/none.txt";
+    EXPECT_EQ(UC_Cam_SaveParameter(hCam, noFolder.c_str()), 13u);
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, noFile.c_str(), false), 13u);
+    EXPECT_EQ(IntValue(hCam, "Width"), 640);
+    ExpectLoggedOnce({"  SaveParameter refused " + noFolder + ": its folder cannot be found (No such file or directory)\n",
+                      "  LoadParameter refused " + noFile + ": it cannot be found (No such file or directory)\n"});
+}
+
 namespace {
 
 // A description of the corpus served by the simulated camera over plain memory, with the

@@ -279,7 +279,14 @@ bool CFeatureBag::LoadFromBag(INodeMap* pNodeMap, bool Verify, gcstring_vector* 
                 continue;
             }
             try {
-                if (!IsWritable(n->GetAccessMode())) {
+                // A store keeps only what it can read back, so a write-only value never
+                // comes from one.
+                const EAccessMode mode = n->GetAccessMode();
+                if (mode == WO) {
+                    errors.push_back("Feature '" + name + "' is write-only: a feature bag never holds it");
+                    continue;
+                }
+                if (!IsWritable(mode)) {
                     errors.push_back("Feature '" + name + "' is not writable");
                     continue;
                 }

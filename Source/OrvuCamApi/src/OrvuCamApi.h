@@ -207,8 +207,9 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* p
 // without data) is the smallest size taken; smaller ones answer CAM_API_STS_INVALID_PARAMETER.
 // An event longer than the size, even by one byte, is dropped (with a note in the transport log):
 // its request completes with CAM_API_STS_BUFFER_FULL and no data, as does that of an event that
-// arrives shorter than its header announces; the rest of a longer event never completes a request
-// of its own. hSignal (or 0) is set for each completed request.
+// arrives shorter than its header announces or whose header announces less than the header itself;
+// the rest of such an event never completes a request of its own. hSignal (or 0) is set for each
+// completed request.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
                                       CAM_SIGNAL_HANDLE hSignal);
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").

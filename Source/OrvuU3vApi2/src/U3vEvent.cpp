@@ -15,13 +15,18 @@
 
 namespace {
 constexpr uint32_t kEventTransfers = 8;
+// The rest left of an event whose length the header does not tell: the camera's whole write.
+constexpr uint32_t kRestOfWrite = UINT32_MAX;
 
 // An event that did not arrive whole: its header fills the next request, whose status says
 // that the data is missing, and the note says why.
 void LogCutEvent(uint16_t eventId, uint32_t announced, uint32_t received, uint32_t transferSize) {
     if (!U3vLogActive()) return;
     char text[192];
-    if (announced > transferSize)
+    if (announced < kU3vEventHeaderSize)
+        snprintf(text, sizeof text, "  Event 0x%04X announces %u bytes, less than its own header: its data is dropped.\n",
+                 eventId, announced);
+    else if (announced > transferSize)
         snprintf(text, sizeof text,
                  "  Event 0x%04X of %u bytes does not fit the %u-byte event transfer: its data is dropped.\n", eventId,
                  announced, transferSize);
@@ -134,8 +139,9 @@ void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool over
     const uint16_t lengthField = isEvent ? U3vLe16(data + 8) : 0;
     const uint32_t announced = static_cast<uint32_t>(kU3vAckHeaderSize) + lengthField;  // the event on the wire
     // Whole only when every byte that the header announces is here: a full transfer may have
-    // cut an event whose data alone still fits the maximum.
-    const bool whole = !overflowed && announced <= length;
+    // cut an event whose data alone still fits the maximum. A length field below the 12 bytes
+    // that follow it cannot be, and says nothing of where the event ends.
+    const bool whole = !overflowed && lengthField >= 12 && announced <= length;
     uint32_t maxEventSize = 0;
     {
         std::lock_guard<std::mutex> lock(lock_);
@@ -152,7 +158,8 @@ void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool over
             return;
         }
         if (isEvent) {
-            if (!whole && !writeEnded) restLeft_ = announced - std::min(announced, taken);
+            if (!whole && !writeEnded)
+                restLeft_ = lengthField < 12 ? kRestOfWrite : announced - std::min(announced, taken);
             DeliverEvent(data, length, whole);
         }
     }

@@ -69,7 +69,8 @@ private:
     uint32_t maxEventSize_ = 0;
     uint32_t packetSize_ = 1024;  // of the event endpoint; SuperSpeed bulk when it cannot tell
     // Bytes still to come of an event longer than the transfer that held its header: they
-    // arrive in the next transfers and are no event of their own.
+    // arrive in the next transfers and are no event of their own (kRestOfWrite: until a short
+    // packet ends the camera's write).
     uint32_t restLeft_ = 0;
     std::deque<U3V_EvtBuffer> queued_;
     std::deque<U3V_EvtBuffer> completed_;

@@ -1,33 +1,35 @@
 // ENTER/EXIT lines: status name appended, level by status, unknown status writes nothing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "../common/TestDir.h"
 #include "LogModule.h"
 #include "U3vLog.h"
 #include "U3vTrace.h"
 
 namespace {
 
-// Starts the transport log in a 64 KiB ring and returns what a dump of it holds.
+// Starts the transport log in a 64 KiB ring and returns what a dump of it holds (the dump is
+// a file, which the log refuses to write on a nearly full disk).
 class TraceLines : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(U3vLogInitializeMem(65536, 0), 0u); }
+    void SetUp() override {
+        SKIP_WITHOUT_ROOM_FOR_LOGS(dir_);
+        ASSERT_EQ(U3vLogInitializeMem(65536, 0), 0u);
+    }
     void TearDown() override { U3vLogTerminate(); }
     std::string Dump() {
-        char path[] = "/tmp/u3vtraceXXXXXX";
-        int fd = mkstemp(path);
-        close(fd);
-        EXPECT_EQ(U3vLogOutMemToFile(path), 0u);
+        const std::string path = dir_ / "dump.txt";
+        EXPECT_EQ(U3vLogOutMemToFile(path.c_str()), 0u);
         std::ifstream in(path);
         std::stringstream s;
         s << in.rdbuf();
-        remove(path);
         return s.str();
     }
+    TestDir dir_;
 };
 
 TEST_F(TraceLines, ExitLineCarriesTheStatusNameAndItsLevel) {
