@@ -176,6 +176,42 @@ TEST_F(FileReplace, FileKeepsItsOwnerGroupAndModeWhoeverSavesIt)
     }
 }
 
+// Another user's link in a sticky folder that anyone may write (as in /tmp) leads a save only
+// where a plain open of the link for writing goes: with fs.protected_symlinks on, the system
+// follows it for nobody but the link's owner and the folder's, and the save refuses it too.
+TEST_F(FileReplace, AnotherUsersLinkInASharedFolderIsFollowedOnlyWhereAPlainOpenIs)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a link of another user";
+    const std::string shared = Path("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string file = Path("features.txt");
+    Write(file, "the earlier file\n");
+    for (uid_t owner : {uid_t(0), kNobody}) {
+        SCOPED_TRACE(testing::Message() << "the link's owner " << owner);
+        const std::string link = shared + "/features.txt";
+        ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+        const int fd = open(link.c_str(), O_WRONLY);
+        const bool plainOpen = fd >= 0;
+        if (fd >= 0)
+            close(fd);
+        EXPECT_TRUE(plainOpen || owner != 0);
+
+        std::string why;
+        const ReplaceFileStatus status = ReplaceFile(link.c_str(), "the new file\n", &why);
+        EXPECT_EQ(status, plainOpen ? ReplaceFileStatus::Replaced : ReplaceFileStatus::Failed) << why;
+        EXPECT_EQ(Read(file), plainOpen ? "the new file\n" : "the earlier file\n");
+        struct stat st = {};
+        EXPECT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+        EXPECT_EQ(Names(shared), std::vector<std::string>{"features.txt"});
+        unlink(link.c_str());
+        Write(file, "the earlier file\n");
+    }
+}
+
 // Every name of the file sees the new text, and attributes that a new file would not have
 // stay: such a file is written in place.
 TEST_F(FileReplace, FileKeepsItsOtherNamesAndExtendedAttributes)

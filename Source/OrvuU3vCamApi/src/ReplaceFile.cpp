@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -188,18 +189,46 @@ ReplaceFileStatus WriteInPlace(int fd, const std::string& text, std::string* pWh
     return ReplaceFileStatus::Failed;
 }
 
+// Whether opening the path would follow this link. With fs.protected_symlinks on, the kernel
+// follows a link in a sticky folder that anyone may write (/tmp) only for the link's owner or
+// where the folder's owner owns the link too: another user's link there must not lead a save
+// where a plain write would not go.
+bool SystemFollows(const std::string& link, const struct stat& linkStat)
+{
+    int protectedLinks = 0;
+    if (FILE* setting = fopen("/proc/sys/fs/protected_symlinks", "r")) {
+        if (fscanf(setting, "%d", &protectedLinks) != 1)
+            protectedLinks = 0;
+        fclose(setting);
+    }
+    if (protectedLinks == 0 || linkStat.st_uid == geteuid())
+        return true;
+    const size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || st.st_uid == linkStat.st_uid;
+}
+
 // The file that the path names once its links are followed, as opening it would follow
-// them: the last link may name a file that does not exist yet. Empty for a loop of links.
-std::string FollowLinks(std::string path)
+// them: the last link may name a file that does not exist yet. Empty, with *pWhy, for a loop
+// of links or a link that the system would not follow.
+std::string FollowLinks(std::string path, std::string* pWhy)
 {
     for (int depth = 0; depth < 40; ++depth) {  // the kernel's own limit
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return path;
+        if (!SystemFollows(path, st)) {
+            *pWhy = "it is another user's link in a sticky folder that anyone may write, which the system does not "
+                    "follow (fs.protected_symlinks)";
+            return std::string();
+        }
         char link[PATH_MAX];
         ssize_t length = readlink(path.c_str(), link, sizeof link);
         if (length <= 0 || static_cast<size_t>(length) >= sizeof link)
-            return std::string();
+            break;
         std::string next(link, static_cast<size_t>(length));
         // A relative link starts from the folder that holds it.
         size_t slash = path.rfind('/');
@@ -207,6 +236,7 @@ std::string FollowLinks(std::string path)
             next = path.substr(0, slash + 1) + next;
         path = next;
     }
+    *pWhy = "its links go round in a loop or are too long";
     return std::string();
 }
 
@@ -215,9 +245,9 @@ std::string FollowLinks(std::string path)
 ReplaceFileStatus Resolve(const char* path, std::string* pTarget, bool* pExists, std::string* pWhy)
 {
     *pExists = false;
-    *pTarget = FollowLinks(path);
+    *pTarget = FollowLinks(path, pWhy);
     if (pTarget->empty())
-        return Fail(pWhy, "its links go round in a loop or are too long");
+        return ReplaceFileStatus::Failed;
     struct stat st;
     if (stat(pTarget->c_str(), &st) != 0) {
         if (errno == ENOENT)
