@@ -200,7 +200,8 @@ TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
 // even when it starts like an event header), and the event after it arrives whole. Sizes that
 // are multiples of the 1024-byte packet end a transfer when it is full; 1000 ends it with an
 // overflow of the packet that does not fit. A length field below the 12 bytes it counts does
-// not tell where the event ends: the rest of the camera's write goes with it.
+// not tell where the event ends: the rest of the camera's write goes with it. An event that
+// fits is delivered whole, also one that ends on a packet's edge inside a larger transfer.
 TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
 {
     // The camera may send events up to this size, more than the channels below take.
@@ -220,6 +221,9 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         {1024, 1500, false, 12 + 3000},  // ...also beyond the first transfer
         {1024, 100, false, 4},           // a length below the 12 bytes it counts...
         {1024, 1024, true, 4},           // ...tells nothing of where the event ends
+        // Events that end on a packet's edge inside a larger transfer: the camera ends the
+        // transfer with a zero-length packet, and the next event has a transfer of its own.
+        {2048, 1000, false}, {4096, 1000, false}, {4096, 2024, false},
     };
     CAM_SIGNAL_HANDLE signal = 0;
     ASSERT_EQ(Sys_CreateSignal(&signal), 0u);

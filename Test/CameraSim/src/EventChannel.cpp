@@ -66,6 +66,11 @@ void EventChannel::run() {
                 length = std::min<size_t>(size, fault.param ? fault.param : 20);
             }
             if (!endpoint_.write(packet.data(), length, thread_.abandon())) break;
+            // A write of whole packets that is shorter than the host's transfer ends it with
+            // a zero-length packet, or the next event would land in the same transfer.
+            if (length % kBulkPacketSize == 0 && length < maxLength &&
+                !endpoint_.write(packet.data(), 0, thread_.abandon()))
+                break;
             slot_.eventsSent++;
         }
     }

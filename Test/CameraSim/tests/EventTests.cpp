@@ -163,7 +163,7 @@ TEST_F(CameraSimEvents, HostTransfersEndAsTheBulkPacketRulesSay) {
         std::vector<int> writes;  // packet sizes the device sends, in order
         std::vector<Step> reads;
     } cases[] = {
-        {"whole-packet write runs on into the next short one", {1024, 24}, {{4096, 1048, 0}}},
+        {"a whole-packet event ends its transfer with a zero-length packet", {1024, 24}, {{4096, 1024, 0}, {4096, 24, 0}}},
         {"a full buffer ends the transfer, the rest comes next", {1048}, {{1024, 1024, 0}, {1024, 24, 0}}},
         {"a packet that does not fit overflows", {2072}, {{1500, 1500, LIBUSB_ERROR_OVERFLOW}, {1024, 24, 0}}},
         {"a short packet that exactly fills", {100}, {{100, 100, 0}}},
