@@ -194,6 +194,34 @@ TEST(Callback, DeregisterWaitsForAnOutsideLockCallOfAnotherThread)
     CIntegerPtr(map._GetNode("Width"))->SetValue(6);  // not called again
 }
 
+// A call only queued behind another outside-lock callback of the same change is not waited
+// for: that callback may itself wait for the thread that takes the queued one off. The queued
+// call then does not run.
+TEST(Callback, DeregisterDoesNotWaitForACallQueuedBehindAnother)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    std::atomic<bool> entered{false}, removed{false};
+    bool removedWhileWaiting = false;
+    int queuedCalls = 0;
+    Register(
+        map._GetNode("Width"),
+        std::function<void(INode*)>([&](INode*) {
+            entered = true;
+            removedWhileWaiting = WaitFor([&] { return removed.load(); }, 60);
+        }),
+        cbPostOutsideLock);
+    auto queued = Register(
+        map._GetNode("Width"), std::function<void(INode*)>([&](INode*) { ++queuedCalls; }), cbPostOutsideLock);
+    std::thread writer([&] { CIntegerPtr(map._GetNode("Width"))->SetValue(5); });
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    EXPECT_TRUE(Deregister(queued));
+    removed = true;
+    writer.join();
+    EXPECT_TRUE(removedWhileWaiting) << "the Deregister waited for the call queued behind the waiting one";
+    EXPECT_EQ(queuedCalls, 0);
+}
+
 TEST(Callback, ARegistrationHearsEveryLaterChangeWhateverChangedBefore)
 {
     for (ECallbackType type : {cbPostInsideLock, cbPostOutsideLock}) {

@@ -148,12 +148,13 @@ NodeMap::Access::~Access()
         if (!m_map.m_pendingCallbacks.empty()) m_map.fireCollected();
     }
     // An operation of an inside-lock callback ends with the lock still held: only the final
-    // release calls the outside-lock callbacks. They are noted as under way before the lock
-    // goes, so that a Deregister in between waits for them instead of destroying them.
+    // release calls the outside-lock callbacks. They are noted as queued before the lock goes,
+    // so that a Deregister in between keeps them alive until their turn, when they find
+    // themselves taken off and do not run.
     CallList outside;
     if (--m_map.m_locks == 0 && !m_map.m_outsidePending.empty()) {
         outside.swap(m_map.m_outsidePending);
-        for (auto& call : outside) m_map.m_calls.push_back({call.second, std::this_thread::get_id()});
+        for (auto& call : outside) m_map.m_calls.push_back({call.second, std::this_thread::get_id(), false});
     }
     m_map.m_mutex.unlock();
     if (!outside.empty()) m_map.callOutside(outside);
@@ -185,7 +186,14 @@ void NodeMap::invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool not
     {
         std::lock_guard<std::recursive_mutex> l(m_mutex);
         registered = node->OwnsCallback(cb);
-        if (registered && !noted) m_calls.push_back({cb, self});
+        if (registered && noted) {
+            auto queued = std::find_if(m_calls.begin(), m_calls.end(), [&](const Call& c) {
+                return c.callback == cb && c.thread == self && !c.started;
+            });
+            if (queued != m_calls.end()) queued->started = true;
+        } else if (registered) {
+            m_calls.push_back({cb, self, true});
+        }
     }
     if (!registered && !noted) return;
     if (registered) {
@@ -202,8 +210,9 @@ void NodeMap::invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool not
     std::vector<CNodeCallback*> doomed;
     {
         std::lock_guard<std::recursive_mutex> l(m_mutex);
-        auto mine = std::find_if(m_calls.begin(), m_calls.end(),
-                                 [&](const Call& c) { return c.callback == cb && c.thread == self; });
+        auto mine = std::find_if(m_calls.begin(), m_calls.end(), [&](const Call& c) {
+            return c.callback == cb && c.thread == self && c.started == registered;
+        });
         if (mine != m_calls.end()) m_calls.erase(mine);
         for (auto it = m_retired.begin(); it != m_retired.end();) {
             CNodeCallback* retired = *it;
@@ -224,17 +233,18 @@ void NodeMap::invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool not
 void NodeMap::ReleaseCallback(CNodeCallback* cb)
 {
     const std::thread::id self = std::this_thread::get_id();
-    auto called = [&](bool byOthers) {
-        return std::any_of(m_calls.begin(), m_calls.end(), [&](const Call& c) {
-            return c.callback == cb && (c.thread != self) == byOthers;
-        });
+    auto runsElsewhere = [&] {
+        return std::any_of(m_calls.begin(), m_calls.end(),
+                           [&](const Call& c) { return c.callback == cb && c.thread != self && c.started; });
     };
     std::unique_lock<std::recursive_mutex> l(m_mutex);
     // Inside a callback (of this map or another one) or an operation this thread must not
     // wait: it may hold the lock that other calls need, and two callbacks taking each other
-    // off would wait for each other for ever.
-    if (t_callbacksUnderWay == 0 && m_locks == 0) m_callDone.wait(l, [&] { return !called(true); });
-    if (called(true) || called(false)) {
+    // off would wait for each other for ever. A call only queued behind another callback is
+    // not waited for either (that callback may wait for this thread): it finds the callback
+    // taken off and does not run.
+    if (t_callbacksUnderWay == 0 && m_locks == 0) m_callDone.wait(l, [&] { return !runsElsewhere(); });
+    if (std::any_of(m_calls.begin(), m_calls.end(), [cb](const Call& c) { return c.callback == cb; })) {
         m_retired.push_back(cb);
         return;
     }

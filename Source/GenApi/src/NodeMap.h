@@ -107,10 +107,11 @@ private:
     // in m_calls beforehand (an outside-lock call, noted while the lock was still held).
     void invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool noted);
 
-    // A callback about to be called, or being called, by a thread.
+    // A callback about to be called, or being called (`started`), by a thread.
     struct Call {
         const CNodeCallback* callback;
         std::thread::id thread;
+        bool started;
     };
 
     std::shared_ptr<const NodeMapData> m_data;
