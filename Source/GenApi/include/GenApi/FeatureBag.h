@@ -27,8 +27,9 @@ public:
     // added to pErrorList; false when there were any. A name outside StorableFeatures is a
     // failure and is not written: a load writes nothing that a store of the map would not
     // (a command, a bare register, a register that stands behind a feature), nor one that
-    // is write-only, which a store cannot read. A TimeoutException (the port no longer answers) ends the load at once: the failures so
-    // far go to pErrorList and the exception is passed on.
+    // is write-only, which a store cannot read. A TimeoutException (the port no longer
+    // answers) ends the load at once: the failures so far go to pErrorList and the exception
+    // is passed on.
     bool LoadFromBag(INodeMap* pNodeMap, bool Verify = true, gcstring_vector* pErrorList = nullptr);
 
     // The nodes whose values a bag of the map holds, the one rule of store and load: the
