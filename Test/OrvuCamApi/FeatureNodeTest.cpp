@@ -183,43 +183,30 @@ TEST_F(FeatureNode, AFailedUserSetCommand)
 TEST_F(FeatureNode, UserSetPairsOfTwoThreadsNeverMix)
 {
     // This thread saves user set 3 while another one saves the factory set, which the camera
-    // refuses. Right after this thread's selector write, an outside-lock callback on the
-    // selector (a node handle is the address of its GenApi node) keeps it there, out of the
-    // node map's lock, until the other thread has written its selector too, or for a
-    // deadline that such a write meets many times over. Only the camera API's pair lock
-    // keeps the other thread out of that gap; a save of set 3 that ran under the other
-    // thread's selector is refused.
-    constexpr uint64_t kSelector = 0x220040;
-    CAM_NODE_HANDLE hSelector = 0;
-    ASSERT_EQ(Nd_GetNode(hCam, "UserSetSelector", &hSelector), 0u);
-    auto* selector = reinterpret_cast<GenApi::INode*>(static_cast<uintptr_t>(hSelector));
-    const uint64_t selects = Writes(kSelector);
-    const std::thread::id self = std::this_thread::get_id();
-    std::atomic<bool> inGap{false};
-    bool held = false, otherWroteInGap = false;
-    const GenApi::CallbackHandleType callback = GenApi::Register(
-        selector,
-        std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
-            if (std::this_thread::get_id() != self || inGap || Writes(kSelector) != selects + 1)
-                return;  // another thread's write, or not this thread's selector write
-            held = inGap = true;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (Writes(kSelector) == selects + 1 && std::chrono::steady_clock::now() < end)
-                std::this_thread::yield();
-            otherWroteInGap = Writes(kSelector) != selects + 1;
-        }),
-        GenApi::cbPostOutsideLock);
-    CAM_API_STATUS factorySave = 0;
+    // refuses. The camera holds this thread's save command (it never reports done) until the
+    // other thread has started its pair and had a time to write its selector that such a
+    // write meets many times over. Only the pair's lock keeps the other thread out of that
+    // gap; a save of set 3 that ran under the other thread's selector is refused.
+    constexpr uint64_t kSelector = 0x220040, kSave = 0x220048;
+    const uint64_t selects = Writes(kSelector), saves = Writes(kSave);
+    HoldCommand(kSave, true);
+    CAM_API_STATUS save = 0, factorySave = 0;
+    std::thread mine([&] { save = ExecuteCamUserSetSave(hCam, 3); });
+    ASSERT_TRUE(WaitFor([&] { return Writes(kSave) == saves + 1; }));  // in the gap, polling
+    std::atomic<bool> started{false};
     std::thread other([&] {
-        while (!inGap)
-            std::this_thread::yield();
+        started = true;
         factorySave = ExecuteCamUserSetSave(hCam, 0);
     });
-    const CAM_API_STATUS save = ExecuteCamUserSetSave(hCam, 3);
-    inGap = true;  // lets the other thread go should this thread never have got there
+    while (!started)
+        std::this_thread::yield();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (Writes(kSelector) == selects + 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    const bool otherWroteInGap = Writes(kSelector) != selects + 1;
+    HoldCommand(kSave, false);
+    mine.join();
     other.join();
-    EXPECT_TRUE(selector->DeregisterCallback(callback));
-    EXPECT_TRUE(held);
     EXPECT_FALSE(otherWroteInGap);
     EXPECT_EQ(save, 0u);
     EXPECT_NE(factorySave, 0u);

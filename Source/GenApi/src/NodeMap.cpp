@@ -22,7 +22,14 @@ constexpr uint64_t kMaxEvaluations = 1u << 16;
 constexpr int kMaxFormulaLevels = 4000;
 // Callbacks (of any node map) that this thread is inside.
 thread_local int t_callbacksUnderWay = 0;
+// Holds of node map locks (of any map) by this thread.
+thread_local int t_mapLocksHeld = 0;
 } // namespace
+
+bool IsNodeMapLockHeld()
+{
+    return t_mapLocksHeld > 0;
+}
 
 NodeMap::NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& deviceName)
     : m_data(std::move(data)), m_deviceName(deviceName)
@@ -133,31 +140,43 @@ void NodeMap::DeliverEvent(uint64_t id, const uint8_t* data, size_t size)
 NodeMap::Access::Access(const NodeMap& map, bool ignoreCache)
     : m_map(const_cast<NodeMap&>(map)), m_ignoreCache(ignoreCache)
 {
-    m_map.m_mutex.lock();
-    ++m_map.m_locks;
-    if (++m_map.m_depth == 1) m_map.m_evalCount = 0;
-    if (m_ignoreCache) ++m_map.m_ignoreCache;
+    m_map.enter(m_ignoreCache);
 }
 
 NodeMap::Access::~Access()
 {
-    if (m_ignoreCache) --m_map.m_ignoreCache;
-    if (--m_map.m_depth == 0) {
-        m_map.m_evalDepth = 0;
-        m_map.m_formulaLevels = 0;
-        if (!m_map.m_pendingCallbacks.empty()) m_map.fireCollected();
+    m_map.leave(m_ignoreCache);
+}
+
+void NodeMap::enter(bool ignoreCache)
+{
+    m_mutex.lock();
+    ++t_mapLocksHeld;
+    ++m_locks;
+    if (++m_depth == 1) m_evalCount = 0;
+    if (ignoreCache) ++m_ignoreCache;
+}
+
+void NodeMap::leave(bool ignoreCache)
+{
+    if (ignoreCache) --m_ignoreCache;
+    if (--m_depth == 0) {
+        m_evalDepth = 0;
+        m_formulaLevels = 0;
+        if (!m_pendingCallbacks.empty()) fireCollected();
     }
     // An operation of an inside-lock callback ends with the lock still held: only the final
     // release calls the outside-lock callbacks. They are noted as queued before the lock goes,
     // so that a Deregister in between keeps them alive until their turn, when they find
     // themselves taken off and do not run.
     CallList outside;
-    if (--m_map.m_locks == 0 && !m_map.m_outsidePending.empty()) {
-        outside.swap(m_map.m_outsidePending);
-        for (auto& call : outside) m_map.m_calls.push_back({call.second, std::this_thread::get_id(), false});
+    if (--m_locks == 0 && !m_outsidePending.empty()) {
+        outside.swap(m_outsidePending);
+        for (auto& call : outside) m_calls.push_back({call.second, std::this_thread::get_id(), false});
     }
-    m_map.m_mutex.unlock();
-    if (!outside.empty()) m_map.callOutside(outside);
+    --t_mapLocksHeld;
+    m_mutex.unlock();
+    if (!outside.empty()) callOutside(outside);
 }
 
 void NodeMap::fireCollected()
@@ -238,12 +257,12 @@ void NodeMap::ReleaseCallback(CNodeCallback* cb)
                            [&](const Call& c) { return c.callback == cb && c.thread != self && c.started; });
     };
     std::unique_lock<std::recursive_mutex> l(m_mutex);
-    // Inside a callback (of this map or another one) or an operation this thread must not
-    // wait: it may hold the lock that other calls need, and two callbacks taking each other
-    // off would wait for each other for ever. A call only queued behind another callback is
-    // not waited for either (that callback may wait for this thread): it finds the callback
-    // taken off and does not run.
-    if (t_callbacksUnderWay == 0 && m_locks == 0) m_callDone.wait(l, [&] { return !runsElsewhere(); });
+    // Inside a callback or holding the lock of a map (this one or another) this thread must
+    // not wait: it may hold the lock that other calls need, and two callbacks taking each
+    // other off would wait for each other for ever. A call only queued behind another
+    // callback is not waited for either (that callback may wait for this thread): it finds
+    // the callback taken off and does not run.
+    if (t_callbacksUnderWay == 0 && !IsNodeMapLockHeld()) m_callDone.wait(l, [&] { return !runsElsewhere(); });
     if (std::any_of(m_calls.begin(), m_calls.end(), [cb](const Call& c) { return c.callback == cb; })) {
         m_retired.push_back(cb);
         return;

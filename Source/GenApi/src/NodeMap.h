@@ -34,6 +34,7 @@ public:
     gcstring GetDeviceName() override { return m_deviceName; }
     void Poll(int64_t ElapsedTime) override;
     uint64_t GetNumNodes() const override { return m_nodes.size(); }
+    CLock& GetLock() const override { return m_lock; }
 
     // ---- used by the builder ----
     Node* Add(std::unique_ptr<Node> node);
@@ -100,6 +101,20 @@ public:
     void ReleaseCallback(CNodeCallback* cb);
 
 private:
+    // Entering and leaving one level of Access (or of a hold through GetLock).
+    void enter(bool ignoreCache);
+    void leave(bool ignoreCache);
+
+    class MapLock : public CLock {
+    public:
+        explicit MapLock(NodeMap& map) : m_map(map) {}
+        void Lock() override { m_map.enter(false); }
+        void Unlock() override { m_map.leave(false); }
+
+    private:
+        NodeMap& m_map;
+    };
+
     using CallList = std::vector<std::pair<Node*, CNodeCallback*>>;
     void fireCollected();
     void callOutside(const CallList& calls);
@@ -124,6 +139,7 @@ private:
     bool m_eventNodesKnown = false;
 
     mutable std::recursive_mutex m_mutex;
+    mutable MapLock m_lock{*this};
     int m_locks = 0;  // times the owner holds m_mutex through Access
     int m_depth = 0;
     int m_ignoreCache = 0;

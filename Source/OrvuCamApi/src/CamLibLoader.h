@@ -26,6 +26,8 @@
     X(Cam_AbortPipe, false)                   \
     X(Cam_ResetPipe, false)                   \
     X(Nd_GetNode, true)                       \
+    X(Nd_LockNodeMap, false)                  \
+    X(Nd_UnlockNodeMap, false)                \
     X(Nd_GetType, true)                       \
     X(Nd_GetNumOfFeatures, true)              \
     X(Nd_GetFeatureByIndex, true)             \

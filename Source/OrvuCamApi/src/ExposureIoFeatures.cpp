@@ -83,7 +83,7 @@ CAM_API_STATUS LineGet(const FeatureCam& cam, FeaturePath path, uint32_t block, 
 // be asked for false.
 CAM_API_STATUS LineInverterToNodes(CAM_HANDLE hCam, uint32_t value)
 {
-    auto lock = LockSelector(hCam);
+    SelectorLock lock(hCam);
     for (uint32_t line = 0; line < kLineCount; ++line) {
         char entry[kGenEntryNameSize];
         snprintf(entry, sizeof entry, "Line%u", line);
@@ -120,7 +120,7 @@ CAM_API_STATUS LineInverterToNodes(CAM_HANDLE hCam, uint32_t value)
 template <class Source>
 CAM_API_STATUS WithLineSelected(const FeatureCam& cam, uint32_t line, Source source)
 {
-    auto lock = LockSelector(cam.h);
+    SelectorLock lock(cam.h);
     const CAM_API_STATUS status = cam.type == CAM_TYPE_U3V
                                       ? WriteEnumValueUseIIDCReg(cam.h, kLineSelectorBlock, line)
                                       : SetGenEnumValue(cam.h, "LineSelector", kLineSelectorEntries, line);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "CamLibLoader.h"
+
 namespace Orvu {
 
 CAM_API_STATUS IntMinMax(const FeatureCam& cam, const IntFeature& f, std::array<uint32_t, 2>& minMax)
@@ -102,13 +104,22 @@ CAM_API_STATUS NodeIntSet(const FeatureCam& cam, const char* node, int32_t value
     return SetGenIntValue(cam.h, node, value);
 }
 
-std::unique_lock<std::mutex> LockSelector(CAM_HANDLE hCam)
+SelectorLock::SelectorLock(CAM_HANDLE hCam)
+    : m_hCam(hCam), m_bNodeMap(_Uc_Nd_LockNodeMap(hCam) == CAM_API_STS_SUCCESS)
 {
-    // One lock per camera handle, hashed into a fixed set: two cameras may share one (and
-    // then merely wait for each other), a camera never has two.
+    if (m_bNodeMap)
+        return;
+    // One plain lock per camera handle, hashed into a fixed set: two cameras may share one
+    // (and then merely wait for each other), a camera never has two.
     static std::array<std::mutex, 64> locks;
     const uint64_t bucket = (hCam * 0x9E3779B97F4A7C15ull) >> 58;  // top 6 bits: 0..63
-    return std::unique_lock<std::mutex>(locks[bucket]);
+    m_plain = std::unique_lock<std::mutex>(locks[bucket]);
+}
+
+SelectorLock::~SelectorLock()
+{
+    if (m_bNodeMap)
+        _Uc_Nd_UnlockNodeMap(m_hCam);
 }
 
 }  // namespace Orvu

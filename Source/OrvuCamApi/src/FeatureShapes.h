@@ -89,9 +89,23 @@ CAM_API_STATUS NodeIntGet(const FeatureCam& cam, const char* node, uint32_t& val
 CAM_API_STATUS NodeIntMinMax(const FeatureCam& cam, const char* node, std::array<uint32_t, 2>& minMax);
 CAM_API_STATUS NodeIntSet(const FeatureCam& cam, const char* node, int32_t value);
 
-// The lock a selector-then-value pair holds, so that another thread's pair on the same camera
-// cannot put its selector between this pair's selector and value.
-std::unique_lock<std::mutex> LockSelector(CAM_HANDLE hCam);
+// The lock a selector-then-value pair holds, so that another thread cannot put its selector
+// between this pair's selector and value: the camera's node map lock, which every node call
+// takes and which a node callback of the default kind already holds, so that such a
+// callback may make a pair too. A camera without a node map has no node callbacks and
+// takes a plain lock of its own instead.
+class SelectorLock {
+public:
+    explicit SelectorLock(CAM_HANDLE hCam);
+    ~SelectorLock();
+    SelectorLock(const SelectorLock&) = delete;
+    SelectorLock& operator=(const SelectorLock&) = delete;
+
+private:
+    CAM_HANDLE m_hCam;
+    bool m_bNodeMap;
+    std::unique_lock<std::mutex> m_plain;
+};
 
 // The three exported functions of an integer or float feature: GetCam<Name>MinMax,
 // GetCam<Name> and SetCam<Name>, with the names their trace lines show.
@@ -119,7 +133,7 @@ std::unique_lock<std::mutex> LockSelector(CAM_HANDLE hCam);
 template <class Value>
 CAM_API_STATUS SelectIndexThen(const FeatureCam& cam, const char* indexNode, int32_t index, Value value)
 {
-    auto lock = LockSelector(cam.h);
+    SelectorLock lock(cam.h);
     const CAM_API_STATUS status = SetGenIntValue(cam.h, indexNode, index);
     return status != CAM_API_STS_SUCCESS ? status : value();
 }

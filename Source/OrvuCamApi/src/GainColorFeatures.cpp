@@ -44,7 +44,7 @@ CAM_API_STATUS WithBalanceRatioSelected(const FeatureCam& cam, uint32_t selector
 {
     if (selector != CAM_BALANCE_RATIO_SELECTOR_RED && selector != CAM_BALANCE_RATIO_SELECTOR_BLUE)
         return CAM_API_STS_INVALID_PARAMETER;
-    auto lock = LockSelector(cam.h);
+    SelectorLock lock(cam.h);
     const CAM_API_STATUS status = SetGenEnumValue(cam.h, "BalanceRatioSelector", kBalanceRatioSelectorEntries,
                                                   selector, NextName::AfterAnyFailure, Refusal::Last);
     return status != CAM_API_STS_SUCCESS ? status : value();
@@ -59,7 +59,7 @@ CAM_API_STATUS WithMatrixElementSelected(const FeatureCam& cam, uint32_t element
     static const char* const kColumn[] = {"G", "B", "R", "B", "R", "G"};
     if (element > CAM_COLOR_CORRECTION_MATRIX_BG)
         return CAM_API_STS_INVALID_PARAMETER;
-    auto lock = LockSelector(cam.h);
+    SelectorLock lock(cam.h);
     CAM_API_STATUS status = SetGenEnumStrValue(cam.h, "ColorCorrectionMatrixSelectorI", kRow[element]);
     if (status == CAM_API_STS_SUCCESS)
         status = SetGenEnumStrValue(cam.h, "ColorCorrectionMatrixSelectorJ", kColumn[element]);

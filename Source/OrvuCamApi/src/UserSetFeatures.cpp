@@ -73,7 +73,7 @@ CAM_API_STATUS ExecuteCamUserSet(CAM_HANDLE hCam, uint32_t selector, UserSetOper
 {
     if (selector > kLastUserSet)
         return CAM_API_STS_INVALID_PARAMETER;
-    auto lock = LockSelector(hCam);
+    SelectorLock lock(hCam);
     if (selector == 0 && operation == UserSetOperation::SaveAsDefault)
         return FactorySetAsDefault(hCam);
     char entry[kGenEntryNameSize] = "Default";

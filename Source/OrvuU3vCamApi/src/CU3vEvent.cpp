@@ -186,7 +186,6 @@ void* CU3vEvent::RcvEventThread(void* pEvent)
 
 void CU3vEvent::RcvEvtCompleteProcess()
 {
-    Orvu::CCsAutoLock lock(m_eventLock, true);
     _CAM_LIST* cam = Camera();
     if (cam == nullptr || cam->pXml == nullptr)
         return;
@@ -195,13 +194,19 @@ void CU3vEvent::RcvEvtCompleteProcess()
     if (!taken || !statuses)
         return;
     uint32_t count = 0;
-    for (; count < m_uiRequestCount; ++count) {
-        _U3V_EVT_REQ* request = nullptr;
-        statuses[count] = _U3vEvtGetRequest(GetEventHandle(), &request);
-        if (request == nullptr)
-            break;
-        taken[count] = request;
+    {
+        Orvu::CCsAutoLock lock(m_eventLock, true);
+        for (; count < m_uiRequestCount; ++count) {
+            _U3V_EVT_REQ* request = nullptr;
+            statuses[count] = _U3vEvtGetRequest(GetEventHandle(), &request);
+            if (request == nullptr)
+                break;
+            taken[count] = request;
+        }
     }
+    // Delivered without the event lock: the callbacks run inside the node map's lock, and a
+    // callback of another thread that holds it may call into this channel. The requests
+    // taken belong to this thread until they are queued again.
     const size_t messageRoom = size_t(m_uiMaxPayload) + kEventHeadBytes;
     for (uint32_t i = 0; i < count; ++i) {
         _U3V_EVT_REQ* request = taken[i];
@@ -219,6 +224,7 @@ void CU3vEvent::RcvEvtCompleteProcess()
         cam->pXml->EventDeliverMessage(message, size, request->event_id);
         free(message);
     }
+    Orvu::CCsAutoLock lock(m_eventLock, true);
     for (uint32_t i = 0; i < count; ++i) {
         taken[i]->Status = 0;
         if (_U3vEvtPutRequest(GetEventHandle(), taken[i]) != U3V_API_STS_SUCCESS)
@@ -283,7 +289,10 @@ uint32_t CU3vEvent::AddRegistration(const char* notificationName, const char* ev
     // cannot be added there.
     if (IsCallingBack())
         return U3V_CAM_API_STS_BUSY;
-    // Delivery runs under the event lock: a registration never meets a half-made record.
+    // The node map's lock first, as everywhere: a callback that holds it may register or
+    // deregister too. Held across the whole change, it also keeps delivery (which fires the
+    // callbacks inside it) from meeting a half-made registration.
+    CU3vXml::MapHold map(cam->pXml);
     Orvu::CCsAutoLock lock(m_eventLock, true);
     // One registration per notification: the camera switches a notification on and off as
     // a whole, so a second one would go silent when the first is removed.
@@ -330,12 +339,12 @@ uint32_t CU3vEvent::Deregister(const char* notificationName)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     if (notificationName == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    // Callbacks run on the receive thread under the event lock, and the node map lets a
-    // callback remove itself or another one there. Any other thread waits for the
-    // delivery to end, so once this returns the removed callback runs no more.
-    std::unique_ptr<Orvu::CCsAutoLock> lock;
-    if (!IsCallingBack())
-        lock.reset(new Orvu::CCsAutoLock(m_eventLock, true));
+    // Event callbacks run only inside the node map's lock, which this holds first: no call
+    // of the callback taken off runs on another thread now, and none starts once this
+    // returns. On the receive thread (a callback taking itself or another one off) the
+    // running call ends normally and its callback object is destroyed after it.
+    CU3vXml::MapHold map(cam->pXml);
+    Orvu::CCsAutoLock lock(m_eventLock, true);
     _EVT_REQ_LIST* req = EvtReqList_SearchByEvtName(cam, notificationName);
     if (req == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;

@@ -903,7 +903,11 @@ template <class Callback>
 uint32_t CU3vStream::SetCallback(Callback& target, void*& targetContext, void* pContext, Callback pCallback)
 {
     // Waits for a callback that runs: once this returns, a replaced one never runs again.
-    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
+    // Inside a node map's lock it does not wait, since the running callback may wait for
+    // that lock: that call ends normally, and the replaced callback is not called again.
+    std::unique_lock<std::recursive_mutex> callbackLock(m_callbackLock, std::defer_lock);
+    if (!GenApi::IsNodeMapLockHeld())
+        callbackLock.lock();
     Orvu::CCsAutoLock lock(m_streamLock, true);
     target = pCallback;
     targetContext = pContext;
@@ -930,19 +934,12 @@ uint32_t CU3vStream::LockApiImageBufferPointer(uint32_t index, _UC_IMAGE_INFO* p
     if (index >= m_uiRingCount || pInfo == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     RingSlot& slot = m_pRing[index];
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        if (slot.lock.Try()) {
-            slot.bAppLocked = true;
-            slot.holder.store(pthread_self());
-            FillImageInfo(slot, pInfo);
-            return U3V_CAM_API_STS_SUCCESS;
-        }
-        if (attempt < 5) {
-            usleep(10 * 1000);
-            sched_yield();
-        }
-    }
-    return U3V_CAM_API_STS_UNSUCCESSFUL;
+    if (!TryBriefly(slot.lock))
+        return U3V_CAM_API_STS_UNSUCCESSFUL;
+    slot.bAppLocked = true;
+    slot.holder.store(pthread_self());
+    FillImageInfo(slot, pInfo);
+    return U3V_CAM_API_STS_SUCCESS;
 }
 
 uint32_t CU3vStream::UnlockApiImageBufferPointer(uint32_t index)
@@ -956,10 +953,10 @@ uint32_t CU3vStream::UnlockApiImageBufferPointer(uint32_t index)
     return U3V_CAM_API_STS_SUCCESS;
 }
 
-bool CU3vStream::TryStreamLockBriefly()
+bool CU3vStream::TryBriefly(Orvu::CMyCriticalSection& lock)
 {
     for (int attempt = 0; attempt < 6; ++attempt) {
-        if (m_streamLock.Try())
+        if (lock.Try())
             return true;
         if (attempt < 5) {
             usleep(10 * 1000);
@@ -973,7 +970,7 @@ uint32_t CU3vStream::GetCurrentApiImageBufferIndex(uint32_t* puiIndex)
 {
     if (puiIndex == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    if (!TryStreamLockBriefly())
+    if (!TryBriefly(m_streamLock))
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     *puiIndex = static_cast<uint32_t>(m_iCurrentIndex);
     m_streamLock.Unlock();
@@ -996,6 +993,15 @@ uint32_t CU3vStream::GetImage(void* pBuffer, uint32_t* puiSize, _UC_IMAGE_INFO* 
     // its image-acquired callback) reads it as it is: waiting would wait on itself.
     if (HeldByThisThread(slot))
         return CopySlot(slot, pBuffer, puiSize, pInfo);
+    // Inside a node map's lock the slot is only tried: the image callback that holds it may
+    // be waiting for that lock.
+    if (GenApi::IsNodeMapLockHeld()) {
+        if (!TryBriefly(slot.lock))
+            return U3V_CAM_API_STS_BUSY;
+        const uint32_t status = CopySlot(slot, pBuffer, puiSize, pInfo);
+        slot.lock.Unlock();
+        return status;
+    }
     Orvu::CCsAutoLock slotLock(slot.lock, true);
     return CopySlot(slot, pBuffer, puiSize, pInfo);
 }

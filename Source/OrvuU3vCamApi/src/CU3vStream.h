@@ -109,7 +109,8 @@ private:
     void FillImageInfo(const RingSlot& slot, _UC_IMAGE_INFO* pInfo) const;
     // Under the stream lock: one more failed frame, meant for this slot.
     void CountFailedFrameLocked(uint32_t index, uint32_t status);
-    bool TryStreamLockBriefly();
+    // Tries the lock a few times over some 50 ms; true when taken.
+    static bool TryBriefly(Orvu::CMyCriticalSection& lock);
     template <class Callback>
     uint32_t SetCallback(Callback& target, void*& targetContext, void* pContext, Callback pCallback);
 

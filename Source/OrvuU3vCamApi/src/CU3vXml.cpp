@@ -181,6 +181,21 @@ GenApi::INodeMap* CU3vXml::GetNodeMap() const
     return m_pNodeMapRef != nullptr ? m_pNodeMapRef->_Ptr() : nullptr;
 }
 
+CU3vXml::MapHold::MapHold(const CU3vXml* xml) : m_pLock(nullptr)
+{
+    GenApi::INodeMap* map = xml != nullptr ? xml->GetNodeMap() : nullptr;
+    if (map != nullptr) {
+        m_pLock = &map->GetLock();
+        m_pLock->Lock();
+    }
+}
+
+CU3vXml::MapHold::~MapHold()
+{
+    if (m_pLock != nullptr)
+        m_pLock->Unlock();
+}
+
 uint32_t CU3vXml::Initialize(uint64_t hCam)
 {
     m_hCam = hCam;

@@ -48,6 +48,20 @@ public:
     uint32_t GetXmlLength() const { return m_uiXmlLength; }
     GenApi::INodeMap* GetNodeMap() const;
 
+    // Holds the node map's lock for a scope; holds nothing without a node map. The map's lock
+    // comes first: a thread takes it before any lock of its own under which it enters the map.
+    class MapHold {
+    public:
+        explicit MapHold(const CU3vXml* xml);
+        ~MapHold();
+        MapHold(const MapHold&) = delete;
+        MapHold& operator=(const MapHold&) = delete;
+        bool Holds() const { return m_pLock != nullptr; }
+
+    private:
+        GenApi::CLock* m_pLock;
+    };
+
     // Manifest entry fields that the fetch uses.
     uint32_t GetFileType() const;
     uint64_t GetFileAddress() const;

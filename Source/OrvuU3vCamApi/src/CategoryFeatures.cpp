@@ -14,31 +14,36 @@ using ListsOfMap = std::unordered_map<ICategory*, FeatureList_t>;
 std::mutex s_lock;
 std::unordered_map<INodeMap*, ListsOfMap> s_lists;
 
-// The category's list, fetched on first use; s_lock is held.
-const FeatureList_t& ListOf(ICategory* category)
+// Runs `use` on the category's list, fetched on first use. The map's lock is taken before
+// s_lock: the fetch walks the map, and a thread inside the map's lock may ask for a list too.
+template <class Use>
+auto WithList(ICategory* category, Use use)
 {
-    ListsOfMap& lists = s_lists[category->GetNode()->GetNodeMap()];
+    INodeMap* map = category->GetNode()->GetNodeMap();
+    AutoLock mapLock(map->GetLock());
+    std::lock_guard<std::mutex> lock(s_lock);
+    ListsOfMap& lists = s_lists[map];
     auto found = lists.find(category);
-    if (found != lists.end())
-        return found->second;
-    FeatureList_t features;
-    category->GetFeatures(features);
-    return lists.emplace(category, std::move(features)).first->second;
+    if (found == lists.end()) {
+        FeatureList_t features;
+        category->GetFeatures(features);
+        found = lists.emplace(category, std::move(features)).first;
+    }
+    return use(found->second);
 }
 
 }  // namespace
 
 size_t CategoryFeatures_Count(ICategory* category)
 {
-    std::lock_guard<std::mutex> lock(s_lock);
-    return ListOf(category).size();
+    return WithList(category, [](const FeatureList_t& features) { return features.size(); });
 }
 
 IValue* CategoryFeatures_At(ICategory* category, size_t index)
 {
-    std::lock_guard<std::mutex> lock(s_lock);
-    const FeatureList_t& features = ListOf(category);
-    return index < features.size() ? features[index] : nullptr;
+    return WithList(category, [index](const FeatureList_t& features) -> IValue* {
+        return index < features.size() ? features[index] : nullptr;
+    });
 }
 
 void CategoryFeatures_Forget(INodeMap* nodeMap)

@@ -120,6 +120,12 @@ UC_EXPORT uint32_t UC_Cam_LoadParameter(uint64_t hCam, const char* pszFileName, 
 
 // Nodes
 UC_EXPORT uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* phNode);
+// Holds the camera's node map lock across several calls of this thread (recursive; one unlock
+// per lock, on the same thread), so that they form one step for other threads; callbacks of
+// the default kind that the calls cause run at the last unlock. 0xB000 without a node map.
+// No trace lines: the feature functions take it around every selector and its value.
+UC_EXPORT uint32_t UC_Nd_LockNodeMap(uint64_t hCam);
+UC_EXPORT uint32_t UC_Nd_UnlockNodeMap(uint64_t hCam);
 UC_EXPORT uint32_t UC_Nd_GetType(uint64_t hNode, int32_t* piType);
 UC_EXPORT uint32_t UC_Nd_GetAccessMode(uint64_t hNode, int32_t* piMode);
 UC_EXPORT uint32_t UC_Nd_GetVisibility(uint64_t hNode, int32_t* piVisibility);

@@ -193,7 +193,8 @@ namespace {
 
 // The camera record that a close or reset may end: 1 before initialisation, 7 for an
 // unknown camera, and 0x805 from one of the camera's own callbacks, whose engine the end
-// would free under it.
+// would free under it, or from inside a node map's lock, where the end would wait for the
+// camera's threads while they may wait for that lock.
 uint32_t FindCameraToEnd(uint64_t hCam, _CAM_LIST** ppCam)
 {
     if (!GetInitFlg())
@@ -201,7 +202,7 @@ uint32_t FindCameraToEnd(uint64_t hCam, _CAM_LIST** ppCam)
     *ppCam = CamList_SearchByCamHandle(hCam);
     if (*ppCam == nullptr)
         return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
-    if ((*ppCam)->pStream->IsCallingBack() || (*ppCam)->pEvent->IsCallingBack())
+    if ((*ppCam)->pStream->IsCallingBack() || (*ppCam)->pEvent->IsCallingBack() || GenApi::IsNodeMapLockHeld())
         return U3V_CAM_API_STS_BUSY;
     return U3V_CAM_API_STS_SUCCESS;
 }

@@ -3,6 +3,7 @@
 
 #include "CU3vEvent.h"
 #include "CamList.h"
+#include "GenApi/INodeMap.h"
 #include "OrvuU3vCamApi.h"
 #include "UcLog.h"
 
@@ -58,8 +59,9 @@ uint32_t UC_Evt_Close(uint64_t hEvt)
     _CAM_LIST* cam = CamList_SearchByEvtHandle(hEvt);
     if (cam == nullptr)
         status = U3V_CAM_API_STS_INVALID_EVENT_HANDLE;
-    else if (cam->pEvent->IsCallingBack())
-        // The close joins the thread that runs the callback.
+    else if (cam->pEvent->IsCallingBack() || GenApi::IsNodeMapLockHeld())
+        // The close joins the thread that runs the callbacks, which may wait for the node
+        // map's lock that this thread holds.
         status = U3V_CAM_API_STS_BUSY;
     else
         status = cam->pEvent->Close();

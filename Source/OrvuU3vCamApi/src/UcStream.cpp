@@ -3,6 +3,7 @@
 
 #include "CU3vStream.h"
 #include "CamList.h"
+#include "GenApi/INodeMap.h"
 #include "OrvuU3vCamApi.h"
 #include "UcConfig.h"
 #include "UcLog.h"
@@ -81,8 +82,9 @@ uint32_t UC_Strm_Close(uint64_t hStrm)
     CU3vStream* stream = FindStream(hStrm);
     if (stream == nullptr)
         status = U3V_CAM_API_STS_INVALID_STREAM_HANDLE;
-    else if (stream->IsCallingBack())
-        // The close joins the thread that runs the callback and frees what it uses.
+    else if (stream->IsCallingBack() || GenApi::IsNodeMapLockHeld())
+        // The close joins the thread that runs the callbacks and frees what they use; they
+        // may wait for the node map's lock that this thread holds.
         status = U3V_CAM_API_STS_BUSY;
     else
         status = stream->Close();

@@ -6,6 +6,7 @@
 #include "CU3vEvent.h"
 #include "CU3vStream.h"
 #include "CamList.h"
+#include "GenApi/INodeMap.h"
 #include "OrvuU3vApiDll.h"
 #include "OrvuU3vCamApi.h"
 #include "UcConfig.h"
@@ -48,9 +49,13 @@ uint32_t UC_Sys_Initialize()
 
 namespace {
 
-// True on a stream or event thread of an open camera, that is inside one of its callbacks.
+// True on a stream or event thread of an open camera, that is inside one of its callbacks,
+// or inside a node map's lock (a node callback of the default kind), where ending a camera
+// would wait for threads that may wait for that lock.
 bool OnEngineThread()
 {
+    if (GenApi::IsNodeMapLockHeld())
+        return true;
     for (_CAM_LIST* cam = CamList_GetFirst(); cam != nullptr; cam = cam->pNext) {
         if (cam->pStream->IsCallingBack() || cam->pEvent->IsCallingBack())
             return true;

@@ -4,6 +4,35 @@
 
 namespace GenApi {
 
+// A node map's lock, for callers that need several operations to form one step for other
+// threads (a selector and the value it selects). It is recursive and is the first lock of
+// the library that uses the map: a thread holding a lock of its own must not wait for it.
+// Inside-lock callbacks queued while it is held fire when the outermost hold ends.
+class CLock {
+public:
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+
+protected:
+    ~CLock() = default;
+};
+
+class AutoLock {
+public:
+    explicit AutoLock(CLock& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~AutoLock() { m_lock.Unlock(); }
+    AutoLock(const AutoLock&) = delete;
+    AutoLock& operator=(const AutoLock&) = delete;
+
+private:
+    CLock& m_lock;
+};
+
+// Whether this thread holds the lock of any node map (in an operation, a callback of the
+// default kind, or a hold through GetLock): it must then not wait for a thread that may
+// wait for that lock.
+bool IsNodeMapLockHeld();
+
 class INodeMap {
 public:
     virtual ~INodeMap() = default;
@@ -18,6 +47,7 @@ public:
     // Advances the polling clocks by ElapsedTime milliseconds and invalidates the nodes due.
     virtual void Poll(int64_t ElapsedTime) = 0;
     virtual uint64_t GetNumNodes() const = 0;
+    virtual CLock& GetLock() const = 0;
 };
 
 } // namespace GenApi

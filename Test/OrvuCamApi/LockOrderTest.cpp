@@ -1,0 +1,157 @@
+// Camera API calls made from a node callback that runs inside the node map's lock, while
+// other threads take the locks that those calls take: events arriving on the event thread,
+// and selector-then-value pairs of the feature functions. Every call returns.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "GenApi/GenApi.h"
+#include "StreamCamera.h"
+
+using namespace Orvu;
+
+namespace {
+
+// Event id of ExposureEnd in the simulated camera's description.
+constexpr uint16_t kExposureEndId = 0x9004;
+
+GenApi::INode* NodeOf(CAM_NODE_HANDLE hNode)
+{
+    return reinterpret_cast<GenApi::INode*>(static_cast<uintptr_t>(hNode));
+}
+
+// Runs the threads' work and waits for all of them, for a deadline that only a hang misses.
+// A hang ends the process: its stuck threads hold the camera that the fixture would close.
+void AllReturn(const char* what, std::vector<std::function<void()>> work)
+{
+    std::vector<std::thread> threads;
+    std::vector<std::future<void>> done;
+    for (auto& w : work) {
+        auto promise = std::make_shared<std::promise<void>>();
+        done.push_back(promise->get_future());
+        threads.emplace_back([w, promise] {
+            w();
+            promise->set_value();
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (auto& d : done) {
+        if (d.wait_until(deadline) != std::future_status::ready) {
+            fprintf(stderr, "%s: a thread never returned (lock-order hang)\n", what);
+            fflush(stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+    for (auto& t : threads)
+        t.join();
+}
+
+}  // namespace
+
+class LockOrderTest : public StreamCamera {
+protected:
+    void SetUp() override
+    {
+        StreamCamera::SetUp();
+        ASSERT_EQ(Nd_GetNode(hCam, "Gain", &hGain), 0u);
+    }
+    // Writes Gain `count` times, each write firing the Gain callbacks.
+    void WriteGain(int count, double base)
+    {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(Nd_SetFloatValue(hCam, hGain, base + (i % 2), true), 0u);
+    }
+
+    CAM_NODE_HANDLE hGain = 0;
+};
+
+// The event thread takes the node map's lock to deliver each event; a Gain callback, inside
+// that lock on the writing threads, takes the event's registration off and on again.
+TEST_F(LockOrderTest, AnInsideLockCallbackDeactivatesAndActivatesAnEventWhileEventsArrive)
+{
+    CAM_EVENT_HANDLE hEvt = 0;
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    ASSERT_EQ(Evt_Activate(hEvt, "ExposureEnd", signal), 0u);
+
+    std::atomic<int> calls{0}, failures{0};
+    std::atomic<uint32_t> closeStatus{0};
+    const GenApi::CallbackHandleType callback = GenApi::Register(
+        NodeOf(hGain), std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
+            if (calls++ == 0)
+                closeStatus = Evt_Close(hEvt);  // would join the event thread, which waits for this lock
+            if (Evt_Deactivate(hEvt, "ExposureEnd") != 0u || Evt_Activate(hEvt, "ExposureEnd", signal) != 0u)
+                ++failures;
+        }));
+
+    std::atomic<bool> writing{true};
+    auto inject = Sim<int (*)(int, uint16_t, const void*, uint32_t)>("camsim_inject_event");
+    std::thread events([&] {
+        uint64_t frameId = 0;
+        while (writing) {
+            ++frameId;
+            inject(0, kExposureEndId, &frameId, sizeof frameId);
+        }
+    });
+    AllReturn("Gain writes whose callback switches an event", {[&] { WriteGain(200, 1.0); },
+                                                               [&] { WriteGain(200, 3.0); }});
+    writing = false;
+    events.join();
+    EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(callback));
+
+    EXPECT_EQ(calls, 400);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(closeStatus, CAM_API_STS_BUSY);
+    // The registration left at the end still hears the camera.
+    Sys_WaitForSignal(signal, 0);
+    InjectEvent(kExposureEndId);
+    EXPECT_EQ(Sys_WaitForSignal(signal, 20000), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
+}
+
+// A lookup table pair (index, then value) of another thread and one made inside a Gain
+// callback, inside the node map's lock: both return, and neither lands between the other's
+// index and value.
+TEST_F(LockOrderTest, AnInsideLockCallbackReadsALutValueWhileAnotherThreadSetsThem)
+{
+    constexpr int32_t kWatched = 7;  // the callback reads it, nobody writes it
+    uint32_t watched = 0;
+    ASSERT_EQ(GetCamLutValue(hCam, kWatched, &watched), 0u);
+    auto valueOf = [watched](int32_t index) { return (watched + 1 + uint32_t(index) * 3) % 4096; };
+
+    std::atomic<int> calls{0}, failures{0};
+    const GenApi::CallbackHandleType callback = GenApi::Register(
+        NodeOf(hGain), std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
+            ++calls;
+            uint32_t value = 0;
+            if (GetCamLutValue(hCam, kWatched, &value) != 0u || value != watched)
+                ++failures;
+        }));
+    AllReturn("Gain writes whose callback reads the lookup table, beside lookup table writes",
+              {[&] { WriteGain(200, 1.0); },
+               [&] {
+                   for (int i = 0; i < 200; ++i) {
+                       const int32_t index = 8 + i % 32;
+                       EXPECT_EQ(SetCamLutValue(hCam, index, valueOf(index)), 0u);
+                   }
+               }});
+    EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(callback));
+
+    EXPECT_EQ(calls, 200);
+    EXPECT_EQ(failures, 0) << "a read inside the callback failed or met another pair's index";
+    uint32_t value = 0;
+    ASSERT_EQ(GetCamLutValue(hCam, kWatched, &value), 0u);
+    EXPECT_EQ(value, watched);
+    for (int32_t index = 8; index < 40; ++index) {
+        ASSERT_EQ(GetCamLutValue(hCam, index, &value), 0u);
+        EXPECT_EQ(value, valueOf(index)) << "index " << index;
+    }
+}
