@@ -421,3 +421,42 @@ TEST(Callback, EventsAndWritesFromTwoThreads)
 }
 
 } // namespace
+
+// Registers written past the map (the camera library's own register access) change the nodes
+// over them as a write through the map does: a cached register drops its value, an indexed
+// register counts where its index puts it now, and a range that meets no register changes
+// nothing.
+TEST(Callback, RegistersWrittenPastTheMapChangeTheNodesOverThem)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<IntReg Name="WidthReg"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="Width"><pValue>WidthReg</pValue></Integer>
+<Integer Name="Index"><Value>0</Value><Min>0</Min><Max>3</Max></Integer>
+<IntReg Name="Entry"><Address>0x10</Address><pIndex Offset="4">Index</pIndex><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Cachable>NoCache</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+)"),
+                              &port);
+    Recorder rec;
+    Register(map._GetNode("Width"), rec, &Recorder::OnNode, cbPostInsideLock);
+    Register(map._GetNode("Entry"), rec, &Recorder::OnNode, cbPostOutsideLock);
+    INodeMap* nodeMap = map._Ptr();
+
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 0);  // cached now
+    port.Poke32LE(0x0, 640);
+    nodeMap->RegistersWritten(0x0, 4);
+    EXPECT_EQ(rec.calls["Width"], 1);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 640);
+    nodeMap->RegistersWritten(0x2, 8);  // the last two bytes of WidthReg and the four after it
+    EXPECT_EQ(rec.calls["Width"], 2);
+
+    CIntegerPtr(map._GetNode("Index"))->SetValue(1);  // Entry now at 0x14 (a change of Entry too)
+    const int entryCalls = rec.calls["Entry"];
+    nodeMap->RegistersWritten(0x10, 4);
+    nodeMap->RegistersWritten(0x18, 0x100);
+    EXPECT_EQ(rec.calls["Entry"], entryCalls);
+    nodeMap->RegistersWritten(0x14, 4);
+    EXPECT_EQ(rec.calls["Entry"], entryCalls + 1);
+    EXPECT_EQ(rec.calls["Width"], 2);
+}

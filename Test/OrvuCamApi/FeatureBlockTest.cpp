@@ -1,10 +1,15 @@
 // The IIDC2 register shapes on the simulated camera: what the camera holds after a write,
 // the worked values and faults through register overrides, and no write at all where a call
 // must be refused first.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "FeatureTest.h"
+#include "GenApi/GenApi.h"
 
 using namespace Orvu;
 
@@ -245,4 +250,43 @@ TEST_F(FeatureBlock, AdditionalTriggerParameterFallsBackToTheFloatBlock)
     v = 77;
     EXPECT_EQ(GetCamTriggerAdditionalParameter(hCam, &v), CAM_API_STS_UNSUCCESSFUL);
     EXPECT_EQ(v, 77u);
+}
+
+// A register write of a feature function changes the node that holds the feature as a write
+// through the node does: each callback kind on it runs once per write, a selector's pair
+// (line selector, then its source) included.
+TEST_F(FeatureBlock, BlockWritesNotifyTheNodesOfTheirFeatureOncePerWrite)
+{
+    struct Row {
+        const char* node;
+        std::function<CAM_API_STATUS(int)> write;  // the i-th write, each changing the value
+    };
+    double gainLo = 0, gainHi = 0, expLo = 0, expHi = 0;
+    ASSERT_EQ(GetCamGainMinMax(hCam, &gainLo, &gainHi), 0u);
+    ASSERT_EQ(GetCamExposureTimeMinMax(hCam, &expLo, &expHi), 0u);
+    const Row rows[] = {
+        {"Gain", [&](int i) { return SetCamGain(hCam, i % 2 ? gainLo : gainHi); }},
+        {"ExposureTime", [&](int i) { return SetCamExposureTime(hCam, i % 2 ? expLo : std::min(expHi, expLo + 5000)); }},
+        {"LineSource",
+         [&](int i) {
+             return SetCamLineSource(hCam, i % 2 ? CAM_LINE_SELECTOR_LINE1 : CAM_LINE_SELECTOR_LINE2,
+                                     i % 2 ? CAM_LINE_SOURCE_OFF : CAM_LINE_SOURCE_USER_OUTPUT);
+         }},
+    };
+    for (const Row& row : rows) {
+        CAM_NODE_HANDLE hNode = 0;
+        ASSERT_EQ(Nd_GetNode(hCam, row.node, &hNode), 0u) << row.node;
+        auto* node = reinterpret_cast<GenApi::INode*>(static_cast<uintptr_t>(hNode));
+        std::atomic<int> inside{0}, outside{0};
+        const auto insideCallback = GenApi::Register(node, std::function<void(GenApi::INode*)>([&](GenApi::INode*) { ++inside; }),
+                                                     GenApi::cbPostInsideLock);
+        const auto outsideCallback = GenApi::Register(
+            node, std::function<void(GenApi::INode*)>([&](GenApi::INode*) { ++outside; }), GenApi::cbPostOutsideLock);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(row.write(i), 0u) << row.node << " write " << i;
+        EXPECT_TRUE(node->DeregisterCallback(insideCallback));
+        EXPECT_TRUE(node->DeregisterCallback(outsideCallback));
+        EXPECT_EQ(inside, 5) << row.node << ", inside-lock callback";
+        EXPECT_EQ(outside, 5) << row.node << ", outside-lock callback";
+    }
 }

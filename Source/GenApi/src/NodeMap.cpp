@@ -79,6 +79,13 @@ void NodeMap::InvalidateNodes() const
     for (const auto& n : m_nodes) n->DropCache();
 }
 
+void NodeMap::RegistersWritten(int64_t Address, int64_t Length) const
+{
+    Access a(*this);
+    for (PortNode* p : m_ports)
+        if (p->IsDevicePort()) p->NoteWritten(Address, Length);
+}
+
 bool NodeMap::Connect(IPort* pPort, const gcstring& PortName) const
 {
     Access a(*this);

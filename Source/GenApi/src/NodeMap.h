@@ -35,6 +35,7 @@ public:
     void Poll(int64_t ElapsedTime) override;
     uint64_t GetNumNodes() const override { return m_nodes.size(); }
     CLock& GetLock() const override { return m_lock; }
+    void RegistersWritten(int64_t Address, int64_t Length) const override;
 
     // ---- used by the builder ----
     Node* Add(std::unique_ptr<Node> node);

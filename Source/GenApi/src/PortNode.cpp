@@ -59,6 +59,16 @@ void PortNode::WriteRegister(const uint8_t* buffer, int64_t address, int64_t len
     }
 }
 
+void PortNode::NoteWritten(int64_t address, int64_t length)
+{
+    for (RegisterAccess* r : m_registers) {
+        if (r->Overlaps(address, length)) {
+            r->Drop();
+            m_map.NoteChanged(&r->Owner());
+        }
+    }
+}
+
 void PortNode::Read(void* pBuffer, int64_t Address, int64_t Length)
 {
     NodeMap::Access a(m_map);

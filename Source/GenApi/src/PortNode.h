@@ -17,6 +17,7 @@ public:
     void Connect(IPort* port) { m_port = port; }
     bool IsConnected() const { return m_port || m_attached; }
     bool IsChunkPort() const { return m_isChunk; }
+    bool IsDevicePort() const { return m_port != nullptr; }
     void AddRegister(RegisterAccess* r) { m_registers.push_back(r); }
 
     // Event and chunk data: the port reads from these bytes until the next attach.
@@ -25,6 +26,9 @@ public:
     void ReadRegister(uint8_t* buffer, int64_t address, int64_t length);
     // Writes, then drops the cached contents of other registers that overlap the range.
     void WriteRegister(const uint8_t* buffer, int64_t address, int64_t length, RegisterAccess* writer);
+    // The range was written past this port: the registers that meet it drop their caches
+    // and change, as if written through the map.
+    void NoteWritten(int64_t address, int64_t length);
 
     EAccessMode OwnAccessMode() override { return IsConnected() ? RW : NA; }
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIPort; }

@@ -166,15 +166,37 @@ void RegisterAccess::Write(const uint8_t* buffer, int64_t length)
     m_owner.Map().NoteChanged(&m_owner);
 }
 
+namespace {
+
+bool RangesOverlap(int64_t a, uint64_t aLength, int64_t b, uint64_t bLength)
+{
+    if (aLength == 0 || bLength == 0) return false;
+    // Compared through the distance of the starts, which cannot overflow even where the
+    // ends would lie beyond the int64 range.
+    if (b >= a) return static_cast<uint64_t>(b) - static_cast<uint64_t>(a) < aLength;
+    return static_cast<uint64_t>(a) - static_cast<uint64_t>(b) < bLength;
+}
+
+} // namespace
+
 bool RegisterAccess::CachedOverlaps(int64_t address, int64_t length) const
 {
     if (!m_valid || length <= 0) return false;
-    // Compared through the distance of the starts, which cannot overflow even where the
-    // ends would lie beyond the int64 range.
-    uint64_t cachedLength = m_cache.size();
-    if (address >= m_cachedAddress)
-        return static_cast<uint64_t>(address) - static_cast<uint64_t>(m_cachedAddress) < cachedLength;
-    return static_cast<uint64_t>(m_cachedAddress) - static_cast<uint64_t>(address) < static_cast<uint64_t>(length);
+    return RangesOverlap(m_cachedAddress, m_cache.size(), address, static_cast<uint64_t>(length));
+}
+
+bool RegisterAccess::Overlaps(int64_t address, int64_t length) const
+{
+    if (m_valid) return CachedOverlaps(address, length);
+    if (length <= 0) return false;
+    int64_t at = 0, size = 0;
+    try {
+        at = Address();
+        size = Length();
+    } catch (const GenICam::GenericException&) {
+        return false;
+    }
+    return size > 0 && RangesOverlap(at, static_cast<uint64_t>(size), address, static_cast<uint64_t>(length));
 }
 
 } // namespace GenApi

@@ -30,6 +30,9 @@ public:
     void Drop() { m_valid = false; }
     bool CacheValid() const { return m_valid; }
     bool CachedOverlaps(int64_t address, int64_t length) const;
+    // Whether the register meets the range: where its cache holds it, else where its address
+    // and length put it now (one that cannot be computed counts as elsewhere).
+    bool Overlaps(int64_t address, int64_t length) const;
     EAccessMode AccessMode() const;
     Node& Owner() const { return m_owner; }
 

@@ -487,12 +487,37 @@ void CU3vXml::Read(void* pBuffer, int64_t address, int64_t length)
         ThrowAccessFailure(status, ReadErrorText(status), "Read register");
 }
 
+namespace {
+
+// Set while the node map writes through this port: the map knows of its own writes.
+thread_local bool t_bPortWrite = false;
+
+}  // namespace
+
+bool CU3vXml::IsPortWrite()
+{
+    return t_bPortWrite;
+}
+
+void CU3vXml::RegistersWritten(uint64_t address, uint64_t bytes)
+{
+    GenApi::INodeMap* map = GetNodeMap();
+    if (map == nullptr || bytes == 0)
+        return;
+    CatchGenICam([&] {
+        map->RegistersWritten(static_cast<int64_t>(address), static_cast<int64_t>(bytes));
+        return U3V_CAM_API_STS_SUCCESS;
+    });
+}
+
 void CU3vXml::Write(const void* pBuffer, int64_t address, int64_t length)
 {
     if (length < 4 || length / 4 > int64_t(UINT32_MAX))
         throw GENERIC_EXCEPTION("Write register:Invalid parameter. Length:%I64x", length);
     uint32_t words = static_cast<uint32_t>(length / 4);
+    t_bPortWrite = true;
     uint32_t status = UC_Cam_WriteReg(m_hCam, static_cast<uint64_t>(address), pBuffer, &words);
+    t_bPortWrite = false;
     if (status != U3V_CAM_API_STS_SUCCESS)
         ThrowAccessFailure(status, WriteErrorText(status), "Write register");
 }

@@ -40,6 +40,11 @@ public:
                               int64_t* pHandle);
     uint32_t DeregisterCallback(int64_t handle);
     uint32_t EventDeliverMessage(const uint8_t* message, uint32_t size, uint64_t eventId);
+    // Registers written past the node map (UC_Cam_WriteReg from the application, the feature
+    // functions or the engines): the nodes over them hear it as a write of their own.
+    void RegistersWritten(uint64_t address, uint64_t bytes);
+    // Whether this thread is inside the node map's own write through this port.
+    static bool IsPortWrite();
 
     uint32_t SaveParameter(const char* fileName);
     uint32_t LoadParameter(const char* fileName, bool bEnableDPC);

@@ -390,6 +390,11 @@ uint32_t UC_Cam_WriteReg(uint64_t hCam, uint64_t iAdrs, const void* pData, uint3
     }
     uint32_t status =
         TransferRegisters(RegDirection::Write, hCam, iAdrs, const_cast<void*>(pData), piSize);
+    // Out of the register lock: the node map's lock comes before it.
+    if (pData != nullptr && piSize != nullptr && *piSize != 0 && !CU3vXml::IsPortWrite()) {
+        if (_CAM_LIST* cam = CamList_SearchByCamHandle(hCam); cam != nullptr && cam->pXml != nullptr)
+            cam->pXml->RegistersWritten(iAdrs, 4ull * *piSize);
+    }
     UC_OutLog(status, "EXIT:  UC_Cam_WriteReg");
     return status;
 }

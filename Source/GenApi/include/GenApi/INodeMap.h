@@ -48,6 +48,11 @@ public:
     virtual void Poll(int64_t ElapsedTime) = 0;
     virtual uint64_t GetNumNodes() const = 0;
     virtual CLock& GetLock() const = 0;
+    // The device's registers in [Address, Address + Length) were written past the map (the
+    // application's own register access): the register nodes there drop their caches, and
+    // they and the nodes computed from them notify their callbacks, as for a write through
+    // the map.
+    virtual void RegistersWritten(int64_t Address, int64_t Length) const = 0;
 };
 
 } // namespace GenApi
