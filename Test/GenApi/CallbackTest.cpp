@@ -424,8 +424,8 @@ TEST(Callback, EventsAndWritesFromTwoThreads)
 
 // Registers written past the map (the camera library's own register access) change the nodes
 // over them as a write through the map does: a cached register drops its value, an indexed
-// register counts where its index puts it now, and a range that meets no register changes
-// nothing.
+// register counts where its cache holds it (its index may have moved it since), and a range
+// that meets no register changes nothing.
 TEST(Callback, RegistersWrittenPastTheMapChangeTheNodesOverThem)
 {
     MemoryPort port;
@@ -435,7 +435,7 @@ TEST(Callback, RegistersWrittenPastTheMapChangeTheNodesOverThem)
 <Integer Name="Width"><pValue>WidthReg</pValue></Integer>
 <Integer Name="Index"><Value>0</Value><Min>0</Min><Max>3</Max></Integer>
 <IntReg Name="Entry"><Address>0x10</Address><pIndex Offset="4">Index</pIndex><Length>4</Length><AccessMode>RW</AccessMode>
-  <pPort>Device</pPort><Cachable>NoCache</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <pPort>Device</pPort><Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
 )"),
                               &port);
     Recorder rec;
@@ -453,6 +453,8 @@ TEST(Callback, RegistersWrittenPastTheMapChangeTheNodesOverThem)
 
     CIntegerPtr(map._GetNode("Index"))->SetValue(1);  // Entry now at 0x14 (a change of Entry too)
     const int entryCalls = rec.calls["Entry"];
+    nodeMap->RegistersWritten(0x14, 4);  // nothing cached there: not found
+    CIntegerPtr(map._GetNode("Entry"))->GetValue();
     nodeMap->RegistersWritten(0x10, 4);
     nodeMap->RegistersWritten(0x18, 0x100);
     EXPECT_EQ(rec.calls["Entry"], entryCalls);

@@ -1,5 +1,6 @@
 #include "RegisterAccess.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "GenApi/GCException.h"
@@ -188,15 +189,9 @@ bool RegisterAccess::CachedOverlaps(int64_t address, int64_t length) const
 bool RegisterAccess::Overlaps(int64_t address, int64_t length) const
 {
     if (m_valid) return CachedOverlaps(address, length);
-    if (length <= 0) return false;
-    int64_t at = 0, size = 0;
-    try {
-        at = Address();
-        size = Length();
-    } catch (const GenICam::GenericException&) {
-        return false;
-    }
-    return size > 0 && RangesOverlap(at, static_cast<uint64_t>(size), address, static_cast<uint64_t>(length));
+    if (length <= 0 || m_lengthNode) return false;
+    if (std::any_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.node != nullptr; })) return false;
+    return RangesOverlap(Address(), static_cast<uint64_t>(m_length), address, static_cast<uint64_t>(length));
 }
 
 } // namespace GenApi

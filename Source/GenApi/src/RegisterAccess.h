@@ -30,8 +30,9 @@ public:
     void Drop() { m_valid = false; }
     bool CacheValid() const { return m_valid; }
     bool CachedOverlaps(int64_t address, int64_t length) const;
-    // Whether the register meets the range: where its cache holds it, else where its address
-    // and length put it now (one that cannot be computed counts as elsewhere).
+    // Whether the register meets the range: where its cache holds it, else at its fixed
+    // address. An uncached register whose address or length other nodes give counts as
+    // elsewhere: finding out would read the device for every write made past the map.
     bool Overlaps(int64_t address, int64_t length) const;
     EAccessMode AccessMode() const;
     Node& Owner() const { return m_owner; }

@@ -51,7 +51,9 @@ public:
     // The device's registers in [Address, Address + Length) were written past the map (the
     // application's own register access): the register nodes there drop their caches, and
     // they and the nodes computed from them notify their callbacks, as for a write through
-    // the map.
+    // the map. A register whose address follows other nodes (a selector's index) is found
+    // where its cache last held it, and not at all while nothing is cached: no device
+    // access is made to find it.
     virtual void RegistersWritten(int64_t Address, int64_t Length) const = 0;
 };
 
