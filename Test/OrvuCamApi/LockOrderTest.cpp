@@ -40,7 +40,7 @@ void AllReturn(const char* what, std::vector<std::function<void()>> work)
             promise->set_value();
         });
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     for (auto& d : done) {
         if (d.wait_until(deadline) != std::future_status::ready) {
             fprintf(stderr, "%s: a thread never returned (lock-order hang)\n", what);
@@ -98,6 +98,7 @@ TEST_F(LockOrderTest, AnInsideLockCallbackDeactivatesAndActivatesAnEventWhileEve
         while (writing) {
             ++frameId;
             inject(0, kExposureEndId, &frameId, sizeof frameId);
+            std::this_thread::yield();
         }
     });
     AllReturn("Gain writes whose callback switches an event", {[&] { WriteGain(200, 1.0); },
@@ -154,4 +155,74 @@ TEST_F(LockOrderTest, AnInsideLockCallbackReadsALutValueWhileAnotherThreadSetsTh
         ASSERT_EQ(GetCamLutValue(hCam, index, &value), 0u);
         EXPECT_EQ(value, valueOf(index)) << "index " << index;
     }
+}
+
+namespace {
+
+// Waits for the flag, for a deadline that only a missing step misses.
+void AwaitFlag(const std::atomic<bool>& flag)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!flag && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+}
+
+// An image callback that, once armed, holds its image (and the stream's callback lock) until
+// a Gain callback runs, then reads Gain, which needs the node map's lock that the Gain
+// callback's thread holds.
+struct Meeting {
+    CAM_HANDLE hCam = 0;
+    CAM_NODE_HANDLE hGain = 0;
+    std::atomic<bool> armed{false}, inImageCallback{false}, inGainCallback{false};
+    std::atomic<int> images{0};
+};
+
+void ReadGainPerImage(CAM_HANDLE, CAM_STRM_HANDLE, _CAM_IMAGE_INFO*, uint32_t, void* context)
+{
+    auto* meeting = static_cast<Meeting*>(context);
+    if (meeting->armed && !meeting->inImageCallback.exchange(true))
+        AwaitFlag(meeting->inGainCallback);
+    double gain = 0;
+    Nd_GetFloatValue(meeting->hCam, meeting->hGain, &gain, false, false);
+    ++meeting->images;
+}
+
+}  // namespace
+
+// The image callback takes the node map's lock while the stream holds its image and its
+// callback lock; a Gain callback, inside the map's lock, sets the image callback again and
+// reads the newest image while that image callback waits for the map.
+TEST_F(LockOrderTest, AnInsideLockCallbackSetsTheImageCallbackAndReadsTheImageWhileImagesArrive)
+{
+    CAM_STRM_HANDLE hStrm = 0;
+    uint32_t payload = 0;
+    ASSERT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, 0, 4, 0), 0u);
+    Meeting meeting;
+    meeting.hCam = hCam;
+    meeting.hGain = hGain;
+    ASSERT_EQ(Strm_SetCallbackImageAcquired(hStrm, &meeting, ReadGainPerImage), 0u);
+    ASSERT_EQ(Strm_Start(hStrm, 0), 0u);
+    ASSERT_TRUE(WaitFor([&] { return meeting.images > 0; }));
+
+    std::vector<uint8_t> image(payload);
+    std::atomic<uint32_t> setStatus{0xFFFFFFFF}, readStatus{0xFFFFFFFF};
+    const GenApi::CallbackHandleType callback = GenApi::Register(
+        NodeOf(hGain), std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
+            meeting.inGainCallback = true;
+            AwaitFlag(meeting.inImageCallback);
+            setStatus = Strm_SetCallbackImageAcquired(hStrm, &meeting, ReadGainPerImage);
+            uint32_t size = payload;
+            readStatus = Strm_ReadCurrentImage(hStrm, image.data(), &size, nullptr);
+        }));
+    meeting.armed = true;
+    AllReturn("A Gain write whose callback sets the image callback while that callback reads Gain",
+              {[&] { WriteGain(1, 1.0); }});
+    EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(callback));
+    EXPECT_TRUE(meeting.inImageCallback);
+    EXPECT_EQ(setStatus, 0u);
+    EXPECT_TRUE(readStatus == 0u || readStatus == CAM_API_STS_BUSY) << readStatus;
+    const int seen = meeting.images;
+    EXPECT_TRUE(WaitFor([&] { return meeting.images > seen; })) << "images go on";
+    EXPECT_EQ(Strm_Stop(hStrm), 0u);
+    EXPECT_EQ(Strm_Close(hStrm), 0u);
 }

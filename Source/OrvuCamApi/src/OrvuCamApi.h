@@ -526,7 +526,9 @@ CAMAPI_EXPORT CAM_API_STATUS Strm_OpenSimple(CAM_HANDLE hCam, CAM_STRM_HANDLE* p
                                              uint32_t uiMaxPacketSize);
 // Extra buffers (5 to 64, initially 10) that later simple-mode streams keep at the transport.
 CAMAPI_EXPORT CAM_API_STATUS SetApiInternalStrmRingBufferCountEx(uint32_t uiCount);
-// Copies the newest image; *puiSize must be at least the maximum payload size.
+// Copies the newest image; *puiSize must be at least the maximum payload size. Inside a node
+// callback of the default kind it answers CAM_API_STS_BUSY when the image stays locked for
+// about 50 ms (the image callback holding it may be waiting for the node map).
 CAMAPI_EXPORT CAM_API_STATUS Strm_ReadCurrentImage(CAM_STRM_HANDLE hStrm, void* pvBuf, uint32_t* puiSize,
                                                    _CAM_IMAGE_INFO* pImageInfo);
 // Slot of the newest image; 0xFFFFFFFF before the first one.
@@ -538,6 +540,8 @@ CAMAPI_EXPORT CAM_API_STATUS Strm_LockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiB
                                              _CAM_IMAGE_INFO* pImageInfo);
 CAMAPI_EXPORT CAM_API_STATUS Strm_UnlockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex);
 // One registration of each callback per stream; a new one replaces it, a null function removes it.
+// Once a setter returns, the replaced callback is not called again; a call of it already running
+// is waited for, except inside a node callback of the default kind, where it ends on its own.
 CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageAcquired(CAM_STRM_HANDLE hStrm, void* pvContext,
                                                            CAM_CALLBACK_IMAGE_ACQUIRED pfnCallback);
 CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageError(CAM_STRM_HANDLE hStrm, void* pvContext,
