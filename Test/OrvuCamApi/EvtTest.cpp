@@ -316,6 +316,8 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
                 EXPECT_EQ(completed[0].status, CAM_API_STS_SUCCESS);
                 EXPECT_EQ(completed[0].info.usEventId, eventId);
                 EXPECT_EQ(memcmp(buffers[0].data(), data.data(), announced), 0);
+                EXPECT_TRUE(std::all_of(buffers[0].begin() + announced, buffers[0].end(), [](uint8_t b) { return b == 0xCD; }))
+                    << "nothing after the event's data is copied";
             } else {
                 EXPECT_EQ(completed[0].status, CAM_API_STS_BUFFER_FULL);
                 EXPECT_TRUE(std::all_of(buffers[0].begin(), buffers[0].end(), [](uint8_t b) { return b == 0xCD; }))
