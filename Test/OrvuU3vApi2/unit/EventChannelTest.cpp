@@ -172,12 +172,17 @@ TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
     const std::vector<uint8_t> next = {1, 2, 3, 4};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        event_ = std::make_unique<U3V_Event>(record_, nullptr, nullptr);
-        event_->SetParameters(&signal_, c.size);
         std::vector<Request> requests;
         requests.reserve(3);  // each request points into its own buffer: never moved
+        // Made after the requests that it holds, so that it is closed before they go.
+        U3V_Event channel(record_, nullptr, nullptr);
+        channel.SetParameters(&signal_, c.size);
+        auto get = [&channel]() -> _U3V_EVT_REQ* {
+            _U3V_EVT_REQ* r = nullptr;
+            return channel.GetRequest(&r) == U3V_API_STS_SUCCESS ? r : nullptr;
+        };
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(event_->PutRequest(&requests.emplace_back(c.size).req), U3V_API_STS_SUCCESS);
+            ASSERT_EQ(channel.PutRequest(&requests.emplace_back(c.size).req), U3V_API_STS_SUCCESS);
         for (const Transfer& t : c.write) {
             std::vector<uint8_t> bytes(t.bytes, 0x5A);
             if (t.head != kFiller) {
@@ -185,13 +190,14 @@ TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
                                               t.head == kBadPrefix ? 0x58563355 : kU3vEventPrefix);
                 std::copy(head.begin(), head.end(), bytes.begin());
             }
-            event_->OUVMakeEventData(bytes.data(), t.bytes, t.overflowed);
+            channel.OUVMakeEventData(bytes.data(), t.bytes, t.overflowed);
         }
-        Feed(EventPacket(0x7002, 12 + 4, next));
+        const auto good = EventPacket(0x7002, 12 + 4, next);
+        channel.OUVMakeEventData(good.data(), static_cast<uint32_t>(good.size()));
 
         size_t at = 0;
         if (c.first != kNone) {
-            ASSERT_EQ(Get(), &requests[at].req);
+            ASSERT_EQ(get(), &requests[at].req);
             EXPECT_EQ(requests[at].req.event_id, 0x7001);
             EXPECT_EQ(requests[at].req.Status, c.first == kWhole ? U3V_REQ_STS_SUCCESS : U3V_REQ_STS_BUFFER_FULL);
             if (c.first == kWhole) {
@@ -199,11 +205,11 @@ TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
             }
             ++at;
         }
-        ASSERT_EQ(Get(), &requests[at].req) << "the event after the write";
+        ASSERT_EQ(get(), &requests[at].req) << "the event after the write";
         EXPECT_EQ(requests[at].req.event_id, 0x7002);
         EXPECT_EQ(requests[at].req.Status, U3V_REQ_STS_SUCCESS);
         EXPECT_EQ(0, memcmp(requests[at].data.data(), next.data(), next.size()));
-        EXPECT_EQ(Get(), nullptr);
+        EXPECT_EQ(get(), nullptr);
     }
 }
 
