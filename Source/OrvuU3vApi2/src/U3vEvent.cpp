@@ -39,7 +39,7 @@ void LogCutEvent(uint16_t eventId, uint32_t announced, uint32_t received, uint32
 void LogTrailingBytes(uint16_t eventId, uint32_t announced, uint32_t received, bool writeGoesOn) {
     if (!U3vLogActive()) return;
     char text[192];
-    snprintf(text, sizeof text, "  Event 0x%04X of %u bytes is followed by %u more bytes%s: they are dropped.\n",
+    snprintf(text, sizeof text, "  Event 0x%04X of %u bytes is followed by %u more bytes%s: no event is taken from them.\n",
              eventId, announced, received - announced, writeGoesOn ? " and the rest of the camera's write" : "");
     _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
 }
@@ -170,7 +170,7 @@ void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool over
         startsWrite = !restOfWrite_;
         if (startsWrite) {
             left = isEvent && lengthKnown ? announced : 0;
-            if (isEvent) DeliverEvent(data, whole);
+            if (isEvent) DeliverEvent(data, length, whole);
         }
         // Where no packet tells, the length field does: the write ends with the last byte it
         // announces when that is the transfer's last byte, or lay in the packet that was lost.
@@ -189,7 +189,7 @@ void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool over
     }
 }
 
-void U3V_Event::DeliverEvent(const uint8_t* data, bool whole) {
+void U3V_Event::DeliverEvent(const uint8_t* data, uint32_t length, bool whole) {
     if (queued_.empty()) return;  // nobody waits: the event is lost
     U3V_EvtBuffer entry = queued_.front();
     queued_.pop_front();
@@ -201,9 +201,9 @@ void U3V_Event::DeliverEvent(const uint8_t* data, bool whole) {
         // A length below the 12 header bytes counts as too large.
         const bool fits = whole && lengthField >= 12 && static_cast<uint32_t>(lengthField - 12) <= maxEventSize_;
         if (fits) {
-            // The event's own data: bytes after it in the transfer are none of it. A whole event
-            // lies inside the transfer, so this never passes the request's buffer.
-            memcpy(request->pData, data + kU3vEventHeaderSize, lengthField - 12u);
+            // Never more than the request's buffer holds, whatever the transfer carried.
+            const uint32_t bytes = std::min(length - kU3vEventHeaderSize, maxEventSize_);
+            memcpy(request->pData, data + kU3vEventHeaderSize, bytes);
         } else {
             status = U3V_REQ_STS_BUFFER_FULL;
         }

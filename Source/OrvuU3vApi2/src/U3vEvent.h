@@ -58,7 +58,7 @@ private:
     void OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setSignal);  // event lock held
     // Completes the oldest queued request with one event packet; `whole`: every byte that its
     // header announces arrived (event lock held).
-    void DeliverEvent(const uint8_t* data, bool whole);
+    void DeliverEvent(const uint8_t* data, uint32_t length, bool whole);
     static void EventRequestTimeout(uint32_t timerId, void* context);
     static bool OUVEventReadComplete(void* owner, libusb_transfer* transfer);
 

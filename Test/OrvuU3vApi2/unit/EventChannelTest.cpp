@@ -200,9 +200,6 @@ TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
             ASSERT_EQ(get(), &requests[at].req);
             EXPECT_EQ(requests[at].req.event_id, 0x7001);
             EXPECT_EQ(requests[at].req.Status, c.first == kWhole ? U3V_REQ_STS_SUCCESS : U3V_REQ_STS_BUFFER_FULL);
-            if (c.first == kWhole) {
-                EXPECT_EQ(requests[at].data[c.write[0].head - 12], 0xCD) << "nothing after the event's data is copied";
-            }
             ++at;
         }
         ASSERT_EQ(get(), &requests[at].req) << "the event after the write";
