@@ -1,7 +1,10 @@
 // Camera events on the simulated camera: named events to a signal (GenICam mode) and
 // completed event requests in the caller's buffers (request model).
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "StreamCamera.h"
@@ -200,18 +203,28 @@ TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
 // even when it starts like an event header), and the event after it arrives whole. Sizes that
 // are multiples of the 1024-byte packet end a transfer when it is full; 1000 ends it with an
 // overflow of the packet that does not fit. A length field below the 12 bytes it counts does
-// not tell where the event ends: the rest of the camera's write goes with it. An event that
-// fits is delivered whole, also one that ends on a packet's edge inside a larger transfer.
+// not tell where the event ends: the rest of the camera's write goes with it, until a short or
+// zero-length packet ends the write. Nothing else of a camera write completes a request either:
+// not the bytes after a whole event that announces less than the camera sent (a note says
+// so), nor any of a write that does not begin with an event. An event that fits is
+// delivered whole, also one that ends on a packet's edge inside a larger transfer, and one that
+// fills its transfer to the camera's maximum, after which no zero-length packet comes.
 TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
 {
-    // The camera may send events up to this size, more than the channels below take.
-    SetCameraEventTransferSize(0x4000);
+    const std::string transportLog = sdk.Dir() + "/transport-log.txt";
+    const bool logging =
+        DiskHasRoomForLogs() && Log_InitializeFileEx(CAM_TYPE_U3V, transportLog.c_str(), false, 0) == 0u;
+    constexpr int kEventFaultBadPrefix = 1;
     constexpr int kEventFaultLengthTooLarge = 3;
     struct Case {
         uint32_t size;       // the channel's size (Evt_Open)
         uint32_t dataBytes;  // the event's data, behind its 24-byte header
         bool forged;         // each later transfer of the event starts with an event header
         uint16_t lengthField = 0;  // not 0: the length field the camera announces in place of 12 + data
+        bool badPrefix = false;    // the write begins with another prefix than an event's
+        // The camera's maximum event write (by default more than the channels take): a write of
+        // whole packets shorter than it ends with a zero-length packet.
+        uint32_t cameraMaximum = 0x4000;
     } cases[] = {
         {1024, 1000, false}, {1024, 1001, false}, {1024, 1010, false}, {1024, 1024, true},
         {1024, 2024, true},  // the rest fills the next transfer exactly
@@ -219,19 +232,37 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         {2048, 2048, true},  {2048, 4072, true},  {1000, 976, false},  {1000, 2000, true},
         {1024, 100, false, 12 + 200},    // announces more than it sends...
         {1024, 1500, false, 12 + 3000},  // ...also beyond the first transfer
+        {1024, 1000, false, 12 + 2000},  // ...in a write that fills its transfer and ends with a zero-length packet
         {1024, 100, false, 4},           // a length below the 12 bytes it counts...
         {1024, 1024, true, 4},           // ...tells nothing of where the event ends
+        {1024, 1000, false, 4},          // ...in a write ended by a zero-length packet
+        {1024, 2024, true, 4},           // ...after two full transfers
+        {1024, 500, false, 12 + 100},    // announces less than it sends: a whole event and more
+        {1024, 2024, true, 12 + 100},    // ...with more transfers of the same write
+        {1024, 3000, true, 12 + 1500},   // ...that the event ends inside
+        {1024, 1000, false, 0, true},    // no event: a write of one full transfer
+        {1024, 2024, true, 0, true},     // ...of two, the second starts like an event
+        {1024, 3000, true, 0, true},     // ...of three, the last one short
         // Events that end on a packet's edge inside a larger transfer: the camera ends the
         // transfer with a zero-length packet, and the next event has a transfer of its own.
         {2048, 1000, false}, {4096, 1000, false}, {4096, 2024, false},
+        // Writes as long as the camera's maximum end without a zero-length packet.
+        {1024, 1000, false, 0, false, 1024},
+        {1024, 2024, true, 0, false, 2048},
     };
     CAM_SIGNAL_HANDLE signal = 0;
     ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
     uint16_t eventId = 0x9100;
+    std::vector<std::string> notes;  // the transport log's notes of bytes dropped after whole events
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << ", data " << c.dataBytes << ", length field "
-                                        << (c.lengthField != 0 ? c.lengthField : 12 + c.dataBytes));
-        const bool fits = 24 + c.dataBytes <= c.size && c.lengthField == 0;
+                                        << (c.lengthField != 0 ? c.lengthField : 12 + c.dataBytes)
+                                        << (c.badPrefix ? ", no event" : "") << ", camera maximum " << c.cameraMaximum);
+        SetCameraEventTransferSize(c.cameraMaximum);
+        // The data the header announces, and whether all of it arrived and fits the size.
+        const uint32_t announced = c.lengthField == 0 ? c.dataBytes : c.lengthField < 12 ? UINT32_MAX : c.lengthField - 12u;
+        const bool whole = announced <= c.dataBytes;
+        const bool fits = whole && 24 + announced <= c.size;
         uint32_t size = c.size;
         ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, signal), 0u);
         std::vector<std::vector<uint8_t>> buffers(2, std::vector<uint8_t>(size, 0xCD));
@@ -255,6 +286,10 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
                           0, kEventFaultLengthTooLarge, 1, c.lengthField),
                       0);
         }
+        if (c.badPrefix) {
+            ASSERT_EQ(Sim<int (*)(int, int, uint32_t, uint32_t)>("camsim_set_event_fault")(0, kEventFaultBadPrefix, 1, 0),
+                      0);
+        }
         InjectEvent(eventId, data.data(), static_cast<uint32_t>(data.size()));
         const uint8_t next[4] = {1, 2, 3, 4};
         InjectEvent(eventId + 1, next, sizeof next);
@@ -264,34 +299,55 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
             CAM_EVENT_REQUEST_HANDLE request;
             CAM_EVENT_INFO info;
         };
+        // A write that is no event completes no request: the next event takes the first one.
+        const size_t expected = c.badPrefix ? 1 : 2;
         std::vector<Completed> completed;
         ASSERT_TRUE(WaitFor([&] {
             Sys_WaitForSignal(signal, 100);
             Completed one = {};
             while ((one.status = Evt_DequeueRequest(hEvt, &one.request, &one.info)) != CAM_API_STS_EMPTY_COMPLETE_QUEUE)
                 completed.push_back(one);
-            return completed.size() >= 2;
+            return completed.size() >= expected;
         }));
-        ASSERT_EQ(completed.size(), 2u);
-        EXPECT_EQ(completed[0].request, requests[0]);
-        if (fits) {
-            EXPECT_EQ(completed[0].status, CAM_API_STS_SUCCESS);
-            EXPECT_EQ(completed[0].info.usEventId, eventId);
-            EXPECT_EQ(memcmp(buffers[0].data(), data.data(), data.size()), 0);
-        } else {
-            EXPECT_EQ(completed[0].status, CAM_API_STS_BUFFER_FULL);
-            EXPECT_TRUE(std::all_of(buffers[0].begin(), buffers[0].end(), [](uint8_t b) { return b == 0xCD; }))
-                << "no data of a cut event is copied";
+        ASSERT_EQ(completed.size(), expected);
+        if (!c.badPrefix) {
+            EXPECT_EQ(completed[0].request, requests[0]);
+            if (fits) {
+                EXPECT_EQ(completed[0].status, CAM_API_STS_SUCCESS);
+                EXPECT_EQ(completed[0].info.usEventId, eventId);
+                EXPECT_EQ(memcmp(buffers[0].data(), data.data(), announced), 0);
+            } else {
+                EXPECT_EQ(completed[0].status, CAM_API_STS_BUFFER_FULL);
+                EXPECT_TRUE(std::all_of(buffers[0].begin(), buffers[0].end(), [](uint8_t b) { return b == 0xCD; }))
+                    << "no data of a cut event is copied";
+            }
+            if (fits && announced < c.dataBytes) {
+                // The write ends inside the event's transfer only with a short packet there.
+                const bool endsThere = 24 + c.dataBytes < size;
+                char note[160];
+                snprintf(note, sizeof note, "  Event 0x%04X of %u bytes is followed by %u more bytes%s: no event is taken from them.\n",
+                         eventId, 24 + announced, (endsThere ? 24 + c.dataBytes : size) - 24 - announced,
+                         endsThere ? "" : " and the rest of the camera's write");
+                notes.push_back(note);
+            }
         }
         // The next request holds the next event, not a piece of the one before it.
-        EXPECT_EQ(completed[1].request, requests[1]);
-        EXPECT_EQ(completed[1].status, CAM_API_STS_SUCCESS);
-        EXPECT_EQ(completed[1].info.usEventId, eventId + 1);
-        EXPECT_EQ(memcmp(buffers[1].data(), next, sizeof next), 0);
+        const Completed& last = completed.back();
+        EXPECT_EQ(last.request, requests[expected - 1]);
+        EXPECT_EQ(last.status, CAM_API_STS_SUCCESS);
+        EXPECT_EQ(last.info.usEventId, eventId + 1);
+        EXPECT_EQ(memcmp(buffers[expected - 1].data(), next, sizeof next), 0);
         EXPECT_EQ(Evt_Close(hEvt), 0u);
         eventId += 2;
     }
     EXPECT_EQ(Sys_CloseSignal(signal), 0u);
+    if (logging) {
+        EXPECT_EQ(Log_TerminateEx(CAM_TYPE_U3V), 0u);
+        const std::string log = ReadFile(transportLog);
+        ASSERT_EQ(notes.size(), 2u);
+        for (const std::string& note : notes)
+            EXPECT_NE(log.find(note), std::string::npos) << note;
+    }
 }
 
 TEST_F(EvtTest, CompletedRequestsCarryThePacketsIdsTimestampAndData)

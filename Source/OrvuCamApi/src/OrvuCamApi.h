@@ -208,8 +208,9 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* p
 // An event longer than the size, even by one byte, is dropped (with a note in the transport log):
 // its request completes with CAM_API_STS_BUFFER_FULL and no data, as does that of an event that
 // arrives shorter than its header announces or whose header announces less than the header itself;
-// the rest of such an event never completes a request of its own. hSignal (or 0) is set for each
-// completed request.
+// the rest of such an event never completes a request of its own. Neither does anything else that
+// the camera sends in the same write after an event, or in a write that does not begin with one
+// (a note in the transport log says so). hSignal (or 0) is set for each completed request.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
                                       CAM_SIGNAL_HANDLE hSignal);
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").

@@ -15,8 +15,6 @@
 
 namespace {
 constexpr uint32_t kEventTransfers = 8;
-// The rest left of an event whose length the header does not tell: the camera's whole write.
-constexpr uint32_t kRestOfWrite = UINT32_MAX;
 
 // An event that did not arrive whole: its header fills the next request, whose status says
 // that the data is missing, and the note says why.
@@ -33,6 +31,16 @@ void LogCutEvent(uint16_t eventId, uint32_t announced, uint32_t received, uint32
     else
         snprintf(text, sizeof text, "  Event 0x%04X announces %u bytes but %u arrived: its data is dropped.\n",
                  eventId, announced, received);
+    _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
+}
+
+// A whole event followed by more bytes of the same camera write: the event is kept, the bytes
+// after it are none of its own.
+void LogTrailingBytes(uint16_t eventId, uint32_t announced, uint32_t received, bool writeGoesOn) {
+    if (!U3vLogActive()) return;
+    char text[192];
+    snprintf(text, sizeof text, "  Event 0x%04X of %u bytes is followed by %u more bytes%s: no event is taken from them.\n",
+             eventId, announced, received - announced, writeGoesOn ? " and the rest of the camera's write" : "");
     _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
 }
 
@@ -141,32 +149,44 @@ void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool over
     // Whole only when every byte that the header announces is here: a full transfer may have
     // cut an event whose data alone still fits the maximum. A length field below the 12 bytes
     // that follow it cannot be, and says nothing of where the event ends.
-    const bool whole = !overflowed && lengthField >= 12 && announced <= length;
+    const bool lengthKnown = lengthField >= 12;
+    const bool whole = !overflowed && lengthKnown && announced <= length;
     uint32_t maxEventSize = 0;
+    bool startsWrite = false;  // the transfer begins a write of the camera
+    bool writeGoesOn = false;
     {
         std::lock_guard<std::mutex> lock(lock_);
         if (closed_) return;
         maxEventSize = maxEventSize_;
-        // The camera's bytes that this transfer took (a packet that overflows is lost whole), and
-        // whether a short packet ended the camera's write in it.
+        // A zero-length packet between writes: the camera ended a write that filled its
+        // transfer, as it may.
+        if (!restOfWrite_ && length == 0) return;
+        // The camera's bytes that this transfer took (a packet that overflows is lost whole).
         const uint32_t taken = overflowed ? (length + packetSize_ - 1) / packetSize_ * packetSize_ : length;
-        const bool writeEnded = !overflowed && length < maxEventSize_;
-        if (restLeft_ > 0) {
-            // The rest of a cut event, whatever it looks like. A transfer holds one event, so
-            // the transfer is dropped whole.
-            restLeft_ = writeEnded ? 0 : restLeft_ - std::min(restLeft_, taken);
-            return;
+        // A short or zero-length packet ends the camera's write. A transfer filled without an
+        // overflow ended in a short packet, too, when its size is not a whole number of packets.
+        const bool shortPacket = !overflowed && (length < maxEventSize_ || length % packetSize_ != 0);
+        uint32_t left = announcedLeft_;
+        startsWrite = !restOfWrite_;
+        if (startsWrite) {
+            left = isEvent && lengthKnown ? announced : 0;
+            if (isEvent) DeliverEvent(data, length, whole);
         }
-        if (isEvent) {
-            if (!whole && !writeEnded)
-                restLeft_ = lengthField < 12 ? kRestOfWrite : announced - std::min(announced, taken);
-            DeliverEvent(data, length, whole);
-        }
+        // Where no packet tells, the length field does: the write ends with the last byte it
+        // announces when that is the transfer's last byte, or lay in the packet that was lost.
+        const bool ended = shortPacket || (left != 0 && (overflowed ? left <= taken : left == taken));
+        restOfWrite_ = !ended;
+        announcedLeft_ = ended ? 0 : left - std::min(left, taken);
+        writeGoesOn = restOfWrite_;
     }
-    if (isEvent && !whole)
+    if (!startsWrite) return;  // the rest of a write gets no note of its own
+    if (!isEvent) {
+        if (overflowed) LogLongPacket(maxEventSize);
+    } else if (!whole) {
         LogCutEvent(U3vLe16(data + 14), announced, length, maxEventSize);
-    else if (!isEvent && overflowed)
-        LogLongPacket(maxEventSize);
+    } else if (announced < length) {
+        LogTrailingBytes(U3vLe16(data + 14), announced, length, writeGoesOn);
+    }
 }
 
 void U3V_Event::DeliverEvent(const uint8_t* data, uint32_t length, bool whole) {
@@ -211,9 +231,8 @@ bool U3V_Event::OUVEventReadComplete(void* owner, libusb_transfer* transfer) {
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED && !overflowed) return false;
     U3V_Event* self = static_cast<U3V_Event*>(owner);
     const uint32_t length = static_cast<uint32_t>(std::max(transfer->actual_length, 0));
-    if (length > 0) {
-        std::lock_guard<std::mutex> lock(self->record_->eventLock);
-        if (self->record_->event.get() == self) self->OUVMakeEventData(transfer->buffer, length, overflowed);
-    }
+    // Zero-length transfers too: a zero-length packet ends the camera's write.
+    std::lock_guard<std::mutex> lock(self->record_->eventLock);
+    if (self->record_->event.get() == self) self->OUVMakeEventData(transfer->buffer, length, overflowed);
     return true;
 }

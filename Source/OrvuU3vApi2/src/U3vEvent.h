@@ -42,9 +42,10 @@ public:
 
     U3V_HANDLE Id() const { return id_; }
 
-    // One received transfer of `length` bytes (exposed for tests): full when it holds the
-    // maximum event size, else ended by a short packet. `overflowed`: it ended inside a packet
-    // that did not fit, of which only the first bytes arrived.
+    // One received transfer of `length` bytes (exposed for tests), 0 for a zero-length packet:
+    // full when it holds the maximum event size, else ended by a short or zero-length packet.
+    // `overflowed`: it ended inside a packet that did not fit, of which only the first bytes
+    // arrived.
     void OUVMakeEventData(const uint8_t* data, uint32_t length, bool overflowed = false);
 
 private:
@@ -68,10 +69,12 @@ private:
     _U3V_SIG_HANDLE* signal_ = nullptr;
     uint32_t maxEventSize_ = 0;
     uint32_t packetSize_ = 1024;  // of the event endpoint; SuperSpeed bulk when it cannot tell
-    // Bytes still to come of an event longer than the transfer that held its header: they
-    // arrive in the next transfers and are no event of their own (kRestOfWrite: until a short
-    // packet ends the camera's write).
-    uint32_t restLeft_ = 0;
+    // The camera's write that the last transfer did not end: whatever comes until a short or
+    // zero-length packet ends it is no event. announcedLeft_ counts its bytes still to come by
+    // the length field of the event that began it (0 when past them or not known); it decides
+    // only where no packet can tell (a transfer full to its last byte, or overflowed).
+    bool restOfWrite_ = false;
+    uint32_t announcedLeft_ = 0;
     std::deque<U3V_EvtBuffer> queued_;
     std::deque<U3V_EvtBuffer> completed_;
     std::mutex lock_;

@@ -167,6 +167,12 @@ TEST_F(CameraSimEvents, HostTransfersEndAsTheBulkPacketRulesSay) {
         {"a full buffer ends the transfer, the rest comes next", {1048}, {{1024, 1024, 0}, {1024, 24, 0}}},
         {"a packet that does not fit overflows", {2072}, {{1500, 1500, LIBUSB_ERROR_OVERFLOW}, {1024, 24, 0}}},
         {"a short packet that exactly fills", {100}, {{100, 100, 0}}},
+        // The camera cannot see the host's transfer: a whole-packet write below its maximum ends
+        // with a zero-length packet even when it filled the transfer, one at its maximum does not.
+        {"a zero-length packet after a write that filled its transfer ends the next one empty", {1024, 24},
+         {{1024, 1024, 0}, {1024, 0, 0}, {1024, 24, 0}}},
+        {"a write of the camera's maximum ends without a zero-length packet", {8192, 24},
+         {{8192, 8192, 0}, {1024, 24, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // Event packets handed to queued requests, fed straight into an event channel without USB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -31,8 +32,8 @@ std::vector<uint8_t> EventPacket(uint16_t eventId, uint16_t lengthField, const s
 }
 
 struct Request {
-    Request() { req.pData = data.data(); }
-    std::vector<uint8_t> data = std::vector<uint8_t>(kMaxEvent, 0xCD);
+    explicit Request(size_t size = kMaxEvent) : data(size, 0xCD) { req.pData = data.data(); }
+    std::vector<uint8_t> data;
     _U3V_EVT_REQ req{};
 };
 
@@ -123,6 +124,90 @@ TEST_F(EventDelivery, MalformedOrUnrequestedPacketsAreDropped) {
     Feed(EventPacket(4, 12, {}));
     ASSERT_EQ(Get(), &r.req);
     EXPECT_EQ(r.req.event_id, 4);
+}
+
+// The camera's writes as the transfers of a channel see them, with 1024-byte packets: a write
+// ends with a short or zero-length packet, or where its event's length field says when no
+// packet can tell. Nothing of a write after its first transfer, nor a write that does not begin
+// with an event, completes a request; and the event after it always does.
+TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
+    constexpr int kFiller = -1;     // bytes that are no event header
+    constexpr int kBadPrefix = -2;  // an event header with another prefix
+    constexpr int kForged = 12;     // an event header of an event without data, inside a write
+    enum First { kNone, kWhole, kCut };
+    struct Transfer {
+        uint32_t bytes;  // 0: a zero-length packet
+        int head;        // kFiller, kBadPrefix, or an event header with this length field
+        bool overflowed = false;
+    };
+    constexpr Transfer kZeroLength = {0, kFiller};
+    struct Case {
+        const char* name;
+        uint32_t size;  // of the channel's transfers
+        std::vector<Transfer> write;
+        First first;  // the request the write completes
+    } cases[] = {
+        {"a stray zero-length packet after a write that filled its transfer", 1024, {{1024, 1012}, kZeroLength}, kWhole},
+        {"a whole event that fills its transfer needs no zero-length packet", 1024, {{1024, 1012}}, kWhole},
+        {"a zero-length packet ends an event that announces more", 1024, {{1024, 2012}, kZeroLength}, kCut},
+        {"a zero-length packet ends a length field below 12", 1024, {{1024, 4}, kZeroLength}, kCut},
+        {"a length field below 12, two full transfers", 1024, {{1024, 4}, {1024, kForged}, kZeroLength}, kCut},
+        {"a full transfer that is no event", 1024, {{1024, kFiller}, {1024, kForged}, kZeroLength}, kNone},
+        {"a full transfer with another prefix", 1024, {{1024, kBadPrefix}, {1024, kForged}, {500, kForged}}, kNone},
+        {"a short transfer with another prefix", 1024, {{500, kBadPrefix}}, kNone},
+        {"an announced end inside a later full transfer", 1024,
+         {{1024, 1512}, {1024, kForged}, {976, kForged}}, kCut},
+        {"an announced end at a later transfer's last byte", 1024, {{1024, 2036}, {1024, kForged}}, kCut},
+        {"a whole event and more in a full transfer", 1024, {{1024, 112}, {1024, kForged}, kZeroLength}, kWhole},
+        {"a whole event and more in a short transfer", 1024, {{500, 112}}, kWhole},
+        // Transfers that are no whole number of packets: full without an overflow, the last
+        // packet was short; an overflow lost a packet that may have ended the write.
+        {"a full 1000-byte transfer ends in a short packet", 1000, {{1000, 4}}, kCut},
+        {"an overflow then a full transfer", 1000, {{1000, 2012, true}, {1000, kFiller}}, kCut},
+        {"an overflow of the packet that held the announced end", 1000, {{1000, 1012, true}}, kCut},
+        {"an overflow in the rest of a write", 1000, {{1000, 2022, true}, {1000, kForged, true}}, kCut},
+        {"overflows of a write whose end is not known", 1000,
+         {{1000, 4, true}, {1000, kForged, true}, {500, kForged}}, kCut},
+    };
+    const std::vector<uint8_t> next = {1, 2, 3, 4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Request> requests;
+        requests.reserve(3);  // each request points into its own buffer: never moved
+        // Made after the requests that it holds, so that it is closed before they go.
+        U3V_Event channel(record_, nullptr, nullptr);
+        channel.SetParameters(&signal_, c.size);
+        auto get = [&channel]() -> _U3V_EVT_REQ* {
+            _U3V_EVT_REQ* r = nullptr;
+            return channel.GetRequest(&r) == U3V_API_STS_SUCCESS ? r : nullptr;
+        };
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(channel.PutRequest(&requests.emplace_back(c.size).req), U3V_API_STS_SUCCESS);
+        for (const Transfer& t : c.write) {
+            std::vector<uint8_t> bytes(t.bytes, 0x5A);
+            if (t.head != kFiller) {
+                const auto head = EventPacket(0x7001, t.head == kBadPrefix ? 12 : uint16_t(t.head), {},
+                                              t.head == kBadPrefix ? 0x58563355 : kU3vEventPrefix);
+                std::copy(head.begin(), head.end(), bytes.begin());
+            }
+            channel.OUVMakeEventData(bytes.data(), t.bytes, t.overflowed);
+        }
+        const auto good = EventPacket(0x7002, 12 + 4, next);
+        channel.OUVMakeEventData(good.data(), static_cast<uint32_t>(good.size()));
+
+        size_t at = 0;
+        if (c.first != kNone) {
+            ASSERT_EQ(get(), &requests[at].req);
+            EXPECT_EQ(requests[at].req.event_id, 0x7001);
+            EXPECT_EQ(requests[at].req.Status, c.first == kWhole ? U3V_REQ_STS_SUCCESS : U3V_REQ_STS_BUFFER_FULL);
+            ++at;
+        }
+        ASSERT_EQ(get(), &requests[at].req) << "the event after the write";
+        EXPECT_EQ(requests[at].req.event_id, 0x7002);
+        EXPECT_EQ(requests[at].req.Status, U3V_REQ_STS_SUCCESS);
+        EXPECT_EQ(0, memcmp(requests[at].data.data(), next.data(), next.size()));
+        EXPECT_EQ(get(), nullptr);
+    }
 }
 
 TEST_F(EventDelivery, FlushCompletesQueuedRequestsWithoutSignal) {
