@@ -159,16 +159,35 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_WriteReg(CAM_HANDLE hCam, uint64_t ullAdrs, uin
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetXmlData(CAM_HANDLE hCam, void* pvBuffer, uint32_t* puiSize);
 CAMAPI_EXPORT CAM_API_STATUS Cam_AbortPipe(CAM_HANDLE hCam, uint32_t eFlg);
 CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPipe(CAM_HANDLE hCam, uint32_t eFlg);
-// Feature files touch regular files only, and never wait on one. A save replaces the file
-// whole (links followed) once every feature is read; a name that is a folder, a device or a
-// pipe answers CAM_API_STS_INVALID_PARAMETER, and a file the caller may not write (as a
-// plain write would be refused; root may replace a read-only file) 0xFFFFFFFF, both without
-// touching it. A load takes a file of at most 16 MiB with lines of at most 64 KiB (else
-// CAM_API_STS_INVALID_PARAMETER) and writes only the features a save writes: lines that
-// name a command, a register or a feature a save leaves out are skipped with a note in the
-// camera library's log, and lines that name no feature make the load answer 0xFFFFFFFF
-// after the other lines are applied. An access that times out or finds the camera gone
-// ends the load with CAM_API_STS_TIMEOUT or CAM_API_STS_CAMERA_NOT_RESPONDING.
+// Feature files touch regular files only, and never wait on one. A save writes the file
+// (links followed) once every feature is read; a name that is a folder, a device or a pipe
+// answers CAM_API_STS_INVALID_PARAMETER, and a file the caller may not write (as a plain
+// write would be refused; root may replace a read-only file) 0xFFFFFFFF, both without
+// touching it. A save makes every file that a plain create makes, names as long as the
+// folder takes included. A save that fails puts the earlier text back. Whether a save that
+// is stopped midway (killed, or the machine gone) does too depends on how the file is written:
+// - Most files are written to a new file beside them ("<name>.tmp<pid>.<n>", the name part
+//   cut short where it must be), which is synced and renamed over the file: a stop leaves the
+//   earlier text or the new one, and at most that new file beside it.
+// - A file that a new file of the caller cannot stand for is written in place: a file of
+//   several names (hard links), one with extended attributes (an access control list, a
+//   security label: under SELinux that is every file), one whose owner, group or mode a new
+//   file of the caller cannot take (another user's file, one that a folder's default access
+//   control list would change), one in a folder the caller may not write or whose rename is
+//   refused. Such a save is not safe from a stop midway: it leaves a file that holds neither
+//   text, whose first line reads "// Unfinished save: not a whole file.". A load refuses that
+//   file with CAM_API_STS_GENICAM_ERR (no GenApi header) before it sets any feature; save
+//   again to mend it. Another program reading the file while it is written in place may
+//   read a mix of both texts.
+// A load takes a file of at most 16 MiB with lines of at most 64 KiB (else
+// CAM_API_STS_INVALID_PARAMETER) and writes only the features a save writes: every line that
+// names a feature a save leaves out (a command, a category, a register, a write-only feature,
+// one that is not streamable or not under the root category) is skipped with a WARN note in
+// the camera library's log and does not fail the load. Lines that name no feature, and lines
+// whose feature does not take the value (out of range, read-only: a load cannot tell a
+// feature read-only for good from one locked while the camera acquires), make the load answer
+// 0xFFFFFFFF after the other lines are applied. An access that times out or finds the camera
+// gone ends the load with CAM_API_STS_TIMEOUT or CAM_API_STS_CAMERA_NOT_RESPONDING.
 CAMAPI_EXPORT CAM_API_STATUS Cam_SaveParameter(CAM_HANDLE hCam, const char* pszFileName);
 CAMAPI_EXPORT CAM_API_STATUS Cam_LoadParameter(CAM_HANDLE hCam, const char* pszFileName, bool bEnableDPC);
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetHeartbeat(CAM_HANDLE hCam);
@@ -213,6 +232,12 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* p
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
                                       CAM_SIGNAL_HANDLE hSignal);
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").
+// The camera library sets it from a node callback on the event thread, and the API keeps the
+// signal object alive until the event is deactivated or its channel closed. Evt_Deactivate and
+// Evt_Close wait for a set that another thread has under way, so the signal is set no more
+// once they return. They always wait: the node map waits for nothing when a callback is taken
+// off from inside a node callback (of any camera), but no code of the caller runs inside the
+// library's node callbacks, so no call of this API is made from one.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Activate(CAM_EVENT_HANDLE hEvt, const char* pszEventName, CAM_SIGNAL_HANDLE hSignal);
 CAMAPI_EXPORT CAM_API_STATUS Evt_Deactivate(CAM_EVENT_HANDLE hEvt, const char* pszEventName);
 // The buffer stays the caller's and must stay valid until Evt_ReleaseRequest or Evt_Close.
