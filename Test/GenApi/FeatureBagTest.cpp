@@ -212,8 +212,8 @@ TEST(FeatureBag, LoadWritesOnlyWhatAStoreWrites)
     EXPECT_EQ(text.substr(text.find("# \n") + 3), "Width\t640\nPattern\t0\nSelector\tA\nSelected\t3\nSelector\tA\n");
     std::set<std::string> stored;
     for (INode* n : CFeatureBag::StorableFeatures(map._Ptr())) stored.insert(n->GetName().c_str());
-    EXPECT_EQ(stored, (std::set<std::string>{"Width", "Pattern", "Selector", "Selected", "Key"}))
-        << "the features under Root and those their selectors select";
+    EXPECT_EQ(stored, (std::set<std::string>{"Width", "Pattern", "Selector", "Selected"}))
+        << "the features under Root and those their selectors select, but not the write-only Key";
 
     CFeatureBag load;
     load.FromString(text + "Lut\t01020304\nPatternReg\t5\nHidden\t5\nKey\t5\n");
@@ -223,11 +223,65 @@ TEST(FeatureBag, LoadWritesOnlyWhatAStoreWrites)
               (std::vector<std::string>{"Feature 'Lut' is not one that a feature bag holds",
                                         "Feature 'PatternReg' is not one that a feature bag holds",
                                         "Feature 'Hidden' is not one that a feature bag holds",
-                                        "Feature 'Key' is write-only: a feature bag never holds it"}));
+                                        "Feature 'Key' is not one that a feature bag holds"}));
     EXPECT_EQ(port.Peek32LE(0x200), 0u);
     EXPECT_EQ(port.Peek32LE(0x300), 0u);
     EXPECT_EQ(port.Peek32LE(0x400), 0u);
     EXPECT_EQ(CIntegerPtr(map._GetNode("Hidden"))->GetValue(), 4);
+}
+
+// Every way of being write-only puts a node outside the bag's features, as a store, which
+// cannot read it, leaves it out: a load refuses it unwritten like a register or a command.
+TEST(FeatureBag, WriteOnlyNodesAreOutsideTheBagWhateverMakesThemSo)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<Category Name="Root"><pFeature>Width</pFeature><pFeature>Imposed</pFeature><pFeature>Behind</pFeature>
+  <pFeature>Converted</pFeature><pFeature>Flag</pFeature><pFeature>Choice</pFeature><pFeature>Lens</pFeature>
+  <pFeature>WoSelector</pFeature></Category>
+<Integer Name="Width"><Streamable>Yes</Streamable><Value>640</Value></Integer>
+<Integer Name="Imposed"><Streamable>Yes</Streamable><ImposedAccessMode>WO</ImposedAccessMode><pValue>PlainReg</pValue></Integer>
+<IntReg Name="PlainReg"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Integer Name="Behind"><Streamable>Yes</Streamable><pValue>WoReg</pValue></Integer>
+<IntReg Name="WoReg"><Address>0x104</Address><Length>4</Length><AccessMode>WO</AccessMode><pPort>Device</pPort>
+  <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<Converter Name="Converted"><Streamable>Yes</Streamable><FormulaTo>FROM</FormulaTo><FormulaFrom>TO</FormulaFrom>
+  <pValue>FloatWoReg</pValue><Slope>Increasing</Slope></Converter>
+<FloatReg Name="FloatWoReg"><Address>0x108</Address><Length>4</Length><AccessMode>WO</AccessMode><pPort>Device</pPort>
+  <Endianess>LittleEndian</Endianess></FloatReg>
+<Boolean Name="Flag"><Streamable>Yes</Streamable><pValue>WoReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
+<Enumeration Name="Choice"><Streamable>Yes</Streamable><EnumEntry Name="A"><Value>0</Value></EnumEntry>
+  <EnumEntry Name="B"><Value>1</Value></EnumEntry><pValue>WoReg</pValue></Enumeration>
+<StringReg Name="Lens"><Streamable>Yes</Streamable><Address>0x110</Address><Length>8</Length><AccessMode>WO</AccessMode>
+  <pPort>Device</pPort></StringReg>
+<Enumeration Name="WoSelector"><Streamable>Yes</Streamable><ImposedAccessMode>WO</ImposedAccessMode>
+  <EnumEntry Name="A"><Value>0</Value></EnumEntry><Value>0</Value><pSelected>OnlySelected</pSelected></Enumeration>
+<Integer Name="OnlySelected"><Streamable>Yes</Streamable><Value>3</Value></Integer>
+)"),
+                              &port);
+    std::set<std::string> storable;
+    for (INode* n : CFeatureBag::StorableFeatures(map._Ptr())) storable.insert(n->GetName().c_str());
+    EXPECT_EQ(storable, std::set<std::string>{"Width"}) << "a write-only selector does not bring in what it selects";
+    CFeatureBag bag;
+    ASSERT_TRUE(bag.StoreToBag(map._Ptr()));
+    const std::string text = bag.ToString();
+    EXPECT_EQ(text.substr(text.find("# \n") + 3), "Width\t640\n");
+
+    const char* const writeOnly[] = {"Imposed", "Behind", "Converted", "Flag", "Choice", "Lens", "WoSelector"};
+    std::string lines = text;
+    std::vector<std::string> expected;
+    for (const char* name : writeOnly) {
+        lines += std::string(name) + "\t1\n";
+        expected.push_back(std::string("Feature '") + name + "' is not one that a feature bag holds");
+    }
+    CFeatureBag load;
+    load.FromString(lines + "Width\t320\n");
+    gcstring_vector errors;
+    EXPECT_FALSE(load.LoadFromBag(map._Ptr(), true, &errors));
+    EXPECT_EQ(std::vector<std::string>(errors.begin(), errors.end()), expected);
+    EXPECT_EQ(port.writes, 0);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 320) << "the other lines are applied";
 }
 
 TEST(FeatureBag, LoadEndsWhenThePortTimesOut)

@@ -1,5 +1,7 @@
 // Replacing a saved file: only a regular file that the caller may write is written; it keeps
-// its owner, group, mode, extended attributes and names; a failed write leaves it whole.
+// its owner, group, mode, extended attributes and names; a failed write leaves it whole; a
+// writer stopped midway leaves the earlier text, the new one or a file marked unfinished; and
+// every name that a plain create takes is taken.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,10 +10,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <dlfcn.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +25,7 @@
 #include <sstream>
 #include <vector>
 
+#include "FeatureFileFilter.h"
 #include "ReplaceFile.h"
 
 namespace {
@@ -99,11 +105,84 @@ protected:
     std::string dir_;
 };
 
+// What a writer stopped at each write or cut of a watched file leaves: the file's text at that
+// moment, and part-way through each write. A write within one disk sector lands whole, also
+// when the machine stops; a longer one may stop anywhere.
+struct WriteWatch {
+    bool on = false;
+    ino_t file = 0;
+    int writes = 0;
+    int failAt = -1;  // this write (counted from 0) fails as on a full disk; -1: none
+    std::vector<std::string> states;
+};
+WriteWatch g_watch;
+
+constexpr size_t kSectorBytes = 512;
+// The names under which ReplaceFile's calls reach the C library (64-bit offsets on i386).
+constexpr bool kOffsetsOf64Bits = sizeof(off_t) > sizeof(long);
+
+bool Watched(int fd)
+{
+    struct stat st;
+    return g_watch.on && fstat(fd, &st) == 0 && st.st_ino == g_watch.file;
+}
+
+std::string TextOf(int fd)
+{
+    struct stat st;
+    std::string text;
+    if (fstat(fd, &st) != 0)
+        return text;
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = pread(fd, &text[done], text.size() - done, off_t(done));
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    return text;
+}
+
 constexpr int kReplaced = static_cast<int>(ReplaceFileStatus::Replaced);
 constexpr int kNotWritable = static_cast<int>(ReplaceFileStatus::NotWritable);
 constexpr int kFailed = static_cast<int>(ReplaceFileStatus::Failed);
 
 }  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    using Real = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, kOffsetsOf64Bits ? "pwrite64" : "pwrite"));
+    if (Watched(fd)) {
+        const std::string now = TextOf(fd);
+        g_watch.states.push_back(now);
+        if (size > kSectorBytes) {
+            for (size_t part : {size_t(1), size / 2, size - 1}) {
+                std::string stopped = now;
+                if (stopped.size() < size_t(offset) + part)
+                    stopped.resize(size_t(offset) + part, '\0');
+                std::copy_n(static_cast<const char*>(data), part, stopped.begin() + offset);
+                g_watch.states.push_back(stopped);
+            }
+        }
+        if (g_watch.writes++ == g_watch.failAt) {
+            errno = ENOSPC;
+            return -1;
+        }
+    }
+    return real(fd, data, size, offset);
+}
+
+extern "C" int ftruncate(int fd, off_t length)
+{
+    using Real = int (*)(int, off_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, kOffsetsOf64Bits ? "ftruncate64" : "ftruncate"));
+    if (Watched(fd))
+        g_watch.states.push_back(TextOf(fd));
+    return real(fd, length);
+}
 
 TEST_F(FileReplace, ReadOnlyFileIsReplacedOnlyByACallerWhoMayWriteIt)
 {
@@ -274,4 +353,146 @@ TEST_F(FileReplace, FailedWriteLeavesTheEarlierTextWhole)
         unlink(file.c_str());
         unlink(other.c_str());
     }
+}
+
+// A file of two names is written in place. Wherever its writer stops (killed, or the machine
+// gone), also while it puts the earlier text back after a failed write, the file holds the
+// earlier text, the new one, or begins with the unfinished mark, which a load refuses: the
+// first line that it would hand to the feature bag lacks the GenApi header.
+TEST_F(FileReplace, WriterStoppedAnywhereInPlaceLeavesNoMixThatLoads)
+{
+    auto features = [](int width, int gains) {
+        std::string text = "// This file was created by OrvuCamSDK.\n// ModelName=OC-U3-2300M\n"
+                           "// DeviceVersion=1.0.0\n// SerialNumber=SIM00001\n"
+                           "# {05D8C294-F295-4dfb-9D01-096BD04049F4}\n# GenApi persistence file (version 3.0.0)\n# \n"
+                           "Width\t" + std::to_string(width) + "\n";
+        for (int i = 0; i < gains; ++i)
+            text += "GainSelector\tTap" + std::to_string(i) + "\nGain\t" + std::to_string(width + i) + "\n";
+        return text;
+    };
+    // Whether a load would take the text: the bag takes it only when the first line that
+    // the filter keeps holds the GenApi header.
+    auto loads = [](const std::string& text) {
+        FeatureFileFilter filter("OC-U3-2300M", "SIM00001", true, [](const std::string&) {
+            return FeatureFileName::Stored;
+        });
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            filter.Add(line);
+        const std::string& kept = filter.Text();
+        return kept.substr(0, kept.find('\n')).find("{05D8C294-F295-4dfb-9D01-096BD04049F4}") != std::string::npos;
+    };
+    const struct {
+        const char* what;
+        std::string earlier;
+        std::string text;
+    } cases[] = {
+        {"a longer text", features(640, 5), features(320, 60)},
+        {"a shorter text", features(640, 60), features(320, 5)},
+        {"a text of the same length", features(640, 60), features(320, 60)},
+        {"over a file shorter than the first line", "short\n", features(320, 60)},
+    };
+    const std::string file = Path("features.txt");
+    const std::string other = Path("other-name.txt");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(loads(c.earlier) || c.earlier == "short\n") << c.what;
+        ASSERT_TRUE(loads(c.text)) << c.what;
+        // First a write that goes through, then one that fails at each of its writes in turn.
+        int writes = 0;
+        for (int failAt = -1; failAt < writes; ++failAt) {
+            SCOPED_TRACE(testing::Message() << c.what << ", failing write " << failAt);
+            Write(file, c.earlier);
+            ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+            g_watch = WriteWatch();
+            g_watch.file = Stat(file).st_ino;
+            g_watch.failAt = failAt;
+            g_watch.on = true;
+            std::string why;
+            const ReplaceFileStatus status = ReplaceFile(file.c_str(), c.text, &why);
+            g_watch.on = false;
+            if (failAt < 0)
+                writes = g_watch.writes;
+            EXPECT_EQ(status, failAt < 0 ? ReplaceFileStatus::Replaced : ReplaceFileStatus::Failed) << why;
+            EXPECT_TRUE(Read(other) == (failAt < 0 ? c.text : c.earlier));
+            EXPECT_EQ(Stat(file).st_nlink, 2u) << "written in place";
+            size_t marked = 0;
+            for (const std::string& state : g_watch.states) {
+                if (state == c.earlier || state == c.text)
+                    continue;
+                ++marked;
+                // Cut to the earlier length as the earlier text is put back, the mark may be
+                // all there is.
+                const std::string mark = kUnfinishedSaveMark;
+                EXPECT_EQ(state.substr(0, mark.size()), mark.substr(0, state.size())) << state.substr(0, 80);
+                EXPECT_FALSE(loads(state)) << state.substr(0, 80);
+            }
+            if (failAt < 0) {
+                EXPECT_GT(marked, 0u) << "the stops checked include some between the two texts";
+            }
+            unlink(file.c_str());
+            unlink(other.c_str());
+        }
+        EXPECT_GE(writes, 3) << c.what << ": the mark, the text and the first line";
+    }
+}
+
+// A save makes every file that a plain create makes: its temporary name beside the file is
+// cut to the folder's limit on a name's length, also inside a name of multi-byte characters,
+// and it replaces such files as well, for the owner and (written in place, root's file in a
+// folder it may not write) for another user.
+TEST_F(FileReplace, NamesAsLongAsTheFolderTakesAreMadeAndReplaced)
+{
+    const long nameMax = pathconf(dir_.c_str(), _PC_NAME_MAX);
+    if (nameMax < 255)
+        GTEST_SKIP() << "this file system takes names of at most " << nameMax << " bytes";
+    std::string accented;
+    while (accented.size() + 2 <= 254)
+        accented += "\xC3\xA9";  // each "é" two bytes: a cut in the middle of one would split it
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"250 bytes", std::string(246, 'f') + ".txt"},
+        {"255 bytes", std::string(251, 'f') + ".txt"},
+        {"255 bytes of two-byte characters", accented + "x"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LE(c.name.size(), size_t(255)) << c.what;
+        const std::string file = Path(c.name);
+        {
+            const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << c.what << ": a plain create: " << strerror(errno);
+            close(fd);
+            unlink(file.c_str());
+        }
+        std::string why;
+        EXPECT_EQ(ReplaceFile(file.c_str(), "the first text\n", &why), ReplaceFileStatus::Replaced) << c.what << why;
+        EXPECT_EQ(Read(file), "the first text\n") << c.what;
+        EXPECT_EQ(ReplaceFile(file.c_str(), "the second text\n", &why), ReplaceFileStatus::Replaced) << c.what << why;
+        EXPECT_EQ(Read(file), "the second text\n") << c.what;
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{c.name}) << c.what << ": nothing left beside it";
+        unlink(file.c_str());
+
+        if (geteuid() != 0)
+            continue;
+        // Another user: a new file in a folder it may write, and root's file in a folder it
+        // may not write, which only a write in place can replace.
+        const std::string shared = Path("shared");
+        ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+        const std::string made = shared + "/" + c.name;
+        EXPECT_EQ(ReplaceInChild(made, "nobody's text\n", true), kReplaced) << c.what;
+        EXPECT_EQ(Read(made), "nobody's text\n") << c.what;
+        EXPECT_EQ(Stat(made).st_uid, kNobody) << c.what;
+        EXPECT_EQ(Names(shared), std::vector<std::string>{c.name}) << c.what;
+        ASSERT_EQ(chown(made.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(made.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+        EXPECT_EQ(ReplaceInChild(made, "written in place\n", true), kReplaced) << c.what;
+        EXPECT_EQ(Read(made), "written in place\n") << c.what;
+        EXPECT_EQ(Stat(made).st_uid, 0u) << c.what;
+        std::filesystem::remove_all(shared);
+    }
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's saves need root; the caller's own were checked";
 }

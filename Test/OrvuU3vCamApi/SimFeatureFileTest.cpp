@@ -618,6 +618,212 @@ TEST_F(SimFeatureFiles, SaveKeepsTheOwnerModeAndNamesOfTheFileItReplaces)
         GTEST_SKIP() << "files of other users need root; the caller's own files were checked";
 }
 
+TEST_F(SimFeatureFiles, SaveMakesAndReplacesFilesOfTheLongestNames)
+{
+    const long nameMax = pathconf(sdk.Dir().c_str(), _PC_NAME_MAX);
+    if (nameMax < 255)
+        GTEST_SKIP() << "this file system takes names of at most " << nameMax << " bytes";
+    int width = 320;
+    for (size_t length : {size_t(250), size_t(255)}) {
+        for (bool exists : {false, true}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, " << (exists ? "existing" : "new"));
+            const std::string name = std::string(length - 4, 'f') + ".txt";
+            const std::string path = sdk.Dir() + "/" + name;
+            if (exists)
+                std::ofstream(path) << "the earlier file\n";
+            SetInt(first, "Width", width += 16);
+            EXPECT_EQ(UC_Cam_SaveParameter(first, path.c_str()), 0u);
+            EXPECT_NE(ReadFile(path).find("\nWidth\t" + std::to_string(width) + "\n"), std::string::npos);
+            EXPECT_EQ(StrayFiles(sdk.Dir()), std::vector<std::string>{name}) << "nothing left beside it";
+            SetInt(first, "Width", 160);
+            EXPECT_EQ(UC_Cam_LoadParameter(first, path.c_str(), false), 0u);
+            EXPECT_EQ(IntValue(first, "Width"), width);
+            unlink(path.c_str());
+        }
+    }
+}
+
+namespace {
+
+// The states that a save stopped at each write or cut of a watched file leaves it in, as
+// the interposed calls below record them.
+struct SaveWatch {
+    bool on = false;
+    ino_t file = 0;
+    std::vector<std::string> states;
+};
+SaveWatch g_saveWatch;
+
+constexpr bool kOffsetsOf64Bits = sizeof(off_t) > sizeof(long);
+
+void NoteState(int fd)
+{
+    struct stat st;
+    if (!g_saveWatch.on || fstat(fd, &st) != 0 || st.st_ino != g_saveWatch.file)
+        return;
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    ssize_t n = pread(fd, &text[0], text.size(), 0);
+    text.resize(n > 0 ? size_t(n) : 0);
+    g_saveWatch.states.push_back(text);
+}
+
+}  // namespace
+
+// The camera library's writes pass here first.
+extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    using Real = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, kOffsetsOf64Bits ? "pwrite64" : "pwrite"));
+    NoteState(fd);
+    return real(fd, data, size, offset);
+}
+
+extern "C" __attribute__((visibility("default"))) int ftruncate(int fd, off_t length)
+{
+    using Real = int (*)(int, off_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, kOffsetsOf64Bits ? "ftruncate64" : "ftruncate"));
+    NoteState(fd);
+    return real(fd, length);
+}
+
+// A save written in place (the file has two names) that stops between two of its writes
+// leaves a file that a load refuses whole: nothing of it is set.
+TEST_F(SimFeatureFiles, LoadRefusesAFileThatASaveInPlaceLeftUnfinished)
+{
+    const std::string other = sdk.Dir() + "/other-name.txt";
+    for (bool longer : {true, false}) {
+        SCOPED_TRACE(longer ? "the new text longer" : "the new text shorter");
+        // Width 64 is saved shorter than 320; a comment line at its end makes it longer.
+        SetInt(first, "Width", 64);
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        if (!longer)
+            std::ofstream(file, std::ios::app) << "# " << std::string(300, '-') << "\n";
+        const std::string earlier = ReadFile(file);
+        ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+        SetInt(first, "Width", 320);
+        SetBool(first, "ReverseX", true);
+        g_saveWatch = SaveWatch();
+        g_saveWatch.file = FileStat(file).st_ino;
+        g_saveWatch.on = true;
+        ASSERT_EQ(UC_Cam_SaveParameter(first, file.c_str()), 0u);
+        g_saveWatch.on = false;
+        const std::string saved = ReadFile(file);
+        EXPECT_TRUE(ReadFile(other) == saved) << "written in place";
+        EXPECT_EQ(saved.size() > earlier.size(), longer);
+        int unfinished = 0;
+        const std::string stopped = sdk.Dir() + "/stopped.txt";
+        for (const std::string& state : g_saveWatch.states) {
+            if (state == earlier || state == saved)
+                continue;
+            ++unfinished;
+            std::ofstream(stopped, std::ios::binary | std::ios::trunc) << state;
+            SetInt(first, "Width", 480);
+            SetBool(first, "ReverseX", false);
+            EXPECT_EQ(UC_Cam_LoadParameter(first, stopped.c_str(), false), 258u);
+            EXPECT_EQ(IntValue(first, "Width"), 480);
+            EXPECT_FALSE(GetBool(first, "ReverseX"));
+        }
+        EXPECT_GT(unfinished, 0) << "the save stopped between the two texts somewhere";
+        unlink(stopped.c_str());
+        unlink(other.c_str());
+        unlink(file.c_str());
+    }
+}
+
+namespace {
+
+// A camera whose description holds a feature of each kind that a save leaves out, beside a
+// plain Width, on registers of plain memory; the library's log goes to a file.
+class LeftOutFeatures : public SimCamera {
+protected:
+    void SetUp() override
+    {
+        logged = EnoughDiskForLog(sdk.Dir());
+        sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
+        const std::string description = sdk.Dir() + "/left-out.xml";
+        std::ofstream(description) << DescriptionHead("LeftOut") + R"(
+  <Category Name="Root"><pFeature>Settings</pFeature><pFeature>Key</pFeature><pFeature>Secret</pFeature>
+    <pFeature>Start</pFeature><pFeature>Lut</pFeature></Category>
+  <Category Name="Settings"><pFeature>Width</pFeature></Category>
+  <Integer Name="Width"><Streamable>Yes</Streamable><pValue>WidthReg</pValue><Min>0</Min><Max>4096</Max></Integer>
+  <IntReg Name="WidthReg"><Address>0x10000000</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <Integer Name="Key"><Streamable>Yes</Streamable><pValue>KeyReg</pValue></Integer>
+  <IntReg Name="KeyReg"><Address>0x10000004</Address><Length>4</Length><AccessMode>WO</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <Integer Name="Secret"><Streamable>Yes</Streamable><ImposedAccessMode>WO</ImposedAccessMode><pValue>SecretReg</pValue></Integer>
+  <IntReg Name="SecretReg"><Address>0x10000008</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <Command Name="Start"><Streamable>Yes</Streamable><pValue>StartReg</pValue><CommandValue>1</CommandValue></Command>
+  <IntReg Name="StartReg"><Address>0x1000000C</Address><Length>4</Length><AccessMode>RW</AccessMode>
+    <pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <Register Name="Lut"><Streamable>Yes</Streamable><Address>0x10000010</Address><Length>4</Length>
+    <AccessMode>RW</AccessMode><pPort>Device</pPort></Register>
+  <Port Name="Device"/>
+</RegisterDescription>
+)";
+        Start("[camera]\nplain_memory = yes\ndescription_file = " + description + "\n");
+        ASSERT_EQ(OpenCamera(&hCam), 0u);
+    }
+
+    bool logged = false;
+    uint64_t hCam = 0;
+};
+
+}  // namespace
+
+// Every line that names a feature a save leaves out is skipped with a note and the load goes
+// on to answer 0: write-only ones (behind a write-only register, or made so by the
+// description), a category, a register, a command.
+TEST_F(LeftOutFeatures, EveryLineOfAFeatureASaveLeavesOutIsSkippedWithANote)
+{
+    ASSERT_EQ(UC_Nd_SetIntValue(Node(hCam, "Width"), 640, true), 0u);
+    const std::string file = sdk.Dir() + "/features.txt";
+    ASSERT_EQ(UC_Cam_SaveParameter(hCam, file.c_str()), 0u);
+    const std::string saved = ReadFile(file);
+    EXPECT_EQ(saved.substr(saved.find("# \n") + 3), "Width\t640\n");
+
+    const std::string kNotStored = ": a feature file sets only the features a save writes\n";
+    const struct {
+        const char* name;
+        uint64_t address;  // of the register its line would write; 0: none
+        const char* note;
+    } lines[] = {
+        {"Key", 0x10000004, nullptr},
+        {"Secret", 0x10000008, nullptr},
+        {"Settings", 0, nullptr},
+        {"Lut", 0x10000010, nullptr},
+        {"Start", 0x1000000C, ": a feature file does not run commands\n"},
+    };
+    auto writes = Sim<uint64_t (*)(int, uint64_t)>("camsim_register_write_count");
+    std::string text = saved;
+    std::vector<uint64_t> before;
+    for (const auto& line : lines) {
+        text += std::string(line.name) + "\t5\n";
+        before.push_back(line.address != 0 ? writes(0, line.address) : 0);
+    }
+    std::ofstream(file) << text << "Width\t480\n";
+    EXPECT_EQ(UC_Cam_LoadParameter(hCam, file.c_str(), false), 0u);
+    EXPECT_EQ(IntValue(hCam, "Width"), 480) << "the lines after them are applied";
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        if (lines[i].address != 0) {
+            EXPECT_EQ(writes(0, lines[i].address), before[i]) << lines[i].name;
+        }
+    }
+    ASSERT_EQ(UC_Sys_Terminate(), 0u);
+    if (!logged)
+        return;
+    const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
+    for (const auto& line : lines) {
+        const std::string note =
+            std::string("  LoadParameter skipped ") + line.name + (line.note != nullptr ? line.note : kNotStored);
+        EXPECT_NE(log.find(note), std::string::npos) << note << log;
+        EXPECT_EQ(log.find(note), log.rfind(note)) << note;
+        // Skipped lines are no errors of the load.
+        EXPECT_EQ(log.find(std::string("LoadParameter error : Feature '") + line.name), std::string::npos) << log;
+    }
+}
+
 namespace {
 
 std::atomic<int> s_interrupts{0};

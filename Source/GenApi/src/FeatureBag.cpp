@@ -215,6 +215,20 @@ bool IsStorable(INode* n)
     return dynamic_cast<IValue*>(n) != nullptr;
 }
 
+// A write-only node has no value that a store could read, so no bag holds one. A port that
+// no longer answers ends the walk; any other failure to tell leaves the node in, for its
+// write to report.
+bool IsWriteOnly(INode* n)
+{
+    try {
+        return n->GetAccessMode() == WO;
+    } catch (const GenICam::TimeoutException&) {
+        throw;
+    } catch (const GenICam::GenericException&) {
+        return false;
+    }
+}
+
 // The storable nodes among the features in order, and those that they select, transitively:
 // every node that a store of them may write, since a selector is written with each feature
 // it selects.
@@ -227,7 +241,8 @@ std::set<INode*> StorableAmong(const NodeList_t& order)
     while (!work.empty()) {
         INode* n = work.back();
         work.pop_back();
-        if (!storable.insert(n).second) continue;
+        if (storable.count(n) || IsWriteOnly(n)) continue;
+        storable.insert(n);
         FeatureList_t selected;
         n->GetSelectedFeatures(selected);
         for (IValue* s : selected)
@@ -279,8 +294,8 @@ bool CFeatureBag::LoadFromBag(INodeMap* pNodeMap, bool Verify, gcstring_vector* 
                 continue;
             }
             try {
-                // A store keeps only what it can read back, so a write-only value never
-                // comes from one.
+                // Write-only only now (an earlier line changed what its access depends on):
+                // still not a value that a store could have read.
                 const EAccessMode mode = n->GetAccessMode();
                 if (mode == WO) {
                     errors.push_back("Feature '" + name + "' is write-only: a feature bag never holds it");

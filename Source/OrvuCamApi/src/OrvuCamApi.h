@@ -159,16 +159,35 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_WriteReg(CAM_HANDLE hCam, uint64_t ullAdrs, uin
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetXmlData(CAM_HANDLE hCam, void* pvBuffer, uint32_t* puiSize);
 CAMAPI_EXPORT CAM_API_STATUS Cam_AbortPipe(CAM_HANDLE hCam, uint32_t eFlg);
 CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPipe(CAM_HANDLE hCam, uint32_t eFlg);
-// Feature files touch regular files only, and never wait on one. A save replaces the file
-// whole (links followed) once every feature is read; a name that is a folder, a device or a
-// pipe answers CAM_API_STS_INVALID_PARAMETER, and a file the caller may not write (as a
-// plain write would be refused; root may replace a read-only file) 0xFFFFFFFF, both without
-// touching it. A load takes a file of at most 16 MiB with lines of at most 64 KiB (else
-// CAM_API_STS_INVALID_PARAMETER) and writes only the features a save writes: lines that
-// name a command, a register or a feature a save leaves out are skipped with a note in the
-// camera library's log, and lines that name no feature make the load answer 0xFFFFFFFF
-// after the other lines are applied. An access that times out or finds the camera gone
-// ends the load with CAM_API_STS_TIMEOUT or CAM_API_STS_CAMERA_NOT_RESPONDING.
+// Feature files touch regular files only, and never wait on one. A save writes the file
+// (links followed) once every feature is read; a name that is a folder, a device or a pipe
+// answers CAM_API_STS_INVALID_PARAMETER, and a file the caller may not write (as a plain
+// write would be refused; root may replace a read-only file) 0xFFFFFFFF, both without
+// touching it. A save makes every file that a plain create makes, names as long as the
+// folder takes included. A save that fails puts the earlier text back. Whether a save that
+// is stopped midway (killed, or the machine gone) does too depends on how the file is written:
+// - Most files are written to a new file beside them ("<name>.tmp<pid>.<n>", the name part
+//   cut short where it must be), which is synced and renamed over the file: a stop leaves the
+//   earlier text or the new one, and at most that new file beside it.
+// - A file that a new file of the caller cannot stand for is written in place: a file of
+//   several names (hard links), one with extended attributes (an access control list, a
+//   security label: under SELinux that is every file), one whose owner, group or mode a new
+//   file of the caller cannot take (another user's file, one that a folder's default access
+//   control list would change), one in a folder the caller may not write or whose rename is
+//   refused. Such a save is not safe from a stop midway: it leaves a file that holds neither
+//   text, whose first line reads "// Unfinished save: not a whole file.". A load refuses that
+//   file with CAM_API_STS_GENICAM_ERR (no GenApi header) before it sets any feature; save
+//   again to mend it. Another program reading the file while it is written in place may
+//   read a mix of both texts.
+// A load takes a file of at most 16 MiB with lines of at most 64 KiB (else
+// CAM_API_STS_INVALID_PARAMETER) and writes only the features a save writes: every line that
+// names a feature a save leaves out (a command, a category, a register, a write-only feature,
+// one that is not streamable or not under the root category) is skipped with a WARN note in
+// the camera library's log and does not fail the load. Lines that name no feature, and lines
+// whose feature does not take the value (out of range, read-only: a load cannot tell a
+// feature read-only for good from one locked while the camera acquires), make the load answer
+// 0xFFFFFFFF after the other lines are applied. An access that times out or finds the camera
+// gone ends the load with CAM_API_STS_TIMEOUT or CAM_API_STS_CAMERA_NOT_RESPONDING.
 CAMAPI_EXPORT CAM_API_STATUS Cam_SaveParameter(CAM_HANDLE hCam, const char* pszFileName);
 CAMAPI_EXPORT CAM_API_STATUS Cam_LoadParameter(CAM_HANDLE hCam, const char* pszFileName, bool bEnableDPC);
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetHeartbeat(CAM_HANDLE hCam);
@@ -214,6 +233,12 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* p
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
                                       CAM_SIGNAL_HANDLE hSignal);
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").
+// The camera library sets it from a node callback on the event thread, inside the camera's
+// node map lock, and the API keeps the signal object alive until the event is deactivated or
+// its channel closed. Evt_Deactivate takes that lock first, so no set is under way when it
+// takes the callback off and none comes once it returns, also where it is called from a node
+// callback of the program's own; Evt_Close, which answers CAM_API_STS_BUSY there, waits for
+// the event thread.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Activate(CAM_EVENT_HANDLE hEvt, const char* pszEventName, CAM_SIGNAL_HANDLE hSignal);
 CAMAPI_EXPORT CAM_API_STATUS Evt_Deactivate(CAM_EVENT_HANDLE hEvt, const char* pszEventName);
 // The buffer stays the caller's and must stay valid until Evt_ReleaseRequest or Evt_Close.
@@ -274,6 +299,18 @@ CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
 // A GenICam node of an open camera's node map. Valid from the call that answered it until its
 // camera is closed or reset or the system terminates; any other value, 0 included, gives
 // CAM_API_STS_INVALID_NODE_HANDLE.
+//
+// The handle is the address of the node's GenApi::INode, on which a program may register node
+// callbacks (GenApi::Register). A callback of the default kind runs inside the camera's node
+// map lock, which node calls, event delivery and the feature functions' selector-value pairs
+// take first; any camera API call made from it returns, but Cam_Close, Cam_ResetPort,
+// Strm_Close, Evt_Close and Sys_Terminate answer CAM_API_STS_BUSY there (they would wait for
+// the library's threads, which may wait for that lock). Register writes (Cam_WriteReg, the
+// feature functions) notify the callbacks of the nodes over them, as node writes do.
+// GenApi::Deregister waits for a call of the callback that another thread is running only
+// when it is made outside every node callback: from inside one (of either kind, of any
+// camera) it returns at once, the other thread's call ends normally, and the callback's
+// context or object must stay alive until that call has ended.
 typedef uint64_t CAM_NODE_HANDLE;
 
 // Principal interface of a node (Nd_GetType).

@@ -74,17 +74,43 @@ bool HasExtendedAttributes(int fd)
     return flistxattr(fd, nullptr, 0) > 0;
 }
 
-// Creates a file that did not exist next to the target; -1 when none can be made.
-int CreateNewFileBeside(const std::string& target, mode_t mode, std::string* pName)
+// The temporary name for a new file beside `name`: the name with ".tmp<pid>.<n>" added,
+// its own part cut where the whole would pass the folder's limit on the length of a name,
+// so that a save can make every file that a plain create can.
+std::string TemporaryName(const std::string& name, size_t nameMax, unsigned count)
+{
+    const std::string suffix = ".tmp" + std::to_string(getpid()) + "." + std::to_string(count);
+    size_t keep = name.size();
+    if (keep + suffix.size() > nameMax) {
+        keep = nameMax > suffix.size() ? nameMax - suffix.size() : 0;
+        // Not inside a UTF-8 character: a file system that checks names takes only whole ones.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return name.substr(0, keep) + suffix;
+}
+
+// Creates a file that did not exist, in the folder open as dirFd; -1 when none can be made.
+int CreateNewFileBeside(int dirFd, const std::string& name, mode_t mode, std::string* pTemporary)
 {
     static std::atomic<unsigned> s_count{0};
+    const long limit = fpathconf(dirFd, _PC_NAME_MAX);
+    const size_t nameMax = limit > 0 ? static_cast<size_t>(limit) : size_t(NAME_MAX);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *pName = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_count++);
-        int fd = open(pName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        *pTemporary = TemporaryName(name, nameMax, s_count++);
+        int fd = openat(dirFd, pTemporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// Splits a path into its folder and the name in it.
+void SplitPath(const std::string& path, std::string* pFolder, std::string* pName)
+{
+    const size_t slash = path.rfind('/');
+    *pFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    *pName = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Gives the new file the owner, group and mode of the one it stands for; false when it
@@ -111,18 +137,34 @@ enum class Beside { Replaced, Failed, NotLike };
 // NotLike, with nothing changed, when it cannot or the folder takes no new file.
 Beside ReplaceBeside(const std::string& target, const std::string& text, const struct stat* like, std::string* pWhy)
 {
+    const Beside cannot = like != nullptr ? Beside::NotLike : Beside::Failed;
+    // The folder is held open and the names are used within it: a path near the system's
+    // limit stays within it, and the new file and the rename land in the same folder.
+    std::string folder, name;
+    SplitPath(target, &folder, &name);
+    if (name.empty()) {
+        *pWhy = "the name ends in a slash";
+        return Beside::Failed;
+    }
+    const int dirFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        *pWhy = Reason("opening its folder", errno);
+        return cannot;
+    }
     std::string temporary;
     // A new target gets the mode a plain create gives (0666 less the umask); a replacement
     // starts private, so its text is never readable by more than the target's.
-    int fd = CreateNewFileBeside(target, like != nullptr ? 0600 : 0666, &temporary);
+    int fd = CreateNewFileBeside(dirFd, name, like != nullptr ? 0600 : 0666, &temporary);
     if (fd < 0) {
         *pWhy = Reason("no new file can be made beside it", errno);
-        return like != nullptr ? Beside::NotLike : Beside::Failed;
+        close(dirFd);
+        return cannot;
     }
     if (like != nullptr && !MakeLike(fd, *like)) {
         *pWhy = "a new file cannot take its owner, group and mode";
         close(fd);
-        unlink(temporary.c_str());
+        unlinkat(dirFd, temporary.c_str(), 0);
+        close(dirFd);
         return Beside::NotLike;
     }
     size_t done = 0;
@@ -136,17 +178,39 @@ Beside ReplaceBeside(const std::string& target, const std::string& text, const s
         failed = "closing the new file beside it";
         error = errno;
     }
-    if (failed == nullptr && rename(temporary.c_str(), target.c_str()) == 0)
+    if (failed == nullptr && renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) == 0) {
+        close(dirFd);
         return Beside::Replaced;
+    }
     if (failed == nullptr) {
         failed = "renaming the new file over it";
         error = errno;
     }
-    unlink(temporary.c_str());
+    unlinkat(dirFd, temporary.c_str(), 0);
+    close(dirFd);
     *pWhy = Reason(failed, error);
     // A folder that refuses the rename (a sticky folder, a security module) may still let
     // the file itself be written.
     return like != nullptr && (error == EACCES || error == EPERM) ? Beside::NotLike : Beside::Failed;
+}
+
+// What the first line of a file written in place says until the whole text is there: a
+// reader stopped by it (a feature file load finds no GenApi header) instead of taking a mix
+// of the earlier and the new text. As long as that first line and never longer than
+// kMaxMarkBytes, padded with blanks; a text without a line feed in reach is marked over
+// those first bytes.
+constexpr size_t kMaxMarkBytes = 256;
+
+std::string UnfinishedMark(const std::string& text)
+{
+    const size_t feed = text.find('\n');
+    const size_t size = std::min({feed == std::string::npos ? text.size() : feed + 1, text.size(), kMaxMarkBytes});
+    const bool line = size > 0 && text[size - 1] == '\n';
+    std::string mark(kUnfinishedSaveMark);
+    mark.resize(size - (line ? 1 : 0), ' ');
+    if (line)
+        mark += '\n';
+    return mark;
 }
 
 // Writes the text over the file's earlier text (see the header for the order of steps);
@@ -162,28 +226,50 @@ ReplaceFileStatus WriteInPlace(int fd, const std::string& text, std::string* pWh
     std::string earlier;
     if (!ReadWhole(fd, st.st_size, &earlier))
         return Fail(pWhy, Reason("reading its earlier text", errno));
-    const size_t common = std::min(earlier.size(), text.size());
+    const std::string mark = UnfinishedMark(text);
+    const size_t head = mark.size();                     // the first line, written last
+    const size_t tail = std::max(earlier.size(), head);  // the new text from here lies past the earlier end
+    const size_t common = std::max(std::min(earlier.size(), text.size()), head);
     size_t changed = 0;  // leading bytes that may no longer hold the earlier text
     size_t done = 0;
     const char* failed = nullptr;
-    if (text.size() > earlier.size() &&
-        !WriteAt(fd, text.data() + earlier.size(), text.size() - earlier.size(), off_t(earlier.size()), &done)) {
+    // The mark is on the disk before any other byte changes, and the first line replaces it
+    // only once every other byte is there: whenever the writer stops, the file holds the
+    // earlier text, the new one, or starts with the mark.
+    if (!WriteAt(fd, mark.data(), head, 0, &changed)) {
+        failed = "marking it unfinished";
+    } else if (fsync(fd) != 0) {
+        failed = "syncing its unfinished mark";
+    } else if (text.size() > tail && !WriteAt(fd, text.data() + tail, text.size() - tail, off_t(tail), &done)) {
         failed = "writing past its earlier end";
-    } else if (!WriteAt(fd, text.data(), common, 0, &changed)) {
+    } else if (!WriteAt(fd, text.data() + head, common - head, off_t(head), &done)) {
+        changed = head + done;
         failed = "writing over its earlier text";
-    } else if (text.size() < earlier.size()) {
-        changed = earlier.size();
-        if (ftruncate(fd, off_t(text.size())) != 0)
-            failed = "cutting it to the new length";
+    } else {
+        changed = common;
+        if (text.size() < earlier.size()) {
+            changed = earlier.size();
+            if (ftruncate(fd, off_t(text.size())) != 0)
+                failed = "cutting it to the new length";
+        }
     }
     if (failed == nullptr && fsync(fd) != 0)
         failed = "syncing it";
+    if (failed == nullptr && !WriteAt(fd, text.data(), head, 0, &done))
+        failed = "writing its first line";
+    if (failed == nullptr && fsync(fd) != 0)
+        failed = "syncing its first line";
     if (failed == nullptr)
         return ReplaceFileStatus::Replaced;
     const int error = errno;
+    // Put back in the same order: the earlier first line last, so that a writer stopped
+    // meanwhile leaves the mark.
+    const size_t restore = std::min(changed, earlier.size());
+    const size_t restoreHead = std::min(head, restore);
     size_t restored = 0;
-    bool back = WriteAt(fd, earlier.data(), changed, 0, &restored) && ftruncate(fd, off_t(earlier.size())) == 0 &&
-                fsync(fd) == 0;
+    bool back = WriteAt(fd, earlier.data() + restoreHead, restore - restoreHead, off_t(restoreHead), &restored) &&
+                ftruncate(fd, off_t(earlier.size())) == 0 && fsync(fd) == 0 &&
+                WriteAt(fd, earlier.data(), restoreHead, 0, &restored) && fsync(fd) == 0;
     *pWhy = Reason(failed, error) + (back ? "; its earlier text is back"
                                           : std::string("; its earlier text could not be put back: ") + strerror(errno));
     return ReplaceFileStatus::Failed;

@@ -26,16 +26,17 @@ public:
     // (a feature may depend on one stored after it). The failures of the last pass are
     // added to pErrorList; false when there were any. A name outside StorableFeatures is a
     // failure and is not written: a load writes nothing that a store of the map would not
-    // (a command, a bare register, a register that stands behind a feature), nor one that
-    // is write-only, which a store cannot read. A TimeoutException (the port no longer
-    // answers) ends the load at once: the failures so far go to pErrorList and the exception
-    // is passed on.
+    // (a command, a category, a bare register, a register that stands behind a feature, a
+    // write-only feature). A TimeoutException (the port no longer answers) ends the load at
+    // once: the failures so far go to pErrorList and the exception is passed on.
     bool LoadFromBag(INodeMap* pNodeMap, bool Verify = true, gcstring_vector* pErrorList = nullptr);
 
     // The nodes whose values a bag of the map holds, the one rule of store and load: the
     // streamable values that are not commands, categories or registers, below "Root" (among
-    // all nodes when the map has no "Root"), and, transitively, such values that they select.
-    // Of these, a store keeps those it can read and write; a load writes none that is write-only.
+    // all nodes when the map has no "Root"), and, transitively, such values that they select;
+    // none that is write-only (as its access mode says now), since a store cannot read it.
+    // Of these, a store keeps those it can read and write. Throws the TimeoutException of a
+    // port that no longer answers while access modes are read.
     static std::set<INode*> StorableFeatures(INodeMap* pNodeMap);
 
     gcstring ToString() const;

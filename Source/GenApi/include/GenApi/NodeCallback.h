@@ -73,7 +73,15 @@ CallbackHandleType Register(INode* pNode, Client& client, Member member,
     return pNode->RegisterCallback(make_NodeCallback(pNode, client, member, CallbackType));
 }
 
-// Removes a callback registered with Register; false for an unknown handle.
+// Removes a callback registered with Register; false for an unknown handle. Called from
+// outside every callback, it waits until a call of the removed callback that another thread
+// has started ends, so that once it returns the callback runs no more and its target may go.
+// Called from inside a node callback (of this node map or of any other), or from inside an
+// operation that holds this map's lock, it does not wait: the other thread's call may need
+// what this thread holds. It returns while that call may still run, and no new call starts;
+// the callback object itself is destroyed when that call ends, but what it calls is the
+// caller's: keep the function's context, or the client object of a member callback, alive
+// until that call has ended (for example, until the other thread has left the callback).
 bool Deregister(CallbackHandleType hCallback);
 
 } // namespace GenApi
