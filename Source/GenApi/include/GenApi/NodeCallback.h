@@ -76,12 +76,13 @@ CallbackHandleType Register(INode* pNode, Client& client, Member member,
 // Removes a callback registered with Register; false for an unknown handle. Called from
 // outside every callback, it waits until a call of the removed callback that another thread
 // has started ends, so that once it returns the callback runs no more and its target may go.
-// Called from inside a node callback (of this node map or of any other), or from inside an
-// operation that holds this map's lock, it does not wait: the other thread's call may need
-// what this thread holds. It returns while that call may still run, and no new call starts;
-// the callback object itself is destroyed when that call ends, but what it calls is the
-// caller's: keep the function's context, or the client object of a member callback, alive
-// until that call has ended (for example, until the other thread has left the callback).
+// Called from inside a node callback (of this node map or of any other), or while the thread
+// holds a node map's lock (in an operation or a hold through INodeMap::GetLock), it does not
+// wait: the other thread's call may need what this thread holds. It returns while that call
+// may still run, and no new call starts; the callback object itself is destroyed when that
+// call ends, but what it calls is the caller's: keep the function's context, or the client
+// object of a member callback, alive until that call has ended (for example, until the other
+// thread has left the callback).
 bool Deregister(CallbackHandleType hCallback);
 
 } // namespace GenApi
