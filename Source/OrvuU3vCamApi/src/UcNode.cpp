@@ -97,35 +97,30 @@ uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* phNode)
 
 namespace {
 
-// The camera's node map, for the lock entry points: 7 for an unknown camera, 0xB000 for one
-// opened without GenICam use.
-uint32_t NodeMapOf(uint64_t hCam, INodeMap** ppMap)
+// Locks or unlocks the camera's node map: 7 for an unknown camera, 0xB000 for one opened
+// without GenICam use.
+uint32_t OnNodeMapLock(uint64_t hCam, void (CLock::*op)())
 {
     _CAM_LIST* cam = CamList_SearchByCamHandle(hCam);
     if (cam == nullptr)
         return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
-    *ppMap = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
-    return *ppMap != nullptr ? U3V_CAM_API_STS_SUCCESS : U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
+    INodeMap* map = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
+    if (map == nullptr)
+        return U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
+    (map->GetLock().*op)();
+    return U3V_CAM_API_STS_SUCCESS;
 }
 
 }  // namespace
 
 uint32_t UC_Nd_LockNodeMap(uint64_t hCam)
 {
-    INodeMap* map = nullptr;
-    const uint32_t status = NodeMapOf(hCam, &map);
-    if (status == U3V_CAM_API_STS_SUCCESS)
-        map->GetLock().Lock();
-    return status;
+    return OnNodeMapLock(hCam, &CLock::Lock);
 }
 
 uint32_t UC_Nd_UnlockNodeMap(uint64_t hCam)
 {
-    INodeMap* map = nullptr;
-    const uint32_t status = NodeMapOf(hCam, &map);
-    if (status == U3V_CAM_API_STS_SUCCESS)
-        map->GetLock().Unlock();
-    return status;
+    return OnNodeMapLock(hCam, &CLock::Unlock);
 }
 
 uint32_t UC_Nd_GetType(uint64_t hNode, int32_t* piType)
