@@ -192,7 +192,7 @@ TEST_F(FeatureNode, UserSetPairsOfTwoThreadsNeverMix)
     HoldCommand(kSave, true);
     CAM_API_STATUS save = 0, factorySave = 0;
     std::thread mine([&] { save = ExecuteCamUserSetSave(hCam, 3); });
-    ASSERT_TRUE(WaitFor([&] { return Writes(kSave) == saves + 1; }));  // in the gap, polling
+    const bool inGap = WaitFor([&] { return Writes(kSave) == saves + 1; });  // polling its command
     std::atomic<bool> started{false};
     std::thread other([&] {
         started = true;
@@ -207,6 +207,7 @@ TEST_F(FeatureNode, UserSetPairsOfTwoThreadsNeverMix)
     HoldCommand(kSave, false);
     mine.join();
     other.join();
+    EXPECT_TRUE(inGap);
     EXPECT_FALSE(otherWroteInGap);
     EXPECT_EQ(save, 0u);
     EXPECT_NE(factorySave, 0u);

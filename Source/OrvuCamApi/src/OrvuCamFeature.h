@@ -260,7 +260,10 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamLutValue(CAM_HANDLE hCam, int32_t uiLutIndex,
 CAMAPI_EXPORT CAM_API_STATUS SetCamLutValue(CAM_HANDLE hCam, int32_t uiLutIndex, uint32_t uiLutValue);
 
 // ---- User sets, frame synchronization, defect pixels, sequential shutter, others ----
-// A command that the camera never reports done answers CAM_API_STS_TIMEOUT.
+// A command that the camera never reports done answers CAM_API_STS_TIMEOUT. A user set
+// operation holds the camera's node map lock until the camera reports it done (up to 2 s for
+// a load, 5 s for a save), so that no other thread's selector comes between its steps: node
+// calls of other threads and the delivery of that camera's events wait meanwhile.
 CAMAPI_EXPORT CAM_API_STATUS ExecuteCamUserSetLoad(CAM_HANDLE hCam, CAM_USER_SET_SELECTOR_TYPE eSelector);
 CAMAPI_EXPORT CAM_API_STATUS ExecuteCamUserSetSave(CAM_HANDLE hCam, CAM_USER_SET_SELECTOR_TYPE eSelector);
 CAMAPI_EXPORT CAM_API_STATUS ExecuteCamUserSetSaveAndSetDefault(CAM_HANDLE hCam, CAM_USER_SET_SELECTOR_TYPE eSelector);
