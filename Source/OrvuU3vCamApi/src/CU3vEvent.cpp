@@ -342,7 +342,8 @@ uint32_t CU3vEvent::Deregister(const char* notificationName)
     // Event callbacks run only inside the node map's lock, which this holds first: no call
     // of the callback taken off runs on another thread now, and none starts once this
     // returns. On the receive thread (a callback taking itself or another one off) the
-    // running call ends normally and its callback object is destroyed after it.
+    // running call ends normally: it uses nothing of its registration after the caller's
+    // function.
     CU3vXml::MapHold map(cam->pXml);
     Orvu::CCsAutoLock lock(m_eventLock, true);
     _EVT_REQ_LIST* req = EvtReqList_SearchByEvtName(cam, notificationName);

@@ -61,7 +61,6 @@ public:
         ~MapHold();
         MapHold(const MapHold&) = delete;
         MapHold& operator=(const MapHold&) = delete;
-        bool Holds() const { return m_pLock != nullptr; }
 
     private:
         GenApi::CLock* m_pLock;
