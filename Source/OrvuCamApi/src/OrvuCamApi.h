@@ -300,17 +300,18 @@ CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
 // camera is closed or reset or the system terminates; any other value, 0 included, gives
 // CAM_API_STS_INVALID_NODE_HANDLE.
 //
-// The handle is the address of the node's GenApi::INode, on which a program may register node
-// callbacks (GenApi::Register). A callback of the default kind runs inside the camera's node
-// map lock, which node calls, event delivery and the feature functions' selector-value pairs
-// take first; any camera API call made from it returns, but Cam_Close, Cam_ResetPort,
-// Strm_Close, Evt_Close and Sys_Terminate answer CAM_API_STS_BUSY there (they would wait for
-// the library's threads, which may wait for that lock). Register writes (Cam_WriteReg, the
-// feature functions) notify the callbacks of the nodes over them, as node writes do.
-// GenApi::Deregister waits for a call of the callback that another thread is running only
-// when it is made outside every node callback: from inside one (of either kind, of any
-// camera) it returns at once, the other thread's call ends normally, and the callback's
-// context or object must stay alive until that call has ended.
+// The handle is the address of the node's GenApi::INode in the camera library's node map; a
+// program built with that engine's GenApi headers may register node callbacks on it
+// (GenApi::Register). A callback of the default kind runs inside the camera's node map lock,
+// which node calls, event delivery and the feature functions' selector-value pairs take first;
+// any camera API call made from it returns, but Cam_Close, Cam_ResetPort, Strm_Close, Evt_Close
+// and Sys_Terminate answer CAM_API_STS_BUSY there (they would wait for the library's threads,
+// which may wait for that lock). Register writes (Cam_WriteReg, the feature functions) notify
+// the callbacks of the nodes over them, as node writes do. GenApi::Deregister waits for a call
+// of the callback that another thread is running only when it is made outside every node
+// callback: from inside one (of either kind, of any camera) it returns at once, the other
+// thread's call ends normally, and the callback's context or object must stay alive until that
+// call has ended.
 typedef uint64_t CAM_NODE_HANDLE;
 
 // Principal interface of a node (Nd_GetType).
