@@ -12,6 +12,8 @@ constexpr uint64_t kHeight = 0x2020A0;
 constexpr uint64_t kPixelFormat = 0x220000;
 constexpr uint32_t kMono8 = 0x01080001;
 constexpr uint32_t kMono16 = 0x01100007;
+constexpr uint64_t kTriggerMode = 0x20703C;
+constexpr uint64_t kTriggerSoftware = 0x2070DC;
 
 struct Leader {
     uint32_t magic;
@@ -222,55 +224,22 @@ TEST_F(CameraSimStream, StreamFaults) {
         {CAMSIM_STREAM_SHORT_HEIGHT, 4, {52, 256, 32}, 0, 0, 256},
         {CAMSIM_STREAM_CHUNK_DATA, 100, {52, 100, 32}, 0, 0, 100},
     };
+    // One frame per software trigger: the fault is set before its frame exists, so the block
+    // that follows the trigger is the faulty one whatever the timing.
+    ASSERT_EQ(host_->write32(kTriggerMode, 1), 0);
     start();
     std::vector<uint8_t> b;
-    // Align on a block boundary: read up to a trailer.
-    do {
-        ASSERT_EQ(receive(1024, &b), 0);
-    } while (magic(b) != trailerMagic);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        ASSERT_EQ(sim_->setStreamFault(0, c.fault, 1, c.param), CAMSIM_OK);
-        // Blocks already on their way are clean; find the faulty one by its shape.
-        std::vector<std::vector<uint8_t>> block;
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            block.clear();
-            for (size_t i = 0; i < c.lengths.size(); ++i) {
-                ASSERT_EQ(receive(1024, &b), 0);
-                block.push_back(b);
-            }
-            bool shaped = true;
-            for (size_t i = 0; i < c.lengths.size(); ++i) shaped = shaped && block[i].size() == c.lengths[i];
-            if (c.fault == CAMSIM_STREAM_MISSING_LEADER) shaped = shaped && magic(block[0]) != leaderMagic;
-            if (shaped && (magic(block.back()) == trailerMagic || c.fault == CAMSIM_STREAM_MISSING_TRAILER)) {
-                if (c.fault != CAMSIM_STREAM_TRAILER_STATUS && c.fault != CAMSIM_STREAM_BLOCK_ID_MISMATCH &&
-                    c.fault != CAMSIM_STREAM_WRONG_VALID_SIZE && c.fault != CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD &&
-                    c.fault != CAMSIM_STREAM_LEADER_SIZE_FIELD) {
-                    break;
-                }
-                // Same shape as a clean block: tell by content.
-                const Trailer t = asTrailer(block.back());
-                if (t.status || t.validPayloadSize != 640 || magic(block[1]) == leaderMagic ||
-                    t.blockId != asLeader(block[0]).blockId || asLeader(block[0]).size != 52) {
-                    break;
-                }
-            }
-            // Resynchronise on the next trailer before trying again.
-            while (magic(block.back()) != trailerMagic) {
-                ASSERT_EQ(receive(1024, &b), 0);
-                block.push_back(b);
-            }
+    auto triggeredBlock = [&](size_t transfers, std::vector<std::vector<uint8_t>>* block) {
+        block->clear();
+        ASSERT_EQ(host_->write32(kTriggerSoftware, 8), 0);
+        for (size_t i = 0; i < transfers; ++i) {
+            ASSERT_EQ(receive(1024, &b), 0) << "transfer " << i;
+            block->push_back(b);
         }
+    };
+    auto expectFaulty = [&](const Case& c, const std::vector<std::vector<uint8_t>>& block) {
         for (size_t i = 0; i < c.lengths.size(); ++i) EXPECT_EQ(block[i].size(), c.lengths[i]) << i;
-        if (c.fault == CAMSIM_STREAM_MISSING_TRAILER) {
-            // The next block starts right away with its leader.
-            ASSERT_EQ(receive(1024, &b), 0);
-            EXPECT_EQ(magic(b), leaderMagic);
-            do {
-                ASSERT_EQ(receive(1024, &b), 0);
-            } while (magic(b) != trailerMagic);
-            continue;
-        }
+        if (c.fault == CAMSIM_STREAM_MISSING_TRAILER) return;
         const Trailer t = asTrailer(block.back());
         EXPECT_EQ(t.magic, trailerMagic);
         EXPECT_EQ(t.status, c.trailerStatus);
@@ -278,31 +247,59 @@ TEST_F(CameraSimStream, StreamFaults) {
         if (c.fault != CAMSIM_STREAM_MISSING_LEADER && c.fault != CAMSIM_STREAM_SHORT_LEADER) {
             EXPECT_EQ(int64_t(t.blockId - asLeader(block[0]).blockId), c.trailerIdDelta);
         }
-        if (c.fault == CAMSIM_STREAM_SHORT_LEADER) EXPECT_EQ(magic(block[0]), leaderMagic);
-        if (c.fault == CAMSIM_STREAM_LEADER_SIZE_FIELD) EXPECT_EQ(asLeader(block[0]).size, 8);
+        if (c.fault == CAMSIM_STREAM_MISSING_LEADER) {
+            EXPECT_NE(magic(block[0]), leaderMagic);
+        }
+        if (c.fault == CAMSIM_STREAM_SHORT_LEADER) {
+            EXPECT_EQ(magic(block[0]), leaderMagic);
+        }
+        if (c.fault == CAMSIM_STREAM_LEADER_SIZE_FIELD) {
+            EXPECT_EQ(asLeader(block[0]).size, 8);
+        }
         // A variable-height frame: the leader keeps the full height, the trailer has the lines sent.
         if (c.fault == CAMSIM_STREAM_SHORT_HEIGHT) {
             EXPECT_EQ(asLeader(block[0]).sizeY, 10u);
             EXPECT_EQ(t.sizeY, 4u);
         }
-        if (c.fault == CAMSIM_STREAM_CHUNK_DATA) EXPECT_EQ(t.sizeY, 0x1000u);  // the chunk layout id
-        if (block[0].size() == 52)
+        if (c.fault == CAMSIM_STREAM_CHUNK_DATA) {
+            EXPECT_EQ(t.sizeY, 0x1000u);  // the chunk layout id
+        }
+        if (block[0].size() == 52) {
             EXPECT_EQ(asLeader(block[0]).payloadType, c.fault == CAMSIM_STREAM_CHUNK_DATA ? 0x4000 : 1);
+        }
         if (c.fault == CAMSIM_STREAM_LEADER_MAGIC_IN_PAYLOAD) {
             EXPECT_EQ(magic(block[1]), leaderMagic);
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(sim_->setStreamFault(0, c.fault, 1, c.param), CAMSIM_OK);
+        std::vector<std::vector<uint8_t>> block;
+        triggeredBlock(c.lengths.size(), &block);
+        if (HasFatalFailure()) return;
+        expectFaulty(c, block);
+        // The fault takes one frame: the next is clean and framed from its leader on.
+        triggeredBlock(3, &block);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(block[0].size(), 52u);
+        EXPECT_EQ(magic(block[0]), leaderMagic);
+        EXPECT_EQ(block[1].size(), 640u);
+        ASSERT_EQ(block[2].size(), 32u);
+        EXPECT_EQ(magic(block[2]), trailerMagic);
+        EXPECT_EQ(asTrailer(block[2]).status, 0);
+        EXPECT_EQ(asTrailer(block[2]).blockId, asLeader(block[0]).blockId);
     }
 }
 
 TEST_F(CameraSimStream, SoftwareTriggerSendsOneFramePerTrigger) {
     setGeometry(64, 10, kMono8);
     host_->programStream(1024, 0, 640, 0);
-    ASSERT_EQ(host_->write32(0x20703C, 1), 0);   // trigger mode on (software source by default)
+    ASSERT_EQ(host_->write32(kTriggerMode, 1), 0);  // software source by default
     start();
     std::vector<uint8_t> b;
     EXPECT_EQ(receive(1024, &b, 300), LIBUSB_ERROR_TIMEOUT);
     const uint64_t before = sim_->framesSent(0);
-    ASSERT_EQ(host_->write32(0x2070DC, 8), 0);   // software trigger
+    ASSERT_EQ(host_->write32(kTriggerSoftware, 8), 0);
     ASSERT_EQ(receive(1024, &b), 0);
     EXPECT_EQ(b.size(), 52u);
     ASSERT_EQ(receive(1024, &b), 0);
@@ -321,7 +318,7 @@ namespace {
 TEST_F(CameraSimStream, LineEdgeTriggersAFrame) {
     setGeometry(64, 10, kMono8);
     host_->programStream(1024, 0, 640, 0);
-    ASSERT_EQ(host_->write32(0x20703C, 1), 0);   // trigger mode on
+    ASSERT_EQ(host_->write32(kTriggerMode, 1), 0);
     ASSERT_EQ(host_->write32(0x20707C, 0), 0);   // trigger source: line 0
     start();
     std::vector<uint8_t> b;
@@ -399,7 +396,7 @@ TEST_F(CameraSimStream, LargeFramesMatchTheirImageAcrossSettingChanges) {
     const uint64_t payload = payloadSize();
     ASSERT_GE(payload, 2u << 20);
     host_->programStream(65536, uint32_t(payload / 65536), uint32_t(payload % 65536), 0);
-    ASSERT_EQ(host_->write32(0x20703C, 1), 0);  // trigger mode on
+    ASSERT_EQ(host_->write32(kTriggerMode, 1), 0);
     start();
     uint32_t lastPattern = 0;
     std::vector<uint8_t> image(payload), expected(payload), b;
