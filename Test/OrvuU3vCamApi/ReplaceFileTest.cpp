@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +33,21 @@
 namespace {
 
 constexpr uid_t kNobody = 65534;
+// A user and a group that nobody is not: neither need exist in the user database.
+constexpr uid_t kThirdUser = 4242;
+constexpr gid_t kOtherGroup = 4242;
+
+// Who runs a call in a child process (see RunInChild), and what the system setting for links
+// reads there.
+struct Caller {
+    bool nobody = false;          // otherwise the test's own user
+    gid_t memberOf = 0;           // nobody's one supplementary group; 0: none
+    bool protectedLinks = false;  // /proc/sys/fs/protected_symlinks reads 1, in a mount namespace of the child's own
+};
+
+// Exit codes of a child that could not be set up as asked.
+constexpr int kCannotBecomeNobody = 100;
+constexpr int kNoPrivateMounts = 101;
 
 // A private folder that a caller without privileges may write into too.
 class FileReplace : public ::testing::Test {
@@ -102,6 +119,91 @@ protected:
         return WEXITSTATUS(status);
     }
 
+    // Runs the call in a child process as the caller says; *pText gets what the call wrote to
+    // the descriptor it is given. The call's answer (below 100), one of the set-up codes above,
+    // or -1 when the child did not end normally.
+    int RunInChild(const Caller& caller, const std::function<int(int out)>& call, std::string* pText) const
+    {
+        const std::string setting = Path("protected_symlinks-on");
+        if (caller.protectedLinks)
+            Write(setting, "1\n");
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return -1;
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipeFds[0]);
+            // The setting is read from /proc as the save reads it; a file bound over it in a
+            // mount namespace of this child alone changes what the save sees, not the system.
+            if (caller.protectedLinks) {
+                if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount(setting.c_str(), "/proc/sys/fs/protected_symlinks", nullptr, MS_BIND, nullptr) != 0)
+                    _exit(kNoPrivateMounts);
+                int on = 0;
+                FILE* in = fopen("/proc/sys/fs/protected_symlinks", "r");
+                if (in == nullptr || fscanf(in, "%d", &on) != 1 || on != 1)
+                    _exit(kNoPrivateMounts);
+                fclose(in);
+            }
+            if (caller.nobody) {
+                const gid_t groups[1] = {caller.memberOf};
+                if (setgroups(caller.memberOf != 0 ? 1 : 0, groups) != 0 ||
+                    setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
+                    _exit(kCannotBecomeNobody);
+            }
+            _exit(call(pipeFds[1]));
+        }
+        close(pipeFds[1]);
+        pText->clear();
+        char buffer[512];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            pText->append(buffer, static_cast<size_t>(n));
+        }
+        close(pipeFds[0]);
+        int status = -1;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    // What a save by the caller answers: the check that comes before it and the save itself.
+    struct Saved {
+        int code = -1;  // the save's status, or a set-up code of RunInChild
+        int checked = -1;
+        std::string why;
+    };
+    Saved SaveInChild(const std::string& file, const std::string& text, const Caller& caller) const
+    {
+        Saved saved;
+        std::string out;
+        saved.code = RunInChild(
+            caller,
+            [&](int fd) {
+                std::string why;
+                const int checked = static_cast<int>(CheckReplaceFile(file.c_str(), &why));
+                const std::string line = std::to_string(checked) + "\n";
+                if (write(fd, line.data(), line.size()) != ssize_t(line.size()))
+                    return 99;
+                why.clear();
+                const int status = static_cast<int>(ReplaceFile(file.c_str(), text, &why));
+                if (write(fd, why.data(), why.size()) != ssize_t(why.size()))
+                    return 99;
+                return status;
+            },
+            &out);
+        const size_t feed = out.find('\n');
+        if (feed != std::string::npos) {
+            saved.checked = std::stoi(out.substr(0, feed));
+            saved.why = out.substr(feed + 1);
+        }
+        return saved;
+    }
+
     std::string dir_;
 };
 
@@ -142,6 +244,14 @@ std::string TextOf(int fd)
         done += static_cast<size_t>(n);
     }
     text.resize(done);
+    return text;
+}
+
+// The permission bits of a mode as ls and chmod write them.
+std::string Octal(mode_t mode)
+{
+    char text[8];
+    snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
     return text;
 }
 
@@ -255,6 +365,105 @@ TEST_F(FileReplace, FileKeepsItsOwnerGroupAndModeWhoeverSavesIt)
     }
 }
 
+// The new file beside a file must really have the file's owner, group and mode before it takes
+// the file's place. A new file of nobody's in a set-group-ID folder takes the folder's group
+// without a change of owner, and the set-group-ID bit that nobody then sets is dropped by the
+// system without an error where nobody is not in that group; a folder's default access control
+// list gives every new file one. Such a file is written in place instead (not at all where it
+// cannot be read back), as a plain write by the same caller would: a new file of another mode
+// or with an access control list never stands in its place.
+TEST_F(FileReplace, NewFileThatCannotBeMadeLikeTheFileNeverTakesItsPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make files of another user and group and to become nobody";
+    const struct {
+        const char* what;
+        mode_t mode;     // of nobody's file, of the group kOtherGroup, in a set-group-ID folder of that group
+        gid_t memberOf;  // nobody's supplementary group
+        int status;
+        bool inPlace;
+    } cases[] = {
+        {"a set-group-ID file of a group nobody is not in", 02664, 0, kReplaced, true},
+        {"the same, which nobody may write but not read", 02220, 0, kFailed, true},
+        // In the group, nobody keeps the bit: the file is replaced by one exactly like it.
+        {"a set-group-ID file of a group nobody is in", 02664, kOtherGroup, kReplaced, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Path("folder" + std::to_string(n));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), 0, kOtherGroup), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 02777), 0);
+        const std::string file = folder + "/features.txt";
+        // A twin of the file outside the folder, for what a plain write leaves of its mode.
+        const std::string twin = Path("twin" + std::to_string(n++));
+        for (const std::string& path : {file, twin}) {
+            Write(path, "the earlier file\n");
+            ASSERT_EQ(chown(path.c_str(), kNobody, kOtherGroup), 0);
+            ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+            ASSERT_EQ(Octal(Stat(path).st_mode), Octal(c.mode));
+        }
+        Caller nobody;
+        nobody.nobody = true;
+        nobody.memberOf = c.memberOf;
+        std::string unused;
+        ASSERT_EQ(RunInChild(
+                      nobody,
+                      [&](int) {
+                          const int fd = open(twin.c_str(), O_WRONLY);
+                          return fd >= 0 && pwrite(fd, "x", 1, 0) == 1 && close(fd) == 0 ? 0 : 1;
+                      },
+                      &unused),
+                  0);
+        // Some kernels drop set-group-ID as a caller outside the group writes the file.
+        const mode_t plainWriteLeaves = Stat(twin).st_mode & 07777;
+        const struct stat before = Stat(file);
+
+        const Saved saved = SaveInChild(file, "the new file\n", nobody);
+        EXPECT_EQ(saved.code, c.status) << saved.why;
+        EXPECT_EQ(saved.checked, kReplaced) << "the check before the save sees a file it may write";
+        const struct stat after = Stat(file);
+        EXPECT_EQ(Read(file), c.status == kReplaced ? "the new file\n" : "the earlier file\n");
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(after.st_uid, kNobody);
+        EXPECT_EQ(after.st_gid, kOtherGroup);
+        EXPECT_EQ(Octal(after.st_mode), Octal(c.status == kReplaced && c.inPlace ? plainWriteLeaves : c.mode));
+        if (c.status != kReplaced) {
+            EXPECT_NE(saved.why.find("owner, group and mode"), std::string::npos) << saved.why;
+        }
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"features.txt"});
+    }
+
+    // root's file in a folder whose default access control list grants a user more than the
+    // file's mode: a new file there would carry that list.
+    const std::string folder = Path("listed");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string file = folder + "/features.txt";
+    Write(file, "the earlier file\n");
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entry entries[5] = {{0x01, 6, ~0u}, {0x02, 6, kThirdUser}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    } defaultList;
+    static_assert(sizeof defaultList == 4 + 5 * 8, "the list as the system stores it");
+    if (setxattr(folder.c_str(), "system.posix_acl_default", &defaultList, sizeof defaultList, 0) != 0)
+        GTEST_SKIP() << "this file system takes no default access control list (" << strerror(errno)
+                     << "); the set-group-ID files were checked";
+    const ino_t before = Stat(file).st_ino;
+    std::string why;
+    EXPECT_EQ(ReplaceFile(file.c_str(), "the new file\n", &why), ReplaceFileStatus::Replaced) << why;
+    EXPECT_EQ(Read(file), "the new file\n");
+    EXPECT_EQ(Stat(file).st_ino, before) << "written in place";
+    EXPECT_LT(getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), 0) << "the file has no list of its own";
+    EXPECT_EQ(Octal(Stat(file).st_mode), "0644");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"features.txt"});
+}
+
 // Another user's link in a sticky folder that anyone may write (as in /tmp) leads a save only
 // where a plain open of the link for writing goes: with fs.protected_symlinks on, the system
 // follows it for nobody but the link's owner and the folder's, and the save refuses it too.
@@ -288,6 +497,102 @@ TEST_F(FileReplace, AnotherUsersLinkInASharedFolderIsFollowedOnlyWhereAPlainOpen
         EXPECT_EQ(Names(shared), std::vector<std::string>{"features.txt"});
         unlink(link.c_str());
         Write(file, "the earlier file\n");
+    }
+}
+
+// With fs.protected_symlinks on, the system follows a link in a sticky folder that anyone may
+// write only for the link's owner or where the folder's owner owns the link too; elsewhere it
+// follows every link. The save reads the setting where the system shows it, so each save here
+// runs in a mount namespace of its own where the setting reads 1, whatever the machine's is.
+// A link the save will not follow leaves the file it names untouched, made or not, and says
+// why; the check before a save answers the same.
+TEST_F(FileReplace, LinksAreFollowedAsTheSystemFollowsThemWithProtectedSymlinksOn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make links of other users and a mount namespace";
+    const struct {
+        const char* what;
+        mode_t folderMode;  // of the folder that holds the link
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool throughOwnLink;  // saved through the caller's link in a plain folder, which names the link
+        bool exists;          // the file the link names
+        bool asNobody;        // otherwise as root
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky folder that anyone may write", 01777, 0, kNobody, false, true, false, false},
+        {"the same, naming a file not made yet", 01777, 0, kNobody, false, false, false, false},
+        {"a third user's link in another user's sticky folder that anyone may write", 01777, kNobody, kThirdUser,
+         false, true, false, false},
+        {"the caller's own link, naming another user's link in such a folder", 01777, 0, kNobody, true, true, false,
+         false},
+        {"another user's link in a sticky folder that only its group may write", 01770, 0, kNobody, false, true, false,
+         true},
+        {"another user's link in a folder that anyone may write, not sticky", 0777, 0, kNobody, false, true, false,
+         true},
+        {"another user's link in a plain folder", 0755, 0, kNobody, false, false, false, true},
+        {"the caller's own link in a sticky folder that anyone may write", 01777, 0, 0, false, true, false, true},
+        {"the folder owner's link in its sticky folder that anyone may write", 01777, kNobody, kNobody, false, true,
+         false, true},
+        {"nobody, through root's link in root's sticky folder that anyone may write", 01777, 0, 0, false, true, true,
+         true},
+        {"nobody, through its own link in root's sticky folder that anyone may write", 01777, 0, kNobody, false, true,
+         true, true},
+        {"nobody, through a third user's link in root's sticky folder that anyone may write", 01777, 0, kThirdUser,
+         false, true, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = Path("case" + std::to_string(n++));
+        const std::string links = base + "/links";
+        const std::string real = base + "/real";
+        const std::string own = base + "/own";
+        for (const std::string& folder : {base, links, real, own})
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(links.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(chmod(links.c_str(), c.folderMode), 0);
+        ASSERT_EQ(chmod(real.c_str(), 0777), 0);
+        const std::string target = real + "/features.txt";
+        if (c.exists) {
+            Write(target, "the earlier file\n");
+            ASSERT_EQ(chown(target.c_str(), c.asNobody ? kNobody : 0, c.asNobody ? kNobody : 0), 0);
+        }
+        const std::string link = links + "/features.txt";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const std::string start = c.throughOwnLink ? own + "/features.txt" : link;
+        if (c.throughOwnLink) {
+            ASSERT_EQ(symlink("../links/features.txt", start.c_str()), 0);
+        }
+
+        Caller caller;
+        caller.nobody = c.asNobody;
+        caller.protectedLinks = true;
+        const Saved saved = SaveInChild(start, "the new file\n", caller);
+        if (saved.code == kNoPrivateMounts)
+            GTEST_SKIP() << "no mount namespace of its own with a file bound over /proc/sys/fs/protected_symlinks "
+                            "here (unshare or mount refused)";
+        ASSERT_NE(saved.code, kCannotBecomeNobody);
+        const int expected = c.followed ? kReplaced : kFailed;
+        EXPECT_EQ(saved.checked, expected);
+        EXPECT_EQ(saved.code, expected) << saved.why;
+        if (!c.followed) {
+            EXPECT_NE(saved.why.find("fs.protected_symlinks"), std::string::npos) << saved.why;
+        }
+        if (c.exists || c.followed) {
+            EXPECT_EQ(Read(target), c.followed ? "the new file\n" : "the earlier file\n");
+            EXPECT_EQ(Names(real), std::vector<std::string>{"features.txt"});
+        } else {
+            EXPECT_EQ(Names(real), std::vector<std::string>{}) << "no file made";
+        }
+        for (const std::string& name : {link, start}) {
+            struct stat st = {};
+            EXPECT_EQ(lstat(name.c_str(), &st), 0) << name;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << ": the link stays";
+        }
+        EXPECT_EQ(Names(links), std::vector<std::string>{"features.txt"});
+        EXPECT_EQ(Names(own), c.throughOwnLink ? std::vector<std::string>{"features.txt"} : std::vector<std::string>{});
     }
 }
 
