@@ -48,37 +48,32 @@ constexpr int32_t kExtraBuffers = 10;
 // steady state measured.
 constexpr int kWarmUpFrames = kRingSlots + kExtraBuffers + 5;
 
-struct Simulator {
-    int (*reload)() = nullptr;
-    uint64_t (*payloadSize)(int) = nullptr;
-    uint64_t (*framesMissed)(int) = nullptr;
-    int (*writeMemory)(int, uint64_t, const void*, uint32_t) = nullptr;
-    int (*cameraCount)() = nullptr;
-    int (*threadIds)(int, int*, int) = nullptr;
-    int cpu = -1;  // where the camera's threads are to run (< 0: where the process runs)
-    bool Load()
-    {
-        reload = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "camsim_reload_config"));
-        payloadSize = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_payload_size"));
-        framesMissed = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_frames_missed"));
-        writeMemory = reinterpret_cast<int (*)(int, uint64_t, const void*, uint32_t)>(
-            dlsym(RTLD_DEFAULT, "camsim_write_memory"));
-        cameraCount = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "camsim_camera_count"));
-        threadIds = reinterpret_cast<int (*)(int, int*, int)>(dlsym(RTLD_DEFAULT, "camsim_thread_ids"));
-        return reload && payloadSize && framesMissed && writeMemory && cameraCount && threadIds;
+}  // namespace
+
+bool Simulator::Load()
+{
+    reload = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "camsim_reload_config"));
+    payloadSize = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_payload_size"));
+    framesMissed = reinterpret_cast<uint64_t (*)(int)>(dlsym(RTLD_DEFAULT, "camsim_frames_missed"));
+    writeMemory = reinterpret_cast<int (*)(int, uint64_t, const void*, uint32_t)>(
+        dlsym(RTLD_DEFAULT, "camsim_write_memory"));
+    cameraCount = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "camsim_camera_count"));
+    threadIds = reinterpret_cast<int (*)(int, int*, int)>(dlsym(RTLD_DEFAULT, "camsim_thread_ids"));
+    return reload && payloadSize && framesMissed && writeMemory && cameraCount && threadIds;
+}
+
+std::vector<pid_t> Simulator::CameraThreads() const
+{
+    std::vector<pid_t> tids;
+    for (int camera = 0; camera < cameraCount(); ++camera) {
+        int ids[16];
+        const int n = threadIds(camera, ids, 16);
+        tids.insert(tids.end(), ids, ids + std::min(std::max(n, 0), 16));
     }
-    // The threads of every camera, as the simulator lists them.
-    std::vector<pid_t> CameraThreads() const
-    {
-        std::vector<pid_t> tids;
-        for (int camera = 0; camera < cameraCount(); ++camera) {
-            int ids[16];
-            const int n = threadIds(camera, ids, 16);
-            tids.insert(tids.end(), ids, ids + std::min(std::max(n, 0), 16));
-        }
-        return tids;
-    }
-};
+    return tids;
+}
+
+namespace {
 
 // A private SDK folder (lib/ links the transport and the camera library, which the layers above
 // load from there) and HOME, removed
@@ -358,6 +353,8 @@ void ReadBackHostThreads(const CpuSnapshot& before, const CpuSnapshot& after, St
     result.hostCpus = CpuList(cpus);
 }
 
+}  // namespace
+
 // The camera is hardware on a real system: its threads run on their own processor, under
 // real-time scheduling, so that the frames it misses are the host's doing and not the other
 // load of a shared machine. The simulator starts them when it plugs the camera and lists
@@ -416,6 +413,8 @@ std::string CheckCameraThreads(const Simulator& sim, StreamCaseResult& result)
     result.cameraCpus = CpuList(cpus);
     return wrong;
 }
+
+namespace {
 
 // Sets the calling thread's scheduling, which the threads it starts from now on inherit.
 // Answers 0 or the error number.

@@ -5,8 +5,11 @@
 // system).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr double kLinkBytesPerSecond = 400e6;  // what USB3 carries
 constexpr double kLinkShare = 0.95;
@@ -57,6 +60,28 @@ constexpr int kReferencePriority = 30;
 StreamCaseResult RunStreamCase(StreamClient client, uint32_t width, uint32_t height, double seconds,
                                int simulatorCpu, bool refuseRealtime, bool referenceRealtime,
                                uint32_t transferSize);
+
+// The simulated camera's test interface, found in this process (the simulator is the libusb it
+// loaded), and where the camera's threads are to run.
+struct Simulator {
+    int (*reload)() = nullptr;
+    uint64_t (*payloadSize)(int) = nullptr;
+    uint64_t (*framesMissed)(int) = nullptr;
+    int (*writeMemory)(int, uint64_t, const void*, uint32_t) = nullptr;
+    int (*cameraCount)() = nullptr;
+    int (*threadIds)(int, int*, int) = nullptr;
+    int cpu = -1;  // where the camera's threads are to run (< 0: where the process runs)
+    bool Load();
+    // The threads of every camera, as the simulator lists them.
+    std::vector<pid_t> CameraThreads() const;
+};
+
+// Moves every listed camera thread to sim.cpu (where one is asked) at SCHED_RR. Answers what
+// could not be done, or nothing.
+std::string PlaceSimulatorThreads(const Simulator& sim);
+// Answers which camera thread is not where PlaceSimulatorThreads put it (or which thread named
+// as the camera's the simulator does not list), or nothing; fills the result's camera fields.
+std::string CheckCameraThreads(const Simulator& sim, StreamCaseResult& result);
 
 std::string FormatResult(const StreamCaseResult& result);
 bool ParseResult(const std::string& line, StreamCaseResult* result);
