@@ -107,7 +107,9 @@ CAMSIM_API int camsim_stall_event_handling(uint32_t ms);
 CAMSIM_API int camsim_hold_event_handling(int held);
 CAMSIM_API int camsim_pass_event_round(void);
 // 1 once a round waits at that hold (waiting up to timeout_ms; 0 waits without limit),
-// else 0.
+// else 0. A round that camsim_pass_event_round has let go no longer counts, even before it
+// has moved on: after a pass, this waits for the next round, which holds whatever arrived
+// behind the one that was let go.
 CAMSIM_API int camsim_wait_event_round_held(uint32_t timeout_ms);
 // Calls of libusb_interrupt_event_handler (a program waking its event thread) since the
 // library was loaded, and a wait until they reach `count` (1, or 0 after timeout_ms; 0 waits
@@ -142,7 +144,9 @@ enum camsim_hold_point {
                                   // outside its event handling (it starts a new reader there,
                                   // rather than re-arming a completed transfer)
     CAMSIM_HOLD_ACK_CANCEL = 4,   // the host cancels a transfer on the control IN endpoint
-    CAMSIM_HOLD_CLEAR_HALT = 5    // the host clears the halt of a control endpoint
+    CAMSIM_HOLD_CLEAR_HALT = 5,   // the host clears the halt of a control endpoint
+    CAMSIM_HOLD_CLAIM = 6         // the host claims one of the camera's interfaces (the held
+                                  // call finds out whether it gets it once it goes on)
 };
 // The call that reaches `point` on this camera after `skip` others have passed it waits there
 // until camsim_release_hold, or until the camera is unplugged (the call then goes on and

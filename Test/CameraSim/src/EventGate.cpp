@@ -21,7 +21,8 @@ void EventGate::passOne() {
 
 bool EventGate::waitRoundHeld(uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(m_);
-    return waitUpTo(cv_, lock, timeoutMs, [&] { return waiting_ > 0; });
+    // A round that a pass let go still counts in waiting_ until it wakes.
+    return waitUpTo(cv_, lock, timeoutMs, [&] { return waiting_ > passes_; });
 }
 
 void EventGate::enter() {

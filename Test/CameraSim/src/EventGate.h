@@ -14,7 +14,8 @@ class EventGate {
 public:
     void hold(bool held);
     void passOne();
-    bool waitRoundHeld(uint32_t timeoutMs);  // 0: without limit
+    // A round waits that no pass has let go. 0: without limit.
+    bool waitRoundHeld(uint32_t timeoutMs);
     // A round of event handling is about to deliver; waits while the gate is held.
     void enter();
 
@@ -26,7 +27,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     bool held_ = false;
-    uint32_t passes_ = 0;
+    uint32_t passes_ = 0;   // passes that no round has taken yet
     uint32_t waiting_ = 0;  // rounds waiting at the gate
     uint64_t interrupts_ = 0;
 };

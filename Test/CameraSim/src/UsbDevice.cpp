@@ -100,6 +100,7 @@ int UsbDevice::open() {
 }
 
 int UsbDevice::claim(libusb_device_handle* h, int interface) {
+    slot_.hold.pass(CAMSIM_HOLD_CLAIM);
     if (!connected_) return LIBUSB_ERROR_NO_DEVICE;
     if (interface < 0 || interface > 2) return LIBUSB_ERROR_NOT_FOUND;
     if (interface == kControlInterface && slot_.heldByOther) return LIBUSB_ERROR_BUSY;

@@ -444,5 +444,51 @@ TEST_F(CameraSimGenCp, HeldEventHandlingKeepsWhatArrivesBehindTheWaitingRound) {
     libusb_free_transfer(t);
 }
 
+// A test steps held event handling one round at a time: after a pass, the wait for a held round
+// finds the next one, never the round let go, and that one holds what arrived behind it.
+TEST_F(CameraSimGenCp, EachPassedRoundDeliversOnlyWhatItHadTaken) {
+    Host& h = *host_;
+    ASSERT_EQ(sim_->holdEventHandling(1), 0);
+    std::atomic<int> delivered{0};
+    uint8_t buffers[2][1024];
+    libusb_transfer* transfers[2];
+    for (int i = 0; i < 2; ++i) {
+        transfers[i] = libusb_alloc_transfer(0);
+        libusb_fill_bulk_transfer(
+            transfers[i], h.handle(), 0x81, buffers[i], sizeof buffers[i],
+            [](libusb_transfer* done) { ++*static_cast<std::atomic<int>*>(done->user_data); }, &delivered, 0);
+        ASSERT_EQ(libusb_submit_transfer(transfers[i]), 0);
+    }
+    std::atomic<bool> stop{false};
+    std::thread events([&] {
+        while (!stop) {
+            timeval tv{0, 100000};
+            libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
+        }
+    });
+    EXPECT_EQ(sim_->waitEventRoundHeld(30000), 1);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        // An idle camera answers on the sender's thread: the acknowledge is queued on return,
+        // behind the round that waits.
+        auto command = h.readMemCommand(0x1D8, 8);
+        int done = 0;
+        EXPECT_EQ(libusb_bulk_transfer(h.handle(), 0x01, command.data(), int(command.size()), &done, 1000), 0);
+        sim_->passEventRound();
+        EXPECT_EQ(sim_->waitEventRoundHeld(30000), 1);
+        // The round let go delivered what it had taken before this acknowledge came.
+        EXPECT_EQ(delivered.load(), round - 1);
+    }
+    sim_->holdEventHandling(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (delivered < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    libusb_interrupt_event_handler(ctx_);
+    events.join();
+    EXPECT_EQ(delivered.load(), 2);
+    for (libusb_transfer* t : transfers) libusb_free_transfer(t);
+}
+
 }  // namespace
 }  // namespace simtest

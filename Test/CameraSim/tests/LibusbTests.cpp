@@ -125,6 +125,29 @@ TEST_F(CameraSimLibusb, ClaimsAndAccess) {
     unrefAll(devs);
 }
 
+// A claim held at the camera looks at the interface only once it goes on: another handle that
+// claimed it meanwhile keeps it. The held claim is the only one held.
+TEST_F(CameraSimLibusb, HeldClaimFindsTheInterfaceTakenMeanwhile) {
+    auto devs = listDevices(ctx_);
+    ASSERT_EQ(devs.size(), 1u);
+    libusb_device_handle *first = nullptr, *second = nullptr;
+    ASSERT_EQ(libusb_open(devs[0], &first), 0);
+    ASSERT_EQ(libusb_open(devs[0], &second), 0);
+    ASSERT_EQ(sim_->holdAt(0, CAMSIM_HOLD_CLAIM, 0), 0);
+    int held = 1;  // not yet answered
+    std::thread claimer([&] { held = libusb_claim_interface(first, 0); });
+    const int waiting = sim_->waitHeld(0, 30000);
+    const int meanwhile = waiting == 1 ? libusb_claim_interface(second, 0) : LIBUSB_ERROR_OTHER;
+    EXPECT_EQ(sim_->releaseHold(0), 0);
+    claimer.join();
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(meanwhile, 0);
+    EXPECT_EQ(held, LIBUSB_ERROR_BUSY);
+    libusb_close(second);
+    libusb_close(first);
+    unrefAll(devs);
+}
+
 TEST_F(CameraSimLibusb, UnplugCompletesPendingTransfersAndFailsCalls) {
     Host host(ctx_);
     ASSERT_TRUE(host.open());

@@ -208,6 +208,33 @@ TEST_F(Discovery, AnOpenRefusedWhileAnotherIsUnderWayLeavesTheWinnersInUseMark) 
     EXPECT_EQ(info.InUse, 0);
 }
 
+// The refusal may also come after the winner has attached: an open that found the camera free
+// is held at its claim while a second open of it runs to its end, and is refused once it goes
+// on. The mark of the open that holds the camera stays.
+TEST_F(Discovery, AnOpenRefusedAfterAnotherHasAttachedLeavesTheWinnersInUseMark) {
+    REQUIRE_SIMULATOR();
+    ASSERT_EQ(U3vSysInitialize(), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(sim_.hold_at(0, CAMSIM_HOLD_CLAIM, 0), 0);
+    U3V_HANDLE winner = 0, refused = 0;
+    U3V_API_STATUS status = 0xFFFF;
+    std::thread loser([&] { status = U3vDevOpen(1, nullptr, &refused); });
+    const int held = sim_.wait_held(0, 30000);
+    // Only the first claim is held: this open claims, starts its reader and attaches.
+    const U3V_API_STATUS won = held == 1 ? U3vDevOpen(1, nullptr, &winner) : 0xFFFF;
+    sim_.release_hold(0);
+    loser.join();
+    ASSERT_EQ(held, 1);
+    ASSERT_EQ(won, U3V_API_STS_SUCCESS);
+    EXPECT_EQ(status, U3V_API_STS_ALREADY_OPENED);
+    EXPECT_EQ(refused, 0u);
+    U3V_DEVICE_INFO info{};
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(info.InUse, 1) << "the refused open cleared the mark of the open that holds the camera";
+    EXPECT_EQ(U3vDevClose(winner), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(U3vGetDeviceInfo(1, &info), U3V_API_STS_SUCCESS);
+    EXPECT_EQ(info.InUse, 0);
+}
+
 TEST_F(Discovery, CameraWithoutAccessRightsIsNotListed) {
     REQUIRE_SIMULATOR();
     UseCameras("[camera]\nserial = A1\n[camera]\nserial = A2\n");

@@ -1,5 +1,6 @@
 // The transport log as the configuration file starts it, the ENTER/EXIT lines of the entry
-// points, and the diagnostics of a failed stream request.
+// points, the diagnostics of a failed stream request, and the warning of a terminate whose
+// wait for the transfers of closed channels ran out.
 #include <sys/statvfs.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TransportFixture.h"
@@ -24,6 +26,16 @@ std::string ReadAll(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Whether the file at `path` comes to contain `text` within `limit`.
+bool WaitForText(const std::string& path, const std::string& text, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (ReadAll(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 // The one log file the library wrote into `folder`.
@@ -123,6 +135,33 @@ TEST_F(TraceLog, StreamBeyondTheUsbfsMemoryLimitIsRefusedWithNoMem) {
     U3vLogTerminate();
     EXPECT_NE(ReadAll(path).find("  OUVArmPipeRx(libusb_fill_bulk_transfer) Error! : -11(0xFFFFFFF5)\n"),
               std::string::npos);
+}
+
+// A channel whose transfers cannot end in time leaves them to end on the event thread; the
+// terminate waits for them, a second, before it stops that thread, and says so when they still
+// have not ended. The simulator holds the event thread: the close gives up on each cancelled
+// transfer of the acknowledge reader, the next round takes all their cancellations and waits,
+// and the terminate's wait runs out. Let go afterwards, that round ends them before libusb goes.
+TEST_F(TraceLog, TerminateWaitsForTheTransfersOfClosedChannelsAndReportsThoseThatNeverEnded) {
+    REQUIRE_SIMULATOR();
+    if (!EnoughDiskForLogs(root_)) GTEST_SKIP() << "less than 200 MiB free: the log refuses to write";
+    const std::string path = home_ + "/orphans.txt";
+    ASSERT_EQ(U3vLogInitializeFile(path.c_str(), false, 0), 0u);
+    const U3V_HANDLE hDev = InitAndOpen();
+    EventHandlingHeld eventThread(sim_);
+    ASSERT_EQ(sim_.wait_event_round_held(30000), 1);
+    ASSERT_EQ(U3vDevClose(hDev), U3V_API_STS_SUCCESS);
+    sim_.pass_event_round();
+    ASSERT_EQ(sim_.wait_event_round_held(30000), 1);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread terminate([] { U3vSysTerminate(); });
+    const bool reported = WaitForText(path, "Transfers of closed channels never ended", std::chrono::seconds(30));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    eventThread.Release();
+    terminate.join();
+    U3vLogTerminate();
+    EXPECT_TRUE(reported) << "the terminate stopped the event thread without waiting for them";
+    EXPECT_GE(waited, std::chrono::seconds(1)) << "the terminate gave them less than its second";
 }
 
 TEST_F(TraceLog, FailedStreamRequestWritesItsDiagnostics) {

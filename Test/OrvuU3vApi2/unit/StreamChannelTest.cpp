@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -587,6 +589,66 @@ TEST_F(StreamAssembly, ActiveRequestTimesOutOnlyWithAStreamTimeout) {
     record_->StreamTimeout = 0;
     Feed(Leader(2));
     EXPECT_FALSE(Signalled(200));
+    stream_.reset();
+}
+
+// A time-out of a stream that the pump is running: it waits, once it runs, until the test lets
+// it go, and then works on its stream as the stream's own time-out does.
+struct RunningTimeOut {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, release = false, finished = false;
+
+    static RunningTimeOut* current;
+    static void Callback(uint32_t, void* context) {
+        RunningTimeOut* self = current;
+        std::unique_lock<std::mutex> lock(self->mutex);
+        self->entered = true;
+        self->changed.notify_all();
+        self->changed.wait(lock, [self] { return self->release; });
+        static_cast<U3V_Stream*>(context)->LostCount();
+        self->finished = true;
+        self->changed.notify_all();
+    }
+    bool WaitUntil(const bool& flag) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return flag; });
+    }
+};
+RunningTimeOut* RunningTimeOut::current = nullptr;
+
+// The pump may have taken one of the stream's time-outs off the list just before the close
+// cancels them all (the flush cancels the armed ones): the close must not return, and the stream
+// must not go, until that callback is done with it. A callback on the stream, held once it runs,
+// stands for that time-out, which cannot itself be held before it reaches the stream.
+TEST_F(StreamAssembly, CloseWaitsForATimeOutOfTheStreamThatIsRunning) {
+    RunningTimeOut running;  // outlives the pump, which finishes the callback when it goes
+    RunningTimeOut::current = &running;
+    DeadlineDriver pump;
+    Open(&pump.list);
+    ASSERT_NE(pump.list.Arm(stream_.get(), &RunningTimeOut::Callback, 0), 0u);
+    ASSERT_TRUE(running.WaitUntil(running.entered));
+    std::atomic<bool> started{false}, closed{false};
+    bool finishedFirst = false;
+    std::thread closer([&] {
+        started = true;
+        stream_->CloseStream();
+        std::lock_guard<std::mutex> lock(running.mutex);
+        finishedFirst = running.finished;
+        closed = true;
+    });
+    // A close that does not wait returns while the callback is held; one that waits returns only
+    // after the release, whenever it comes. (However late the closing thread starts.)
+    for (int i = 0; i < 10000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 100 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard<std::mutex> lock(running.mutex);
+        running.release = true;
+    }
+    running.changed.notify_all();
+    closer.join();
+    EXPECT_TRUE(finishedFirst) << "the close returned while a time-out of the stream was running";
+    EXPECT_TRUE(running.WaitUntil(running.finished));
     stream_.reset();
 }
 
