@@ -405,6 +405,36 @@ TEST_F(CameraSimGenCp, HeldAcknowledgeGoesOutWhenReleased) {
     EXPECT_EQ(ack.status, 0);
 }
 
+// Handles the context's events on a thread of its own until Stop (or the end of its scope).
+class EventThread {
+public:
+    explicit EventThread(libusb_context* ctx) : ctx_(ctx), thread_([this] {
+        while (!stop_) {
+            timeval tv{0, 100000};
+            libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
+        }
+    }) {}
+    ~EventThread() { Stop(); }
+    void Stop() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        libusb_interrupt_event_handler(ctx_);
+        thread_.join();
+    }
+
+private:
+    libusb_context* ctx_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Waits up to 30 s for `count` to reach `n`.
+void WaitForCount(const std::atomic<int>& count, int n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count < n && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Held event handling keeps what arrives behind the round that waits, whatever wakes the
 // event thread, until the test lets it go; a program's wake-ups of its event thread are counted.
 TEST_F(CameraSimGenCp, HeldEventHandlingKeepsWhatArrivesBehindTheWaitingRound) {
@@ -417,13 +447,7 @@ TEST_F(CameraSimGenCp, HeldEventHandlingKeepsWhatArrivesBehindTheWaitingRound) {
         t, h.handle(), 0x81, buffer, sizeof buffer,
         [](libusb_transfer* done) { ++*static_cast<std::atomic<int>*>(done->user_data); }, &delivered, 0);
     ASSERT_EQ(libusb_submit_transfer(t), 0);
-    std::atomic<bool> stop{false};
-    std::thread events([&] {
-        while (!stop) {
-            timeval tv{0, 100000};
-            libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
-        }
-    });
+    EventThread events(ctx_);
     EXPECT_EQ(sim_->waitEventRoundHeld(30000), 1);
     // An idle camera answers on the sender's thread: the acknowledge is queued on return.
     auto command = h.readMemCommand(0x1D8, 8);
@@ -434,12 +458,8 @@ TEST_F(CameraSimGenCp, HeldEventHandlingKeepsWhatArrivesBehindTheWaitingRound) {
     EXPECT_EQ(sim_->eventInterrupts(), interrupts + 1);
     EXPECT_EQ(delivered.load(), 0);
     sim_->holdEventHandling(0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (delivered == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stop = true;
-    libusb_interrupt_event_handler(ctx_);
-    events.join();
+    WaitForCount(delivered, 1);
+    events.Stop();
     EXPECT_EQ(delivered.load(), 1);
     libusb_free_transfer(t);
 }
@@ -459,13 +479,7 @@ TEST_F(CameraSimGenCp, EachPassedRoundDeliversOnlyWhatItHadTaken) {
             [](libusb_transfer* done) { ++*static_cast<std::atomic<int>*>(done->user_data); }, &delivered, 0);
         ASSERT_EQ(libusb_submit_transfer(transfers[i]), 0);
     }
-    std::atomic<bool> stop{false};
-    std::thread events([&] {
-        while (!stop) {
-            timeval tv{0, 100000};
-            libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
-        }
-    });
+    EventThread events(ctx_);
     EXPECT_EQ(sim_->waitEventRoundHeld(30000), 1);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
@@ -480,12 +494,8 @@ TEST_F(CameraSimGenCp, EachPassedRoundDeliversOnlyWhatItHadTaken) {
         EXPECT_EQ(delivered.load(), round - 1);
     }
     sim_->holdEventHandling(0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (delivered < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stop = true;
-    libusb_interrupt_event_handler(ctx_);
-    events.join();
+    WaitForCount(delivered, 2);
+    events.Stop();
     EXPECT_EQ(delivered.load(), 2);
     for (libusb_transfer* t : transfers) libusb_free_transfer(t);
 }
