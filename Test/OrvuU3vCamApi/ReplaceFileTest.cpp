@@ -90,33 +90,30 @@ protected:
     }
 
     // Runs ReplaceFile in a child process, as nobody when asked (as root only) and with the
-    // file size limit given (0: none). The status as a number, 100 when nobody could not be
-    // become; the reason of a failure is printed.
-    static int ReplaceInChild(const std::string& file, const std::string& text, bool asNobody, rlim_t sizeLimit = 0)
+    // file size limit given (0: none). The status as a number, kCannotBecomeNobody when
+    // nobody could not be become; the reason of a failure is printed.
+    int ReplaceInChild(const std::string& file, const std::string& text, bool asNobody, rlim_t sizeLimit = 0) const
     {
-        fflush(nullptr);
-        pid_t child = fork();
-        if (child == 0) {
-            if (asNobody && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                             setresuid(kNobody, kNobody, kNobody) != 0))
-                _exit(100);
-            if (sizeLimit != 0) {
-                signal(SIGXFSZ, SIG_IGN);
-                struct rlimit limit;
-                getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = sizeLimit;
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            std::string why;
-            ReplaceFileStatus status = ReplaceFile(file.c_str(), text, &why);
-            if (!why.empty() && status != ReplaceFileStatus::Replaced)
-                fprintf(stderr, "ReplaceFile(%s): %s\n", file.c_str(), why.c_str());
-            _exit(static_cast<int>(status));
-        }
-        int status = -1;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        Caller caller;
+        caller.nobody = asNobody;
+        std::string unused;
+        return RunInChild(
+            caller,
+            [&](int) {
+                if (sizeLimit != 0) {
+                    signal(SIGXFSZ, SIG_IGN);
+                    struct rlimit limit;
+                    getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = sizeLimit;
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                std::string why;
+                const ReplaceFileStatus status = ReplaceFile(file.c_str(), text, &why);
+                if (!why.empty() && status != ReplaceFileStatus::Replaced)
+                    fprintf(stderr, "ReplaceFile(%s): %s\n", file.c_str(), why.c_str());
+                return static_cast<int>(status);
+            },
+            &unused);
     }
 
     // Runs the call in a child process as the caller says; *pText gets what the call wrote to
