@@ -145,8 +145,10 @@ enum camsim_hold_point {
                                   // rather than re-arming a completed transfer)
     CAMSIM_HOLD_ACK_CANCEL = 4,   // the host cancels a transfer on the control IN endpoint
     CAMSIM_HOLD_CLEAR_HALT = 5,   // the host clears the halt of a control endpoint
-    CAMSIM_HOLD_CLAIM = 6         // the host claims one of the camera's interfaces (the held
+    CAMSIM_HOLD_CLAIM = 6,        // the host claims one of the camera's interfaces (the held
                                   // call finds out whether it gets it once it goes on)
+    CAMSIM_HOLD_MID_FRAME = 7     // the camera has sent a block's leader and half its payload
+                                  // (the rest follows once released)
 };
 // The call that reaches `point` on this camera after `skip` others have passed it waits there
 // until camsim_release_hold, or until the camera is unplugged (the call then goes on and

@@ -170,7 +170,7 @@ int libusb_context::handleEvents(const struct timeval* tv, int* completed) {
     if (!expired.empty()) {
         lock.unlock();
         for (Transfer* t : expired) {
-            if (t->owner) t->owner->cancel(t, LIBUSB_TRANSFER_TIMED_OUT);
+            if (t->owner) t->owner->expire(t);
         }
         lock.lock();
     }

@@ -64,27 +64,36 @@ void InEndpoint::finish(Transfer* t, libusb_transfer_status status) {
     t->ctx->enqueueCompletion(t);
 }
 
-int InEndpoint::cancel(Transfer* t, libusb_transfer_status status) {
-    std::lock_guard<std::mutex> lock(m_);
-    if (t->endpoint != this) return LIBUSB_ERROR_NOT_FOUND;
+void InEndpoint::abort(Transfer* t, libusb_transfer_status status) {
     if (t->busy) {
         if (t->abortStatus == -1) t->abortStatus = status;
-        return 0;
+        return;
     }
     unlink(t);
     finish(t, status);
+}
+
+int InEndpoint::cancel(Transfer* t, libusb_transfer_status status) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (t->endpoint != this) return LIBUSB_ERROR_NOT_FOUND;
+    abort(t, status);
     return 0;
+}
+
+void InEndpoint::expire(Transfer* t) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (t->endpoint != this) return;  // finished meanwhile
+    if (sendingBlock_) {
+        t->ctx->watchTimeout(t);
+        return;
+    }
+    abort(t, LIBUSB_TRANSFER_TIMED_OUT);
 }
 
 void InEndpoint::failAll(libusb_transfer_status status) {
     for (Transfer* t = head_; t;) {
         Transfer* next = t->next;
-        if (t->busy) {
-            if (t->abortStatus == -1) t->abortStatus = status;
-        } else {
-            unlink(t);
-            finish(t, status);
-        }
+        abort(t, status);
         t = next;
     }
 }
@@ -174,6 +183,11 @@ void InEndpoint::forgetHandle(libusb_device_handle* h) {
 void InEndpoint::wake() {
     std::lock_guard<std::mutex> lock(m_);
     cv_.notify_all();
+}
+
+void InEndpoint::setSendingBlock(bool sending) {
+    std::lock_guard<std::mutex> lock(m_);
+    sendingBlock_ = sending;
 }
 
 bool InEndpoint::tryWrite(const uint8_t* data, size_t length) {

@@ -29,6 +29,10 @@ public:
     // Host side.
     int submit(Transfer* t);               // 0 or a LIBUSB_ERROR_*
     int cancel(Transfer* t, libusb_transfer_status status);  // LIBUSB_ERROR_NOT_FOUND if not queued
+    // The host's time-out of a queued transfer has passed: it ends with TIMED_OUT, unless the
+    // device is sending a block, whose bytes a real device puts on the wire at link speed
+    // (the simulator's thread only was not scheduled): then it gets its time-out once more.
+    void expire(Transfer* t);
     void setHalt();                        // SET_FEATURE(ENDPOINT_HALT)
     void clearHalt();                      // CLEAR_FEATURE(ENDPOINT_HALT) / libusb_clear_halt
     bool halted();
@@ -45,12 +49,16 @@ public:
     bool tryWrite(const uint8_t* data, size_t length);
     // Wakes a blocked write so that it re-checks its stop flag.
     void wake();
+    // The device starts or ends sending a block (leader, payload and trailer).
+    void setSendingBlock(bool sending);
 
 private:
     void unlink(Transfer* t);
     // Ends an unlinked transfer with this status; finish also hands it to the event handler.
     static void markFinished(Transfer* t, libusb_transfer_status status);
     void finish(Transfer* t, libusb_transfer_status status);
+    // Ends a queued transfer with this status, or has the device's copy into it end it so.
+    void abort(Transfer* t, libusb_transfer_status status);
     // Hands a finished, unlinked transfer to the event handler with the endpoint's lock
     // released, as a real host controller completes it: the handler's thread, woken by it,
     // resubmits to this endpoint at once and must not find the lock still held.
@@ -66,6 +74,7 @@ private:
     Transfer* tail_ = nullptr;
     bool halted_ = false;
     bool gone_ = false;
+    bool sendingBlock_ = false;
     uint64_t generation_ = 0;  // bumped by halt, clear and unplug: abandons device writes
     bool handingOver_ = false;  // a device write hands a finished transfer over (lock released)
 };

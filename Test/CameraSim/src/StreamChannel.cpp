@@ -15,6 +15,19 @@ namespace {
 
 constexpr uint64_t kIdlePollNs = 1000000;  // ask the model at least every millisecond
 
+// The endpoint knows a block is under way for as long as this lives, so that the host's
+// time-outs wait for it as they would for a real camera's.
+class SendingBlock {
+public:
+    explicit SendingBlock(InEndpoint& endpoint) : endpoint_(endpoint) { endpoint_.setSendingBlock(true); }
+    ~SendingBlock() { endpoint_.setSendingBlock(false); }
+    SendingBlock(const SendingBlock&) = delete;
+    SendingBlock& operator=(const SendingBlock&) = delete;
+
+private:
+    InEndpoint& endpoint_;
+};
+
 }  // namespace
 
 StreamChannel::StreamChannel(CameraSlot& slot, RegisterSpace& registers, CameraModel& model,
@@ -70,6 +83,7 @@ void StreamChannel::holdForUnplug() {
 void StreamChannel::sendFrame(uint64_t blockId) {
     thread_.resetAbandon();
     if (!registers_.streamEnabled() || thread_.stopping()) return;  // switched off meanwhile
+    const SendingBlock sending(endpoint_);
 
     const FrameLayout layout = model_.layout();
     const StreamSettings sirm = registers_.streamSettings();
@@ -115,6 +129,8 @@ void StreamChannel::sendFrame(uint64_t blockId) {
     }
     if (fault.fault == CAMSIM_STREAM_CHUNK_DATA) toSend = std::min<uint64_t>(fault.param ? fault.param : 64, payloadSize);
     const bool unplugArmed = slot_.midFrameUnplugArmed();
+    // An unplug or a test's hold lands after half the payload.
+    bool midFramePending = unplugArmed || slot_.hold.armedFor(CAMSIM_HOLD_MID_FRAME);
     const uint64_t half = payloadSize / 2;
     uint64_t sent = 0;
     // One device write of up to `limit` bytes; false when the frame was abandoned.
@@ -122,13 +138,17 @@ void StreamChannel::sendFrame(uint64_t blockId) {
         uint64_t n = std::min<uint64_t>(limit, toSend - sent);
         while (n > 0) {
             uint64_t part = n;
-            if (unplugArmed && sent < half) part = std::min(part, half - sent);
+            if (midFramePending && sent < half) part = std::min(part, half - sent);
             if (!send(image + sent, size_t(part))) return false;
             sent += part;
             n -= part;
-            if (unplugArmed && sent >= half) {
-                holdForUnplug();
-                return false;
+            if (midFramePending && sent >= half) {
+                midFramePending = false;
+                if (unplugArmed) {
+                    holdForUnplug();
+                    return false;
+                }
+                slot_.hold.pass(CAMSIM_HOLD_MID_FRAME);
             }
         }
         return true;

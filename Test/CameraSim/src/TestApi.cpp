@@ -100,7 +100,7 @@ uint64_t camsim_command_count(int camera) {
 }
 
 int camsim_hold_at(int camera, int point, uint32_t skip) {
-    if (point < CAMSIM_HOLD_NONE || point > CAMSIM_HOLD_CLAIM) return CAMSIM_ERR_INVALID_PARAM;
+    if (point < CAMSIM_HOLD_NONE || point > CAMSIM_HOLD_MID_FRAME) return CAMSIM_ERR_INVALID_PARAM;
     return withSlot(camera, [&](CameraSlot& s) { s.hold.arm(point, skip); });
 }
 int camsim_wait_held(int camera, uint32_t timeout_ms) {

@@ -1,5 +1,6 @@
 // The stream interface: block framing as the SIRM registers say, payload contents,
 // and the stream faults tests can switch on.
+#include <chrono>
 #include <cstring>
 
 #include "SimHarness.h"
@@ -427,6 +428,70 @@ TEST_F(CameraSimStream, LargeFramesMatchTheirImageAcrossSettingChanges) {
         ASSERT_EQ(sim_->renderFrame(0, leader.blockId, expected.data(), expected.size()), int64_t(payload));
         EXPECT_TRUE(image == expected) << "block " << leader.blockId;
     }
+}
+
+}  // namespace
+}  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// Once a camera has begun a block it sends it at link speed. On a loaded host the simulator's
+// thread may not run for longer than the host's time-out; the transfer must then wait for the
+// data as it would for a real camera, not end early with part of the payload.
+TEST_F(CameraSimStream, TransferWaitsPastItsTimeOutWhileTheCameraSendsABlock) {
+    setGeometry(640, 480, kMono8);
+    const uint64_t payload = payloadSize();
+    host_->programStream(uint32_t(payload), 1, 0, 0);
+    ASSERT_EQ(host_->write32(kTriggerMode, 1), 0);
+    start();
+    ASSERT_EQ(sim_->holdAt(0, CAMSIM_HOLD_MID_FRAME, 0), 0);
+    ASSERT_EQ(host_->write32(kTriggerSoftware, 8), 0);
+    std::vector<uint8_t> b;
+    ASSERT_EQ(receive(1024, &b), 0);
+    ASSERT_EQ(b.size(), 52u);
+    const Leader leader = asLeader(b);
+
+    struct Result {
+        bool done = false;
+        libusb_transfer_status status = LIBUSB_TRANSFER_ERROR;
+        int length = 0;
+    } result;
+    std::vector<uint8_t> image(payload);
+    constexpr unsigned kTimeoutMs = 50;
+    libusb_transfer* t = libusb_alloc_transfer(0);
+    libusb_fill_bulk_transfer(
+        t, host_->handle(), 0x83, image.data(), int(payload),
+        [](libusb_transfer* x) {
+            auto* r = static_cast<Result*>(x->user_data);
+            r->status = x->status;
+            r->length = x->actual_length;
+            r->done = true;
+        },
+        &result, kTimeoutMs);
+    ASSERT_EQ(libusb_submit_transfer(t), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    EXPECT_EQ(sim_->waitHeld(0, 30000), 1);
+    // The camera holds half way through the payload until the time-out has passed and event
+    // handling has run after it.
+    pumpUntil(ctx_, [&] { return result.done || std::chrono::steady_clock::now() > deadline; });
+    timeval now{0, 0};
+    libusb_handle_events_timeout_completed(ctx_, &now, nullptr);
+    EXPECT_FALSE(result.done) << "ended mid-block, status " << result.status << ", " << result.length << " bytes";
+    ASSERT_EQ(sim_->releaseHold(0), 0);
+    ASSERT_TRUE(pumpUntil(ctx_, [&] { return result.done; }, 30000));
+    libusb_free_transfer(t);
+    EXPECT_EQ(result.status, LIBUSB_TRANSFER_COMPLETED);
+    ASSERT_EQ(uint64_t(result.length), payload);
+    std::vector<uint8_t> expected(payload);
+    ASSERT_EQ(sim_->renderFrame(0, leader.blockId, expected.data(), expected.size()), int64_t(payload));
+    EXPECT_TRUE(image == expected) << "payload differs from the rendered frame";
+
+    ASSERT_EQ(receive(1024, &b), 0);
+    ASSERT_EQ(b.size(), 32u);
+    EXPECT_EQ(asTrailer(b).blockId, leader.blockId);
+    EXPECT_EQ(asTrailer(b).status, 0);
+    EXPECT_EQ(asTrailer(b).validPayloadSize, payload);
 }
 
 }  // namespace

@@ -37,15 +37,16 @@ out=$(run arv-tool-0.8 control Width=640 Width) || fail "arv-tool-0.8 control: $
 echo "$out"
 [ "$(grep -c '^Width = 640 ' <<<"$out")" -eq 2 ] || fail "Width did not read back as 640"
 
-# Streams until aravis has reported 100 frames, however long a loaded machine takes (the
-# camera drops the frames a starved host does not fetch in time, as a real one does), then
-# stops it with SIGINT, on which it prints its counts. Its per-second rates are only a guide
-# to when to stop: the counts it prints at the end are what is checked.
-exec {arv}< <(exec stdbuf -oL timeout 120 unshare -n arv-camera-test-0.8 -w 640 -h 480 -f 100 2>&1)
+# Streams until aravis has reported 120 frames, however long a loaded machine takes (the
+# camera drops the frames a starved host does not fetch in time, as a real one does; the
+# time limit only ends a tool that hangs), then stops it with SIGINT, on which it prints its
+# counts. Its per-second rates are only a guide to when to stop: the counts it prints at the
+# end are what is checked. A failed frame is one the camera framed wrong: its transfers do
+# not time out while it sends a block.
+exec {arv}< <(exec stdbuf -oL timeout 240 unshare -n arv-camera-test-0.8 -w 640 -h 480 -f 100 2>&1)
 pid=$!
-out="" reported=0 deadline=$((SECONDS + 60))
-while [ "$reported" -lt 120 ] && [ "$SECONDS" -lt "$deadline" ] &&
-      IFS= read -r -t $((deadline - SECONDS)) line <&"$arv"; do
+out="" reported=0
+while [ "$reported" -lt 120 ] && IFS= read -r line <&"$arv"; do
   out+="$line"$'\n'
   if [[ $line =~ ^\ *([0-9]+)\ frames/s ]]; then reported=$((reported + BASH_REMATCH[1])); fi
 done
