@@ -283,10 +283,12 @@ protected:
     [[noreturn]] void RunRow(const BusyRow& row)
     {
         ::testing::TestPartResultArray failures;
+        // Outlives the checks: after a failed set-up the stream's thread may still use it.
+        InsideLockScene scene;
         {
             ::testing::ScopedFakeTestPartResultReporter collect(
                 ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-            RunChecks(row, failures);
+            RunChecks(row, scene, failures);
         }
         for (int i = 0; i < failures.size(); ++i) {
             const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
@@ -298,14 +300,13 @@ protected:
     }
 
 private:
-    void RunChecks(const BusyRow& row, const ::testing::TestPartResultArray& failures)
+    void RunChecks(const BusyRow& row, InsideLockScene& scene, const ::testing::TestPartResultArray& failures)
     {
         StreamCamera::SetUp();
-        InsideLockScene scene;
         if (failures.size() == 0)
             row.setUp(scene);
         if (failures.size() != 0)
-            return;
+            return;  // nothing to call
         ASSERT_EQ(Nd_GetNode(hCam, "Gain", &scene.hGain), 0u);
 
         std::atomic<int> calls{0};
