@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
+
+#include "Emulator.h"
 #include "GenApi/GenApi.h"
 #include "StreamCamera.h"
 
@@ -225,4 +229,176 @@ TEST_F(LockOrderTest, AnInsideLockCallbackSetsTheImageCallbackAndReadsTheImageWh
     EXPECT_TRUE(WaitFor([&] { return meeting.images > seen; })) << "images go on";
     EXPECT_EQ(Strm_Stop(hStrm), 0u);
     EXPECT_EQ(Strm_Close(hStrm), 0u);
+}
+
+namespace {
+
+// What a row of the busy table opens before its call.
+struct InsideLockScene {
+    CAM_NODE_HANDLE hGain = 0;
+    CAM_STRM_HANDLE hStrm = 0;
+    uint32_t payload = 0;
+    CAM_EVENT_HANDLE hEvt = 0;
+    CAM_SIGNAL_HANDLE signal = 0;
+    CallbackCounts images;
+    // An image callback that, once armed, keeps its image locked until released.
+    std::atomic<bool> armed{false}, holding{false}, release{false};
+    std::atomic<uint64_t> heldBlockId{0};
+};
+
+void HoldImage(CAM_HANDLE, CAM_STRM_HANDLE, _CAM_IMAGE_INFO* info, uint32_t, void* context)
+{
+    auto* scene = static_cast<InsideLockScene*>(context);
+    if (!scene->armed || scene->holding)
+        return;
+    scene->heldBlockId = info->ullBlockId;
+    scene->holding = true;
+    AwaitFlag(scene->release);
+}
+
+// A call that answers BUSY from inside the node map's lock: what it needs open, the call, and
+// what shows afterwards that its handle still works and that the same call made from outside
+// ends it.
+struct BusyRow {
+    const char* call;
+    std::function<void(InsideLockScene&)> setUp;
+    std::function<uint32_t(InsideLockScene&)> inside;
+    std::function<void(InsideLockScene&)> afterwards;
+};
+
+}  // namespace
+
+// Each row runs in a process of its own (a death test's child), so that a row whose call ends
+// the camera under its own callback fails as that row instead of ending the whole run.
+class InsideLockBusyDeathTest : public StreamCamera {
+protected:
+    void SetUp() override
+    {
+        USE_FRESH_PROCESS_DEATH_TESTS();
+        terminateAtEnd = false;  // nothing starts here; each row's process starts its own camera
+    }
+
+    // Runs the row in this process and ends it: exit code 0 when every check held, otherwise
+    // 1 with each failure on stderr, where the death test shows it.
+    [[noreturn]] void RunRow(const BusyRow& row)
+    {
+        ::testing::TestPartResultArray failures;
+        // Outlives the checks: after a failed set-up the stream's thread may still use it.
+        InsideLockScene scene;
+        {
+            ::testing::ScopedFakeTestPartResultReporter collect(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+            RunChecks(row, scene, failures);
+        }
+        for (int i = 0; i < failures.size(); ++i) {
+            const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+            fprintf(stderr, "%s:%d: %s\n", failure.file_name() != nullptr ? failure.file_name() : "?",
+                    failure.line_number(), failure.message());
+        }
+        fflush(stderr);
+        std::_Exit(failures.size() == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
+
+private:
+    void RunChecks(const BusyRow& row, InsideLockScene& scene, const ::testing::TestPartResultArray& failures)
+    {
+        StreamCamera::SetUp();
+        if (failures.size() == 0)
+            row.setUp(scene);
+        if (failures.size() != 0)
+            return;  // nothing to call
+        ASSERT_EQ(Nd_GetNode(hCam, "Gain", &scene.hGain), 0u);
+
+        std::atomic<int> calls{0};
+        std::atomic<uint32_t> status{0};
+        const GenApi::CallbackHandleType callback = GenApi::Register(
+            NodeOf(scene.hGain), std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
+                if (calls++ == 0)
+                    status = row.inside(scene);
+            }));
+        AllReturn(row.call, {[&] { EXPECT_EQ(Nd_SetFloatValue(hCam, scene.hGain, 2.0, true), 0u); }});
+        EXPECT_TRUE(NodeOf(scene.hGain)->DeregisterCallback(callback));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(status, CAM_API_STS_BUSY) << row.call << " inside the lock";
+
+        // The camera goes on as before.
+        double gain = 0;
+        EXPECT_EQ(Nd_GetFloatValue(hCam, scene.hGain, &gain, false, false), 0u);
+        EXPECT_EQ(gain, 2.0);
+        row.afterwards(scene);
+        EXPECT_EQ(Sys_Terminate(), 0u);
+    }
+};
+
+// Close, reset, terminate and the read of a locked newest image, from a Gain callback inside
+// the node map's lock: each answers BUSY and leaves its handle working, and the same call made
+// from outside afterwards succeeds.
+TEST_F(InsideLockBusyDeathTest, CallsThatWouldWaitForTheLibrarysThreadsAnswerBusyAndLeaveTheHandleWorking)
+{
+    auto nothing = [](InsideLockScene&) {};
+    auto openStream = [&](InsideLockScene& s, CAM_CALLBACK_IMAGE_ACQUIRED callback, void* context) {
+        ASSERT_EQ(Strm_OpenSimple(hCam, &s.hStrm, &s.payload, 0, 4, 0), 0u);
+        ASSERT_EQ(Strm_SetCallbackImageAcquired(s.hStrm, context, callback), 0u);
+    };
+    auto endStream = [](InsideLockScene& s) {
+        EXPECT_EQ(Strm_Stop(s.hStrm), 0u);
+        EXPECT_EQ(Strm_Close(s.hStrm), 0u);
+    };
+    const BusyRow rows[] = {
+        {"Cam_Close", nothing, [&](InsideLockScene&) { return Cam_Close(hCam); },
+         [&](InsideLockScene&) { EXPECT_EQ(Cam_Close(hCam), 0u); }},
+        {"Cam_ResetPort", nothing, [&](InsideLockScene&) { return Cam_ResetPort(hCam); },
+         [&](InsideLockScene&) { EXPECT_EQ(Cam_ResetPort(hCam), 0u); }},
+        {"Strm_Close, images arriving",
+         [&](InsideLockScene& s) {
+             openStream(s, CountAcquired, &s.images);
+             ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
+             ASSERT_TRUE(WaitFor([&] { return s.images.acquired > 0; }));
+         },
+         [](InsideLockScene& s) { return Strm_Close(s.hStrm); },
+         [&](InsideLockScene& s) {
+             const int seen = s.images.acquired;
+             EXPECT_TRUE(WaitFor([&] { return s.images.acquired > seen; })) << "images go on";
+             endStream(s);
+         }},
+        {"Evt_Close, an event active",
+         [&](InsideLockScene& s) {
+             ASSERT_EQ(Sys_CreateSignal(&s.signal), 0u);
+             ASSERT_EQ(Evt_OpenSimple(hCam, &s.hEvt, 0), 0u);
+             ASSERT_EQ(Evt_Activate(s.hEvt, "ExposureEnd", s.signal), 0u);
+         },
+         [](InsideLockScene& s) { return Evt_Close(s.hEvt); },
+         [&](InsideLockScene& s) {
+             InjectEvent(kExposureEndId);
+             EXPECT_EQ(Sys_WaitForSignal(s.signal, 20000), 0u) << "the event is still heard";
+             EXPECT_EQ(Evt_Close(s.hEvt), 0u);
+             EXPECT_EQ(Sys_CloseSignal(s.signal), 0u);
+         }},
+        {"Sys_Terminate", nothing, [](InsideLockScene&) { return Sys_Terminate(); },
+         nothing},  // the common end terminates from outside
+        {"Strm_ReadCurrentImage, the newest image held by the image callback",
+         [&](InsideLockScene& s) {
+             // One frame only, so the image that the callback holds stays the newest.
+             ASSERT_EQ(SetCamAcquisitionFrameCount(hCam, 1), 0u);
+             openStream(s, HoldImage, &s);
+             s.armed = true;
+             ASSERT_EQ(Strm_Start(s.hStrm, 9), 0u);
+             ASSERT_TRUE(WaitFor([&] { return s.holding.load(); }));
+         },
+         [](InsideLockScene& s) {
+             std::vector<uint8_t> image(s.payload);
+             uint32_t size = s.payload;
+             return Strm_ReadCurrentImage(s.hStrm, image.data(), &size, nullptr);
+         },
+         [&](InsideLockScene& s) {
+             s.release = true;
+             std::vector<uint8_t> image(s.payload);
+             uint32_t size = s.payload;
+             EXPECT_EQ(Strm_ReadCurrentImage(s.hStrm, image.data(), &size, nullptr), 0u);
+             EXPECT_EQ(Stamped(image.data(), size), s.heldBlockId);
+             endStream(s);
+         }},
+    };
+    for (const BusyRow& row : rows)
+        EXPECT_EXIT(RunRow(row), ::testing::ExitedWithCode(EXIT_SUCCESS), "") << row.call;
 }

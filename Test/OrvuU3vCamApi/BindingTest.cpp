@@ -102,8 +102,7 @@ TEST(Binding, SystemInformation)
 TEST(Binding, ConfiguredLogTracesAFailedInitialisation)
 {
     TestSdk sdk(CAMLIB_FAKE_NO_DEV_RESET);
-    if (!EnoughDiskForLog(sdk.Dir()))
-        GTEST_SKIP() << "less than 200 MiB free: the log refuses to write";
+    SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(sdk.Dir());
     sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log  // the camera library's log\n");
     EXPECT_EQ(UC_Sys_Initialize(), 0xFFFFFFFFu);
     UC_Sys_Terminate();
@@ -163,8 +162,7 @@ TEST(Binding, ConfiguredStopAcquisitionDisablesTheStreamFirst)
 TEST(Binding, SecondOpenOfACameraIsTracedLikeASuccess)
 {
     TestSdk sdk(CAMLIB_FAKE_COMPLETE);
-    if (!EnoughDiskForLog(sdk.Dir()))
-        GTEST_SKIP() << "less than 200 MiB free: the log refuses to write";
+    SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(sdk.Dir());
     sdk.WriteConfig("OrvuU3vCamApi,FILE,INFO,PATH=" + sdk.Dir() + "/log\n");
     ASSERT_EQ(UC_Sys_Initialize(), 0u);
     uint64_t hCam = 0, again = 0;

@@ -29,6 +29,7 @@
 
 #include "FeatureFileFilter.h"
 #include "ReplaceFile.h"
+#include "TestSdk.h"
 
 namespace {
 
@@ -307,8 +308,10 @@ TEST_F(FileReplace, ReadOnlyFileIsReplacedOnlyByACallerWhoMayWriteIt)
     EXPECT_EQ(Read(file), "the earlier file\n");
 
     // Root writes a read-only file in place, so its save replaces it; the mode stays.
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the rest needs root";
+    if (geteuid() != 0) {
+        NoteUnchecked("root's save of a read-only file (this needs root)");
+        return;
+    }
     std::string why;
     EXPECT_EQ(ReplaceFile(file.c_str(), "the new file\n", &why), ReplaceFileStatus::Replaced) << why;
     EXPECT_EQ(Read(file), "the new file\n");
@@ -448,9 +451,12 @@ TEST_F(FileReplace, NewFileThatCannotBeMadeLikeTheFileNeverTakesItsPlace)
         Entry entries[5] = {{0x01, 6, ~0u}, {0x02, 6, kThirdUser}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
     } defaultList;
     static_assert(sizeof defaultList == 4 + 5 * 8, "the list as the system stores it");
-    if (setxattr(folder.c_str(), "system.posix_acl_default", &defaultList, sizeof defaultList, 0) != 0)
-        GTEST_SKIP() << "this file system takes no default access control list (" << strerror(errno)
-                     << "); the set-group-ID files were checked";
+    if (setxattr(folder.c_str(), "system.posix_acl_default", &defaultList, sizeof defaultList, 0) != 0) {
+        NoteUnchecked(std::string("a file under a folder's default access control list (this file system takes "
+                                  "none: ") +
+                      strerror(errno) + ")");
+        return;
+    }
     const ino_t before = Stat(file).st_ino;
     std::string why;
     EXPECT_EQ(ReplaceFile(file.c_str(), "the new file\n", &why), ReplaceFileStatus::Replaced) << why;
@@ -538,6 +544,13 @@ TEST_F(FileReplace, LinksAreFollowedAsTheSystemFollowsThemWithProtectedSymlinksO
         {"nobody, through a third user's link in root's sticky folder that anyone may write", 01777, 0, kThirdUser,
          false, true, true, false},
     };
+    // Every row needs the setting bound in a mount namespace: decided before any row runs.
+    Caller probe;
+    probe.protectedLinks = true;
+    std::string unused;
+    if (RunInChild(probe, [](int) { return 0; }, &unused) == kNoPrivateMounts)
+        GTEST_SKIP() << "no mount namespace of its own with a file bound over /proc/sys/fs/protected_symlinks "
+                        "here (unshare or mount refused)";
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -567,9 +580,7 @@ TEST_F(FileReplace, LinksAreFollowedAsTheSystemFollowsThemWithProtectedSymlinksO
         caller.nobody = c.asNobody;
         caller.protectedLinks = true;
         const Saved saved = SaveInChild(start, "the new file\n", caller);
-        if (saved.code == kNoPrivateMounts)
-            GTEST_SKIP() << "no mount namespace of its own with a file bound over /proc/sys/fs/protected_symlinks "
-                            "here (unshare or mount refused)";
+        ASSERT_NE(saved.code, kNoPrivateMounts);
         ASSERT_NE(saved.code, kCannotBecomeNobody);
         const int expected = c.followed ? kReplaced : kFailed;
         EXPECT_EQ(saved.checked, expected);
@@ -612,8 +623,11 @@ TEST_F(FileReplace, FileKeepsItsOtherNamesAndExtendedAttributes)
 
     const std::string marked = Path("marked.txt");
     Write(marked, "the earlier file\n");
-    if (setxattr(marked.c_str(), "user.orvu", "kept", 4, 0) != 0)
-        GTEST_SKIP() << "this file system takes no user attributes (" << strerror(errno) << "); the links were checked";
+    if (setxattr(marked.c_str(), "user.orvu", "kept", 4, 0) != 0) {
+        NoteUnchecked(std::string("a file's extended attributes (this file system takes no user attributes: ") +
+                      strerror(errno) + ")");
+        return;
+    }
     ASSERT_EQ(ReplaceFile(marked.c_str(), "the new file\n", &why), ReplaceFileStatus::Replaced) << why;
     EXPECT_EQ(Read(marked), "the new file\n");
     char value[16] = {};
@@ -750,6 +764,8 @@ TEST_F(FileReplace, NamesAsLongAsTheFolderTakesAreMadeAndReplaced)
     std::string accented;
     while (accented.size() + 2 <= 254)
         accented += "\xC3\xA9";  // each "é" two bytes: a cut in the middle of one would split it
+    if (geteuid() != 0)
+        NoteUnchecked("another user's saves of each name (these need root)");
     const struct {
         const char* what;
         std::string name;
@@ -795,6 +811,4 @@ TEST_F(FileReplace, NamesAsLongAsTheFolderTakesAreMadeAndReplaced)
         EXPECT_EQ(Stat(made).st_uid, 0u) << c.what;
         std::filesystem::remove_all(shared);
     }
-    if (geteuid() != 0)
-        GTEST_SKIP() << "another user's saves need root; the caller's own were checked";
 }

@@ -233,11 +233,13 @@ TEST_F(SimFeatureFiles, SaveThatCannotWriteTheWholeFileKeepsTheEarlierFile)
 namespace {
 
 // One camera whose library log goes to a file, with a good feature file saved at Width 640.
+// The log's notes are part of what each test checks, so a disk too full for the log skips
+// the test before it starts.
 class LoggedLoads : public SimCamera {
 protected:
     void SetUp() override
     {
-        logged = EnoughDiskForLog(sdk.Dir());
+        SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(sdk.Dir());
         sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
         Start();
         ASSERT_EQ(OpenCamera(&hCam), 0u);
@@ -245,13 +247,10 @@ protected:
         ASSERT_EQ(UC_Cam_SaveParameter(hCam, good.c_str()), 0u);
     }
 
-    // Terminates the library and checks that its log holds each line once (nothing is
-    // checked when the disk is too full for the log).
+    // Terminates the library and checks that its log holds each line once.
     void ExpectLoggedOnce(const std::vector<std::string>& lines)
     {
         ASSERT_EQ(UC_Sys_Terminate(), 0u);
-        if (!logged)
-            return;
         const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
         for (const std::string& line : lines) {
             EXPECT_NE(log.find(line), std::string::npos) << line << log;
@@ -259,7 +258,6 @@ protected:
         }
     }
 
-    bool logged = false;
     uint64_t hCam = 0;
     const std::string good = sdk.Dir() + "/good.txt";
 };
@@ -315,6 +313,8 @@ TEST_F(LoggedLoads, FilesThatAreNotRegularAreRefusedUntouched)
     // Private nodes: a save that replaced them would show it without harm to the system's.
     const std::string device = sdk.Dir() + "/null";
     const bool haveDevice = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!haveDevice)
+        NoteUnchecked("a device node and a link to one (device nodes cannot be made here)");
     const std::string fifo = sdk.Dir() + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = sdk.Dir() + "/folder";
@@ -348,8 +348,6 @@ TEST_F(LoggedLoads, FilesThatAreNotRegularAreRefusedUntouched)
         notes.push_back("  LoadParameter refused " + name + ": not a regular file\n");
     }
     ExpectLoggedOnce(notes);
-    if (!haveDevice)
-        GTEST_SKIP() << "device nodes cannot be made here; the other files were checked";
 }
 
 TEST_F(LoggedLoads, NamesThatCannotBeFoundAreRefusedWithANote)
@@ -382,7 +380,7 @@ protected:
         RequireCorpusFile(ORVU_GENICAM_CORPUS, description);
         if (IsSkipped() || HasFatalFailure())
             return;
-        const bool logged = EnoughDiskForLog(sdk.Dir());
+        SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(sdk.Dir());
         sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
         Start(std::string("[camera]\nplain_memory = yes\ndescription_file = ") + ORVU_GENICAM_CORPUS + "/" +
               description + "\n");
@@ -404,8 +402,6 @@ protected:
         for (size_t i = 0; i < registers.size(); ++i)
             EXPECT_EQ(writes(0, registers[i].address), before[i]) << registers[i].name;
         ASSERT_EQ(UC_Sys_Terminate(), 0u);
-        if (!logged)
-            return;
         const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
         for (const Register& r : registers) {
             const std::string note = std::string("  LoadParameter skipped ") + r.name +
@@ -572,6 +568,8 @@ TEST_F(SimFeatureFiles, SaveThroughALinkReplacesTheFileItNames)
 TEST_F(SimFeatureFiles, SaveKeepsTheOwnerModeAndNamesOfTheFileItReplaces)
 {
     const bool root = geteuid() == 0;
+    if (!root)
+        NoteUnchecked("files of other users, and a read-only one written in place (these need root)");
     const uid_t nobody = 65534;
     const std::string other = sdk.Dir() + "/other-name.txt";
     const struct {
@@ -614,8 +612,6 @@ TEST_F(SimFeatureFiles, SaveKeepsTheOwnerModeAndNamesOfTheFileItReplaces)
         }
         unlink(file.c_str());
     }
-    if (!root)
-        GTEST_SKIP() << "files of other users need root; the caller's own files were checked";
 }
 
 TEST_F(SimFeatureFiles, SaveMakesAndReplacesFilesOfTheLongestNames)
@@ -738,7 +734,7 @@ class LeftOutFeatures : public SimCamera {
 protected:
     void SetUp() override
     {
-        logged = EnoughDiskForLog(sdk.Dir());
+        SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(sdk.Dir());
         sdk.WriteConfig("OrvuU3vCamApi,FILE,DEBUG,PATH=" + sdk.Dir() + "/log\n");
         const std::string description = sdk.Dir() + "/left-out.xml";
         std::ofstream(description) << DescriptionHead("LeftOut") + R"(
@@ -766,7 +762,6 @@ protected:
         ASSERT_EQ(OpenCamera(&hCam), 0u);
     }
 
-    bool logged = false;
     uint64_t hCam = 0;
 };
 
@@ -811,8 +806,6 @@ TEST_F(LeftOutFeatures, EveryLineOfAFeatureASaveLeavesOutIsSkippedWithANote)
         }
     }
     ASSERT_EQ(UC_Sys_Terminate(), 0u);
-    if (!logged)
-        return;
     const std::string log = ReadFile(OnlyLogFile(sdk.Dir() + "/log"));
     for (const auto& line : lines) {
         const std::string note =

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,8 +70,23 @@ std::string ReadFile(const std::string& path);
 // element of model `model`, up to its first child.
 std::string DescriptionHead(const std::string& model);
 
+// Says in the test's output that part of a test cannot run here, and why, while the test
+// passes or fails on what did run (a skip after that would report it all as skipped).
+inline void NoteUnchecked(const std::string& what)
+{
+    std::cout << "[   NOTE   ] unchecked here: " << what << std::endl;
+}
+
 // The log module writes only with 200 MiB free: tests of log text skip below that.
 bool EnoughDiskForLog(const std::string& dir);
+// Skips a test that checks log text before it does anything (in its body or SetUp) where the
+// log module would refuse to write into `dir`.
+#define SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(dir)                                                           \
+    do {                                                                                                 \
+        if (!EnoughDiskForLog(dir))                                                                      \
+            GTEST_SKIP() << "less than 200 MiB free in " << (dir) << ": the log refuses to write, and " \
+                         << "its lines are part of what this test checks";                              \
+    } while (0)
 // The corpus files the tests use (the comma-separated list ORVU_GENICAM_CORPUS_FILES that the
 // build makes of Test/genicam-corpus.txt), sorted by name: the same tests with and without the
 // folder.
