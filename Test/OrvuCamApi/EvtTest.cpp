@@ -58,10 +58,9 @@ protected:
 
 // The tests that check log lines need the log module, which refuses to write on a nearly full
 // disk: they say so and skip before anything ran.
-#define SKIP_WITHOUT_ROOM_FOR_LOGS()                                                                           \
-    if (!DiskHasRoomForLogs())                                                                                 \
-    GTEST_SKIP() << "under 200 MiB free in " << sdk.Dir() << ": the log module would not write the lines this " \
-                                                                "test checks"
+#define SKIP_WITHOUT_ROOM_FOR_LOGS() \
+    if (!DiskHasRoomForLogs())       \
+    GTEST_SKIP() << "under 200 MiB free in " << sdk.Dir() << ": no log to check"
 
 TEST_F(EvtTest, AnActivatedEventSetsItsSignalUntilDeactivated)
 {
@@ -138,10 +137,10 @@ TEST_F(EvtTest, OpenSimpleChecksTheBufferCount)
               std::string::npos);
 }
 
-// An event longer than the channel's maximum size does not fit its transfer: in either mode it
-// is dropped with a note in the transport log (a request of the caller completes with the
-// buffer-full status and no data), and the channel goes on delivering. There are more of them
-// than the channel has transfers.
+// An event whose data is longer than the channel's maximum size is dropped in either mode with
+// a note in the transport log (a request of the caller completes with the buffer-full status
+// and no data), and the channel goes on delivering. There are more of them than the channel
+// has transfers.
 TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
 {
     SKIP_WITHOUT_ROOM_FOR_LOGS();
