@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,22 @@ protected:
                   0);
     }
 
+    // Starts the transport log into the test's folder; transportLog names its file.
+    void StartTransportLog()
+    {
+        transportLog = sdk.Dir() + "/transport-log.txt";
+        ASSERT_EQ(Log_InitializeFileEx(CAM_TYPE_U3V, transportLog.c_str(), false, 0), 0u);
+    }
+
     CAM_EVENT_HANDLE hEvt = 0;
+    std::string transportLog;
 };
+
+// The tests that check log lines need the log module, which refuses to write on a nearly full
+// disk: they say so and skip before anything ran.
+#define SKIP_WITHOUT_ROOM_FOR_LOGS() \
+    if (!DiskHasRoomForLogs())       \
+    GTEST_SKIP() << "under 200 MiB free in " << sdk.Dir() << ": no log to check"
 
 TEST_F(EvtTest, AnActivatedEventSetsItsSignalUntilDeactivated)
 {
@@ -107,6 +122,8 @@ TEST_F(EvtTest, AnActivationGetsEveryEventAfterItWhateverCameBefore)
 
 TEST_F(EvtTest, OpenSimpleChecksTheBufferCount)
 {
+    SKIP_WITHOUT_ROOM_FOR_LOGS();
+    ASSERT_TRUE(StartApiLog());
     EXPECT_EQ(Evt_OpenSimple(hCam, &hEvt, 2), CAM_API_STS_INVALID_PARAMETER);
     EXPECT_EQ(Evt_OpenSimple(hCam, &hEvt, 31), CAM_API_STS_INVALID_PARAMETER);
     EXPECT_EQ(Evt_OpenSimple(hCam, nullptr, 0), CAM_API_STS_INVALID_PARAMETER);
@@ -114,24 +131,20 @@ TEST_F(EvtTest, OpenSimpleChecksTheBufferCount)
     ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 30), 0u);
     EXPECT_EQ(Evt_Close(hEvt), 0u);
     // A camera whose event transfers could not hold the header of an event.
-    const bool logging = StartApiLog();
     SetCameraEventTransferSize(23);
     EXPECT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), CAM_API_STS_INVALID_PARAMETER);
-    if (logging) {
-        EXPECT_NE(ApiLog().find("Evt_OpenSimple: maximum event size 23 is below the 24-byte header of every event."),
-                  std::string::npos);
-    }
+    EXPECT_NE(ApiLog().find("Evt_OpenSimple: maximum event size 23 is below the 24-byte header of every event."),
+              std::string::npos);
 }
 
-// An event longer than the channel's maximum size does not fit its transfer: in either mode it
-// is dropped with a note in the transport log (a request of the caller completes with the
-// buffer-full status and no data), and the channel goes on delivering. There are more of them
-// than the channel has transfers.
+// An event whose data is longer than the channel's maximum size is dropped in either mode with
+// a note in the transport log (a request of the caller completes with the buffer-full status
+// and no data), and the channel goes on delivering. There are more of them than the channel
+// has transfers.
 TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
 {
-    const std::string transportLog = sdk.Dir() + "/transport-log.txt";
-    const bool logging =
-        DiskHasRoomForLogs() && Log_InitializeFileEx(CAM_TYPE_U3V, transportLog.c_str(), false, 0) == 0u;
+    SKIP_WITHOUT_ROOM_FOR_LOGS();
+    ASSERT_NO_FATAL_FAILURE(StartTransportLog());
     constexpr int kOversized = 9;
     const std::vector<uint8_t> big(40, 0x5A);
     const uint8_t small[4] = {1, 2, 3, 4};
@@ -187,33 +200,31 @@ TEST_F(EvtTest, EventsBeyondTheMaximumSizeAreDroppedAndTheChannelGoesOn)
     EXPECT_EQ(Sys_WaitForSignal(signal, 20000), 0u);
     EXPECT_EQ(Evt_Close(hEvt), 0u);
     EXPECT_EQ(Sys_CloseSignal(signal), 0u);
-    if (logging) {
-        EXPECT_EQ(Log_TerminateEx(CAM_TYPE_U3V), 0u);
-        const std::string log = ReadFile(transportLog);
-        EXPECT_NE(log.find("  Event 0x1234 of 64 bytes does not fit the 28-byte event transfer: its data is dropped.\n"),
-                  std::string::npos);
-        EXPECT_NE(log.find("  Event 0x9004 of 224 bytes does not fit the 100-byte event transfer: its data is dropped.\n"),
-                  std::string::npos);
-    }
+    EXPECT_EQ(Log_TerminateEx(CAM_TYPE_U3V), 0u);
+    const std::string log = ReadFile(transportLog);
+    EXPECT_NE(log.find("  Event 0x1234 of 64 bytes does not fit the 28-byte event transfer: its data is dropped.\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("  Event 0x9004 of 224 bytes does not fit the 100-byte event transfer: its data is dropped.\n"),
+              std::string::npos);
 }
 
 // An event is whole only when all the bytes its header announces arrived. One a little longer
 // than the size fills the transfer exactly and its rest comes in the next transfer(s): its
 // request completes as buffer full with no data, the rest is never an event of its own (not
-// even when it starts like an event header), and the event after it arrives whole. Sizes that
-// are multiples of the 1024-byte packet end a transfer when it is full; 1000 ends it with an
-// overflow of the packet that does not fit. A length field below the 12 bytes it counts does
-// not tell where the event ends: the rest of the camera's write goes with it, until a short or
-// zero-length packet ends the write. Nothing else of a camera write completes a request either:
-// not the bytes after a whole event that announces less than the camera sent (a note says
-// so), nor any of a write that does not begin with an event. An event that fits is
-// delivered whole, also one that ends on a packet's edge inside a larger transfer, and one that
-// fills its transfer to the camera's maximum, after which no zero-length packet comes.
+// even when it starts like an event header), and the event after it arrives whole. Transfers
+// are the size in whole packets: one full ends without a packet to tell. A camera write ends
+// with a short or zero-length packet, or with the last byte of the camera's maximum, after
+// which no zero-length packet comes; the length field does not move that end either way: one
+// that announces more, or less than the 12 bytes it counts, loses nothing after the write, and
+// one that ends the event with its transfer while the write goes on makes none of the rest an
+// event. Nothing else of a camera write completes a request either: not the bytes after a
+// whole event that announces less than its transfer holds (a note says so, and only then), nor
+// any of a write that does not begin with an event. An event that fits is delivered whole,
+// also one that ends on a packet's edge inside a larger transfer.
 TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
 {
-    const std::string transportLog = sdk.Dir() + "/transport-log.txt";
-    const bool logging =
-        DiskHasRoomForLogs() && Log_InitializeFileEx(CAM_TYPE_U3V, transportLog.c_str(), false, 0) == 0u;
+    SKIP_WITHOUT_ROOM_FOR_LOGS();
+    ASSERT_NO_FATAL_FAILURE(StartTransportLog());
     constexpr int kEventFaultBadPrefix = 1;
     constexpr int kEventFaultLengthTooLarge = 3;
     struct Case {
@@ -230,6 +241,7 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         {1024, 2024, true},  // the rest fills the next transfer exactly
         {1024, 3000, true},  {2048, 2024, false}, {2048, 2025, false}, {2048, 2034, false},
         {2048, 2048, true},  {2048, 4072, true},  {1000, 976, false},  {1000, 2000, true},
+        {1000, 990, false},              // the data fits the size; with its header, the size's whole packets
         {1024, 100, false, 12 + 200},    // announces more than it sends...
         {1024, 1500, false, 12 + 3000},  // ...also beyond the first transfer
         {1024, 1000, false, 12 + 2000},  // ...in a write that fills its transfer and ends with a zero-length packet
@@ -238,6 +250,7 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         {1024, 1000, false, 4},          // ...in a write ended by a zero-length packet
         {1024, 2024, true, 4},           // ...after two full transfers
         {1024, 500, false, 12 + 100},    // announces less than it sends: a whole event and more
+        {1024, 500, false, 12 + 499},    // ...by one byte
         {1024, 2024, true, 12 + 100},    // ...with more transfers of the same write
         {1024, 3000, true, 12 + 1500},   // ...that the event ends inside
         {1024, 1000, false, 0, true},    // no event: a write of one full transfer
@@ -246,9 +259,25 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         // Events that end on a packet's edge inside a larger transfer: the camera ends the
         // transfer with a zero-length packet, and the next event has a transfer of its own.
         {2048, 1000, false}, {4096, 1000, false}, {4096, 2024, false},
-        // Writes as long as the camera's maximum end without a zero-length packet.
+        // Writes as long as the camera's maximum end without a zero-length packet...
         {1024, 1000, false, 0, false, 1024},
         {1024, 2024, true, 0, false, 2048},
+        {1024, 1000, false, 12 + 2000, false, 1024},  // ...also when the length field announces more
+        {1024, 1000, false, 4, false, 1024},          // ...or less than the 12 bytes it counts
+        {1024, 1000, false, 12 + 900, false, 1024},   // ...or a whole event and more
+        {1024, 4072, true, 4, false, 4096},
+        {2048, 4072, true, 4, false, 4096},
+        {4096, 4072, false, 4, false, 4096},
+        {1024, 4072, true, 0xFFFF, false, 4096},
+        {2048, 4072, true, 0xFFFF, false, 4096},
+        {4096, 4072, false, 0xFFFF, false, 4096},
+        {1024, 4072, true, 0, true, 4096},
+        {2048, 4072, true, 0, true, 4096},
+        {4096, 4072, false, 0, true, 4096},
+        // A whole event that ends with its transfer in a write that goes on: to a zero-length
+        // packet, to the camera's maximum.
+        {1024, 2024, true, 12 + 1000, false, 4096},
+        {1024, 2024, true, 12 + 1000, false, 2048},
     };
     CAM_SIGNAL_HANDLE signal = 0;
     ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
@@ -262,7 +291,8 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         // The data the header announces, and whether all of it arrived and fits the size.
         const uint32_t announced = c.lengthField == 0 ? c.dataBytes : c.lengthField < 12 ? UINT32_MAX : c.lengthField - 12u;
         const bool whole = announced <= c.dataBytes;
-        const bool fits = whole && 24 + announced <= c.size;
+        const uint32_t transfer = (c.size + 1023) / 1024 * 1024;
+        const bool fits = whole && announced <= c.size && 24 + announced <= transfer;
         uint32_t size = c.size;
         ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, signal), 0u);
         std::vector<std::vector<uint8_t>> buffers(2, std::vector<uint8_t>(size, 0xCD));
@@ -274,10 +304,8 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         std::vector<uint8_t> data(c.dataBytes);
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<uint8_t>(i * 7 + eventId);
-        // Later transfers start where the first one ended: a multiple of the transfer's size,
-        // rounded up to whole packets when its last packet overflowed.
-        const uint32_t taken = (size + 1023) / 1024 * 1024;
-        for (uint32_t at = taken - 24; c.forged && at + 24 <= data.size(); at += taken) {
+        // Later transfers start where the first one ended.
+        for (uint32_t at = transfer - 24; c.forged && at + 24 <= data.size(); at += transfer) {
             const uint8_t header[24] = {0x55, 0x33, 0x56, 0x45, 0, 0, 0x00, 0x0C, 12, 0, 1, 0, 0, 0, 0xAD, 0xBA};
             memcpy(data.data() + at, header, sizeof header);
         }
@@ -321,12 +349,14 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
                 EXPECT_TRUE(std::all_of(buffers[0].begin(), buffers[0].end(), [](uint8_t b) { return b == 0xCD; }))
                     << "no data of a cut event is copied";
             }
-            if (fits && announced < c.dataBytes) {
-                // The write ends inside the event's transfer only with a short packet there.
-                const bool endsThere = 24 + c.dataBytes < size;
+            // A note where the event's transfer holds more than the event, and nowhere else.
+            const uint32_t inTransfer = std::min(24 + c.dataBytes, transfer);
+            if (fits && 24 + announced < inTransfer) {
+                // The write ends with the transfer at a short packet or at the camera's maximum.
+                const bool endsThere = 24 + c.dataBytes < transfer || 24 + c.dataBytes == c.cameraMaximum;
                 char note[160];
-                snprintf(note, sizeof note, "  Event 0x%04X of %u bytes is followed by %u more bytes%s: no event is taken from them.\n",
-                         eventId, 24 + announced, (endsThere ? 24 + c.dataBytes : size) - 24 - announced,
+                snprintf(note, sizeof note, "  Event 0x%04X of %u bytes is followed by %u more bytes%s: no event is taken from them.",
+                         eventId, 24 + announced, inTransfer - 24 - announced,
                          endsThere ? "" : " and the rest of the camera's write");
                 notes.push_back(note);
             }
@@ -341,13 +371,14 @@ TEST_F(EvtTest, AnEventPastTheSizeIsBufferFullAndItsRestIsNoEvent)
         eventId += 2;
     }
     EXPECT_EQ(Sys_CloseSignal(signal), 0u);
-    if (logging) {
-        EXPECT_EQ(Log_TerminateEx(CAM_TYPE_U3V), 0u);
-        const std::string log = ReadFile(transportLog);
-        ASSERT_EQ(notes.size(), 2u);
-        for (const std::string& note : notes)
-            EXPECT_NE(log.find(note), std::string::npos) << note;
+    EXPECT_EQ(Log_TerminateEx(CAM_TYPE_U3V), 0u);
+    std::vector<std::string> logged;
+    std::istringstream log(ReadFile(transportLog));
+    for (std::string line; std::getline(log, line);) {
+        if (const size_t at = line.find("  Event 0x"); at != std::string::npos && line.find("is followed by") != std::string::npos)
+            logged.push_back(line.substr(at));
     }
+    EXPECT_EQ(logged, notes);
 }
 
 TEST_F(EvtTest, CompletedRequestsCarryThePacketsIdsTimestampAndData)
@@ -411,6 +442,8 @@ TEST_F(EvtTest, CompletedRequestsCarryThePacketsIdsTimestampAndData)
 
 TEST_F(EvtTest, ACallersTransferSizeIsUsedAsItIs)
 {
+    SKIP_WITHOUT_ROOM_FOR_LOGS();
+    ASSERT_TRUE(StartApiLog());
     // Below the camera's own event transfer size (1024), which a size of 0 would take.
     uint32_t size = 512;
     ASSERT_EQ(Evt_Open(hCam, &hEvt, &size, 0), 0u);
@@ -425,13 +458,10 @@ TEST_F(EvtTest, ACallersTransferSizeIsUsedAsItIs)
     EXPECT_EQ(Evt_Open(hCam, &hEvt, &size, 0), CAM_API_STS_INVALID_PARAMETER);
     // So is less than the 24-byte header of every event, with a note that says why; the
     // header alone is enough for an event without data.
-    const bool logging = StartApiLog();
     size = 23;
     EXPECT_EQ(Evt_Open(hCam, &hEvt, &size, 0), CAM_API_STS_INVALID_PARAMETER);
-    if (logging) {
-        EXPECT_NE(ApiLog().find("Evt_Open: maximum event size 23 is below the 24-byte header of every event."),
-                  std::string::npos);
-    }
+    EXPECT_NE(ApiLog().find("Evt_Open: maximum event size 23 is below the 24-byte header of every event."),
+              std::string::npos);
     CAM_SIGNAL_HANDLE signal = 0;
     ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
     size = 24;

@@ -228,15 +228,14 @@ void EventSizeNote(uint32_t size, uint32_t bound) {
 
 // The largest event transfer the camera sends: the maximum event transfer length of its event
 // interface. A camera that cannot tell is held to the largest packet the event framing can
-// announce (a 16-bit length behind the 12-byte header).
+// announce.
 uint32_t EventTransferLimit(U3V_HANDLE hDev) {
     constexpr uint64_t kEiMaximumEventTransferLength = 0x04;
-    constexpr uint32_t kFramingLimit = kU3vAckHeaderSize + 0xFFFF;
     const uint64_t eirm = InterfaceRegisters(hDev, kSbrmEirmAddress);
     uint32_t limit = 0;
     if (eirm == 0 || !ReadCameraWords(hDev, eirm + kEiMaximumEventTransferLength, 1, &limit) || limit == 0)
-        return kFramingLimit;
-    return std::min(limit, kFramingLimit);
+        return kU3vEventFramingLimit;
+    return std::min(limit, kU3vEventFramingLimit);
 }
 
 // The largest payload the camera sends: the required payload size of its streaming interface,
@@ -856,6 +855,7 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
         auto device = record->Device();
         if (!device) return U3V_API_STS_INVALID_DEVICE_HANDLE;
         // Eight transfers of this size are allocated: nothing beyond what the camera can send.
+        // The channel also needs the limit to tell where the camera's writes end.
         const uint32_t limit = EventTransferLimit(hDev);
         if (iMaxPayload > limit) {
             EventSizeNote(iMaxPayload, limit);
@@ -863,7 +863,7 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
         }
 
         auto event = std::make_shared<U3V_Event>(record, device, TimerPool());
-        U3V_API_STATUS result = event->OpenEvent(pSignal, iMaxPayload);
+        U3V_API_STATUS result = event->OpenEvent(pSignal, iMaxPayload, limit);
         if (result == U3V_API_STS_SUCCESS) result = record->AttachEvent(event);
         if (result != U3V_API_STS_SUCCESS) {
             event->CloseEvent();

@@ -58,22 +58,23 @@ U3V_Event::U3V_Event(std::shared_ptr<U3V_DeviceInfo> record, std::shared_ptr<U3V
 
 U3V_Event::~U3V_Event() { CloseEvent(); }
 
-void U3V_Event::SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
+void U3V_Event::SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize, uint32_t cameraMaximum,
+                              uint32_t packetSize) {
     std::lock_guard<std::mutex> lock(lock_);
     signal_ = signal;
     maxEventSize_ = maxEventSize;
+    cameraMaximum_ = cameraMaximum;
+    // Whole packets: a packet that overflowed its transfer would take with it what it says of
+    // where the camera's write ends (a short packet ends it, a full one does not).
+    transferSize_ = (maxEventSize + packetSize - 1) / packetSize * packetSize;
 }
 
-U3V_API_STATUS U3V_Event::OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize) {
+U3V_API_STATUS U3V_Event::OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize, uint32_t cameraMaximum) {
     if (!record_->hasEventInterface) return U3V_API_STS_INTERNAL_ERROR;
-    SetParameters(signal, maxEventSize);
     const int packet = libusb_get_max_packet_size(record_->UsbDevice(), record_->eventEndpoint);
-    if (packet > 0) {
-        std::lock_guard<std::mutex> lock(lock_);
-        packetSize_ = static_cast<uint32_t>(packet);
-    }
-    return pipe_.Open(device_, record_->eventInterface, record_->eventEndpoint, maxEventSize,
-                      kEventTransfers, &OUVEventReadComplete, this);
+    SetParameters(signal, maxEventSize, cameraMaximum, packet > 0 ? static_cast<uint32_t>(packet) : 1024);
+    return pipe_.Open(device_, record_->eventInterface, record_->eventEndpoint, transferSize_, kEventTransfers,
+                      &OUVEventReadComplete, this);
 }
 
 void U3V_Event::CloseEvent() {
@@ -146,50 +147,41 @@ void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool over
     const bool isEvent = length >= kU3vEventHeaderSize && U3vLe32(data) == kU3vEventPrefix;
     const uint16_t lengthField = isEvent ? U3vLe16(data + 8) : 0;
     const uint32_t announced = static_cast<uint32_t>(kU3vAckHeaderSize) + lengthField;  // the event on the wire
-    // Whole only when every byte that the header announces is here: a full transfer may have
-    // cut an event whose data alone still fits the maximum. A length field below the 12 bytes
-    // that follow it cannot be, and says nothing of where the event ends.
-    const bool lengthKnown = lengthField >= 12;
-    const bool whole = !overflowed && lengthKnown && announced <= length;
-    uint32_t maxEventSize = 0;
+    bool fits = false;
     bool startsWrite = false;  // the transfer begins a write of the camera
     bool writeGoesOn = false;
+    uint32_t maxEventSize = 0;
     {
         std::lock_guard<std::mutex> lock(lock_);
         if (closed_) return;
         maxEventSize = maxEventSize_;
-        // A zero-length packet between writes: the camera ended a write that filled its
-        // transfer, as it may.
-        if (!restOfWrite_ && length == 0) return;
-        // The camera's bytes that this transfer took (a packet that overflows is lost whole).
-        const uint32_t taken = overflowed ? (length + packetSize_ - 1) / packetSize_ * packetSize_ : length;
-        // A short or zero-length packet ends the camera's write. A transfer filled without an
-        // overflow ended in a short packet, too, when its size is not a whole number of packets.
-        const bool shortPacket = !overflowed && (length < maxEventSize_ || length % packetSize_ != 0);
-        uint32_t left = announcedLeft_;
-        startsWrite = !restOfWrite_;
-        if (startsWrite) {
-            left = isEvent && lengthKnown ? announced : 0;
-            if (isEvent) DeliverEvent(data, length, whole);
-        }
-        // Where no packet tells, the length field does: the write ends with the last byte it
-        // announces when that is the transfer's last byte, or lay in the packet that was lost.
-        const bool ended = shortPacket || (left != 0 && (overflowed ? left <= taken : left == taken));
-        restOfWrite_ = !ended;
-        announcedLeft_ = ended ? 0 : left - std::min(left, taken);
-        writeGoesOn = restOfWrite_;
+        // Whole only when every byte that the header announces is here; a length field below
+        // the 12 bytes that follow it cannot be, and counts as too large.
+        fits = !overflowed && lengthField >= 12 && announced <= length && lengthField - 12u <= maxEventSize_;
+        startsWrite = writeBytes_ == 0;
+        // A zero-length packet between writes ends nothing.
+        if (startsWrite && length == 0) return;
+        // The camera's write ends at a short or zero-length packet, which ends the transfer
+        // before it is full, or with its maximum's last byte, after which it sends no
+        // zero-length packet. The length field does not count: a write whose event announces
+        // its end earlier goes on, and a bad one that announces more ends all the same.
+        const bool packetEnds = !overflowed && length < transferSize_;
+        const uint64_t written = uint64_t{writeBytes_} + length;
+        writeBytes_ = packetEnds || written >= cameraMaximum_ ? 0 : static_cast<uint32_t>(written);
+        writeGoesOn = writeBytes_ != 0;
+        if (startsWrite && isEvent) DeliverEvent(data, length, fits);
     }
     if (!startsWrite) return;  // the rest of a write gets no note of its own
     if (!isEvent) {
         if (overflowed) LogLongPacket(maxEventSize);
-    } else if (!whole) {
+    } else if (!fits) {
         LogCutEvent(U3vLe16(data + 14), announced, length, maxEventSize);
     } else if (announced < length) {
         LogTrailingBytes(U3vLe16(data + 14), announced, length, writeGoesOn);
     }
 }
 
-void U3V_Event::DeliverEvent(const uint8_t* data, uint32_t length, bool whole) {
+void U3V_Event::DeliverEvent(const uint8_t* data, uint32_t length, bool fits) {
     if (queued_.empty()) return;  // nobody waits: the event is lost
     U3V_EvtBuffer entry = queued_.front();
     queued_.pop_front();
@@ -197,9 +189,6 @@ void U3V_Event::DeliverEvent(const uint8_t* data, uint32_t length, bool whole) {
     memcpy(reinterpret_cast<uint8_t*>(request) + offsetof(_U3V_EVT_REQ, prefix), data, kU3vEventHeaderSize);
     uint32_t status = U3V_REQ_STS_SUCCESS;
     if (request->pData != nullptr) {
-        const uint16_t lengthField = U3vLe16(data + 8);
-        // A length below the 12 header bytes counts as too large.
-        const bool fits = whole && lengthField >= 12 && static_cast<uint32_t>(lengthField - 12) <= maxEventSize_;
         if (fits) {
             // Never more than the request's buffer holds, whatever the transfer carried.
             const uint32_t bytes = std::min(length - kU3vEventHeaderSize, maxEventSize_);
@@ -225,8 +214,8 @@ void U3V_Event::EventRequestTimeout(uint32_t timerId, void* context) {
 }
 
 bool U3V_Event::OUVEventReadComplete(void* owner, libusb_transfer* transfer) {
-    // A packet longer than the transfer is the camera's or the caller's fault, not the
-    // channel's: the transfer goes on receiving the events after it.
+    // A packet longer than the endpoint's packets is the camera's fault, not the channel's:
+    // the transfer goes on receiving the events after it.
     const bool overflowed = transfer->status == LIBUSB_TRANSFER_OVERFLOW;
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED && !overflowed) return false;
     U3V_Event* self = static_cast<U3V_Event*>(owner);

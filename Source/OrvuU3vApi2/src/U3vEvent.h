@@ -21,6 +21,8 @@ class U3V_Timer;
 class U3V_TimerCtrl;
 
 constexpr uint32_t kU3vEventPrefix = 0x45563355;  // "U3VE"
+// The longest event the framing can announce: a 16-bit length behind the 12-byte header.
+constexpr uint32_t kU3vEventFramingLimit = 12 + 0xFFFF;
 
 class U3V_Event {
 public:
@@ -30,9 +32,12 @@ public:
     U3V_Event& operator=(const U3V_Event&) = delete;
 
     // Claims the event interface (3 when someone else holds it, 14 when the camera is gone;
-    // 0xFFFFFFFE without one) and starts 8 transfers of the maximum event size.
-    U3V_API_STATUS OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize);
-    void SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize);
+    // 0xFFFFFFFE without one) and starts 8 transfers of the maximum event size, rounded up
+    // to whole packets. `cameraMaximum`: the longest write the camera makes on the endpoint.
+    U3V_API_STATUS OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize, uint32_t cameraMaximum);
+    // `packetSize`: the event endpoint's (SuperSpeed bulk when it cannot tell).
+    void SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize,
+                       uint32_t cameraMaximum = kU3vEventFramingLimit, uint32_t packetSize = 1024);
     void CloseEvent();
 
     U3V_API_STATUS PutRequest(_U3V_EVT_REQ* request);
@@ -43,9 +48,9 @@ public:
     U3V_HANDLE Id() const { return id_; }
 
     // One received transfer of `length` bytes (exposed for tests), 0 for a zero-length packet:
-    // full when it holds the maximum event size, else ended by a short or zero-length packet.
-    // `overflowed`: it ended inside a packet that did not fit, of which only the first bytes
-    // arrived.
+    // full when it holds the transfer size, else ended by a short or zero-length packet.
+    // `overflowed`: it ended inside a packet that did not fit (a packet beyond the endpoint's
+    // size), of which only the first bytes arrived.
     void OUVMakeEventData(const uint8_t* data, uint32_t length, bool overflowed = false);
 
 private:
@@ -56,9 +61,9 @@ private:
     };
 
     void OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setSignal);  // event lock held
-    // Completes the oldest queued request with one event packet; `whole`: every byte that its
-    // header announces arrived (event lock held).
-    void DeliverEvent(const uint8_t* data, uint32_t length, bool whole);
+    // Completes the oldest queued request with one event packet; `fits`: every byte that its
+    // header announces arrived, and its data fits the maximum event size (event lock held).
+    void DeliverEvent(const uint8_t* data, uint32_t length, bool fits);
     static void EventRequestTimeout(uint32_t timerId, void* context);
     static bool OUVEventReadComplete(void* owner, libusb_transfer* transfer);
 
@@ -68,13 +73,12 @@ private:
     U3V_ChannelPipe pipe_;
     _U3V_SIG_HANDLE* signal_ = nullptr;
     uint32_t maxEventSize_ = 0;
-    uint32_t packetSize_ = 1024;  // of the event endpoint; SuperSpeed bulk when it cannot tell
-    // The camera's write that the last transfer did not end: whatever comes until a short or
-    // zero-length packet ends it is no event. announcedLeft_ counts its bytes still to come by
-    // the length field of the event that began it (0 when past them or not known); it decides
-    // only where no packet can tell (a transfer full to its last byte, or overflowed).
-    bool restOfWrite_ = false;
-    uint32_t announcedLeft_ = 0;
+    uint32_t transferSize_ = 0;  // the maximum event size in whole packets of the endpoint
+    uint32_t cameraMaximum_ = kU3vEventFramingLimit;
+    // Bytes of the camera's write that the transfers so far took and that no packet has ended
+    // yet, 0 between writes. Only the first transfer of a write is an event: the rest is none,
+    // whatever it looks like.
+    uint32_t writeBytes_ = 0;
     std::deque<U3V_EvtBuffer> queued_;
     std::deque<U3V_EvtBuffer> completed_;
     std::mutex lock_;

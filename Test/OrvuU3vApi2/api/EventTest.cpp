@@ -165,10 +165,10 @@ TEST_F(EventChannel, OpenRefusesAnEventSizeNoEventFitsOrBeyondWhatTheCameraSends
     EXPECT_EQ(0, memcmp(data.data(), sent.data(), sent.size()));
 }
 
-// An event longer than the channel's transfers overflows its transfer: it fills the next
-// request's header with the buffer-full status and no data, and the transfer goes on
-// receiving. More of them than the channel has transfers, then events that fit; the smallest
-// size a channel takes, the header of an event without data, receives those whole.
+// An event whose data is longer than the channel's maximum size fills the next request's
+// header with the buffer-full status and no data, and the channel goes on receiving. More of
+// them than the channel has transfers, then events that fit; the smallest size a channel
+// takes, the header of an event without data, receives those whole.
 TEST_F(EventChannel, EventsLongerThanTheTransfersAreReportedAndTheChannelGoesOn) {
     REQUIRE_SIMULATOR();
     hDev_ = InitAndOpen();

@@ -91,7 +91,10 @@ TEST_F(EventDelivery, StatusFollowsTheAnnouncedDataSize) {
         bool overflowed = false;  // only the bytes given arrived of a longer packet
     } cases[] = {
         {"header only", 12, 0, U3V_REQ_STS_SUCCESS},
-        {"exactly the maximum", 12 + kMaxEvent - 24, kMaxEvent - 24, U3V_REQ_STS_SUCCESS},
+        {"a transfer of exactly the maximum", 12 + kMaxEvent - 24, kMaxEvent - 24, U3V_REQ_STS_SUCCESS},
+        // The maximum bounds the data; the transfers hold it with its header.
+        {"data of exactly the maximum", 12 + kMaxEvent, kMaxEvent, U3V_REQ_STS_SUCCESS},
+        {"data one byte beyond the maximum", 12 + kMaxEvent + 1, kMaxEvent + 1, U3V_REQ_STS_BUFFER_FULL},
         {"announced beyond the maximum", 12 + kMaxEvent + 1, 8, U3V_REQ_STS_BUFFER_FULL},
         {"length below the header counts as too large", 4, 0, U3V_REQ_STS_BUFFER_FULL},
         {"cut short by an overflow of its transfer", 12 + 16, 8, U3V_REQ_STS_BUFFER_FULL, true},
@@ -127,9 +130,10 @@ TEST_F(EventDelivery, MalformedOrUnrequestedPacketsAreDropped) {
 }
 
 // The camera's writes as the transfers of a channel see them, with 1024-byte packets: a write
-// ends with a short or zero-length packet, or where its event's length field says when no
-// packet can tell. Nothing of a write after its first transfer, nor a write that does not begin
-// with an event, completes a request; and the event after it always does.
+// ends with a short or zero-length packet, or with the last byte of the camera's maximum
+// (after which no zero-length packet comes), whatever its event's length field says. Nothing of
+// a write after its first transfer, nor a write that does not begin with an event, completes a
+// request; and the event after it always does.
 TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
     constexpr int kFiller = -1;     // bytes that are no event header
     constexpr int kBadPrefix = -2;  // an event header with another prefix
@@ -141,42 +145,57 @@ TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
         bool overflowed = false;
     };
     constexpr Transfer kZeroLength = {0, kFiller};
+    const Transfer kRest = {1024, kForged};  // a full transfer further into the write
     struct Case {
         const char* name;
-        uint32_t size;  // of the channel's transfers
+        uint32_t size;  // the channel's maximum event size
         std::vector<Transfer> write;
         First first;  // the request the write completes
+        uint32_t cameraMaximum = 0x4000;
     } cases[] = {
         {"a stray zero-length packet after a write that filled its transfer", 1024, {{1024, 1012}, kZeroLength}, kWhole},
-        {"a whole event that fills its transfer needs no zero-length packet", 1024, {{1024, 1012}}, kWhole},
         {"a zero-length packet ends an event that announces more", 1024, {{1024, 2012}, kZeroLength}, kCut},
         {"a zero-length packet ends a length field below 12", 1024, {{1024, 4}, kZeroLength}, kCut},
-        {"a length field below 12, two full transfers", 1024, {{1024, 4}, {1024, kForged}, kZeroLength}, kCut},
-        {"a full transfer that is no event", 1024, {{1024, kFiller}, {1024, kForged}, kZeroLength}, kNone},
-        {"a full transfer with another prefix", 1024, {{1024, kBadPrefix}, {1024, kForged}, {500, kForged}}, kNone},
+        {"a length field below 12, two full transfers", 1024, {{1024, 4}, kRest, kZeroLength}, kCut},
+        {"a full transfer that is no event", 1024, {{1024, kFiller}, kRest, kZeroLength}, kNone},
+        {"a full transfer with another prefix", 1024, {{1024, kBadPrefix}, kRest, {500, kForged}}, kNone},
         {"a short transfer with another prefix", 1024, {{500, kBadPrefix}}, kNone},
-        {"an announced end inside a later full transfer", 1024,
-         {{1024, 1512}, {1024, kForged}, {976, kForged}}, kCut},
-        {"an announced end at a later transfer's last byte", 1024, {{1024, 2036}, {1024, kForged}}, kCut},
-        {"a whole event and more in a full transfer", 1024, {{1024, 112}, {1024, kForged}, kZeroLength}, kWhole},
+        {"an announced end inside a later full transfer", 1024, {{1024, 1512}, kRest, {976, kForged}}, kCut},
+        {"a whole event and more in a full transfer", 1024, {{1024, 112}, kRest, kZeroLength}, kWhole},
         {"a whole event and more in a short transfer", 1024, {{500, 112}}, kWhole},
-        // Transfers that are no whole number of packets: full without an overflow, the last
-        // packet was short; an overflow lost a packet that may have ended the write.
-        {"a full 1000-byte transfer ends in a short packet", 1000, {{1000, 4}}, kCut},
-        {"an overflow then a full transfer", 1000, {{1000, 2012, true}, {1000, kFiller}}, kCut},
-        {"an overflow of the packet that held the announced end", 1000, {{1000, 1012, true}}, kCut},
-        {"an overflow in the rest of a write", 1000, {{1000, 2022, true}, {1000, kForged, true}}, kCut},
-        {"overflows of a write whose end is not known", 1000,
-         {{1000, 4, true}, {1000, kForged, true}, {500, kForged}}, kCut},
+        // The camera's maximum ends a write without a packet to tell.
+        {"a whole event of the camera's maximum", 1024, {{1024, 1012}}, kWhole, 1024},
+        {"a maximum write announcing more", 1024, {{1024, 2012}}, kCut, 1024},
+        {"a maximum write with a length field below 12", 1024, {{1024, 4}}, kCut, 1024},
+        {"a maximum write announcing its end at a later transfer's last byte", 1024, {{1024, 2036}, kRest}, kCut, 2048},
+        {"a maximum write of four transfers, another prefix", 1024, {{1024, kBadPrefix}, kRest, kRest, kRest}, kNone,
+         4096},
+        {"a maximum write of four transfers, length field 4", 1024, {{1024, 4}, kRest, kRest, kRest}, kCut, 4096},
+        {"a maximum write of four transfers, length field 0xFFFF", 1024, {{1024, 0xFFFF}, kRest, kRest, kRest}, kCut,
+         4096},
+        {"a maximum write of two transfers, another prefix", 2048, {{2048, kBadPrefix}, {2048, kForged}}, kNone, 4096},
+        {"a maximum write of two transfers, length field 4", 2048, {{2048, 4}, {2048, kForged}}, kCut, 4096},
+        {"a maximum write of two transfers, length field 0xFFFF", 2048, {{2048, 0xFFFF}, {2048, kForged}}, kCut, 4096},
+        {"a maximum write in one transfer, another prefix", 4096, {{4096, kBadPrefix}}, kNone, 4096},
+        {"a maximum write in one transfer, length field 4", 4096, {{4096, 4}}, kCut, 4096},
+        {"a maximum write in one transfer, length field 0xFFFF", 4096, {{4096, 0xFFFF}}, kCut, 4096},
+        // An event that ends with its transfer while the write goes on: the rest is no event.
+        {"a whole event whose write goes on to a zero-length packet", 1024, {{1024, 1012}, kRest, kZeroLength}, kWhole},
+        {"a whole event whose write goes on to the camera's maximum", 1024, {{1024, 1012}, kRest}, kWhole, 2048},
+        // Transfers are whole packets: one that a short packet ended is short of the size
+        // rounded up, and a packet beyond the endpoint's size that overflowed one ends nothing.
+        {"a 1000-byte transfer of a 1000-byte channel ends in a short packet", 1000, {{1000, 4}}, kCut},
+        {"an overflowed transfer", 1024, {{1024, 1012, true}, {500, kForged}}, kCut},
     };
     const std::vector<uint8_t> next = {1, 2, 3, 4};
-    for (const Case& c : cases) {
+    // One row; a failed assertion ends only its row.
+    auto check = [&](const Case& c) {
         SCOPED_TRACE(c.name);
         std::vector<Request> requests;
         requests.reserve(3);  // each request points into its own buffer: never moved
         // Made after the requests that it holds, so that it is closed before they go.
         U3V_Event channel(record_, nullptr, nullptr);
-        channel.SetParameters(&signal_, c.size);
+        channel.SetParameters(&signal_, c.size, c.cameraMaximum);
         auto get = [&channel]() -> _U3V_EVT_REQ* {
             _U3V_EVT_REQ* r = nullptr;
             return channel.GetRequest(&r) == U3V_API_STS_SUCCESS ? r : nullptr;
@@ -207,7 +226,8 @@ TEST_F(EventDelivery, OnlyTheFirstTransferOfACameraWriteIsAnEvent) {
         EXPECT_EQ(requests[at].req.Status, U3V_REQ_STS_SUCCESS);
         EXPECT_EQ(0, memcmp(requests[at].data.data(), next.data(), next.size()));
         EXPECT_EQ(get(), nullptr);
-    }
+    };
+    for (const Case& c : cases) check(c);
 }
 
 TEST_F(EventDelivery, FlushCompletesQueuedRequestsWithoutSignal) {
