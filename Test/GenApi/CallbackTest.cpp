@@ -422,11 +422,12 @@ TEST(Callback, EventsAndWritesFromTwoThreads)
 
 } // namespace
 
-// Registers written past the map (the camera library's own register access) change the nodes
-// over them as a write through the map does: a cached register drops its value, an indexed
-// register counts where its cache holds it (its index may have moved it since), and a range
-// that meets no register changes nothing.
-TEST(Callback, RegistersWrittenPastTheMapChangeTheNodesOverThem)
+// Changes past the map (the camera library's own register access, or a feature the device
+// keeps in registers of its own) change the nodes they reach as a write through the map does:
+// a cached register drops its value, an indexed register counts where its cache holds it (its
+// index may have moved it since), a range that meets no register changes nothing, and a node
+// changed by name drops what it reads. A node hears one operation once, however it is told.
+TEST(Callback, ChangesPastTheMapChangeTheNodesTheyReach)
 {
     MemoryPort port;
     CNodeMapRef map = LoadMap(Describe(R"(
@@ -461,4 +462,24 @@ TEST(Callback, RegistersWrittenPastTheMapChangeTheNodesOverThem)
     nodeMap->RegistersWritten(0x14, 4);
     EXPECT_EQ(rec.calls["Entry"], entryCalls + 1);
     EXPECT_EQ(rec.calls["Width"], 2);
+
+    // By name: the value the register caches goes, and the node computed from it hears too.
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 640);  // cached again
+    port.Poke32LE(0x0, 800);
+    nodeMap->NodeChanged(map._GetNode("WidthReg"));
+    EXPECT_EQ(rec.calls["Width"], 3);
+    EXPECT_EQ(CIntegerPtr(map._GetNode("Width"))->GetValue(), 800);
+    {
+        AutoLock hold(nodeMap->GetLock());
+        nodeMap->RegistersWritten(0x0, 4);
+        nodeMap->NodeChanged(map._GetNode("Width"));
+        nodeMap->NodeChanged(map._GetNode("Width"));
+    }
+    EXPECT_EQ(rec.calls["Width"], 4) << "one operation, one call";
+    EXPECT_EQ(rec.calls["Entry"], entryCalls + 1);
+
+    MemoryPort otherPort;
+    CNodeMapRef other = LoadMap(Describe(R"(<Integer Name="Width"><Value>0</Value></Integer>)"), &otherPort);
+    EXPECT_THROW(nodeMap->NodeChanged(other._GetNode("Width")), GenICam::InvalidArgumentException);
+    EXPECT_EQ(rec.calls["Width"], 4);
 }

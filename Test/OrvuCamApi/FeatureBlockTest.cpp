@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "FeatureTest.h"
 #include "GenApi/GenApi.h"
@@ -32,6 +35,33 @@ constexpr uint64_t kN = 0x0C, kD = 0x10, kMin = 0x14, kMax = 0x18, kValue = 0x1C
 class FeatureBlock : public FeatureTest {
 protected:
     void SetUp() override { OpenCamera(); }
+
+    // A node's value as text, read without bypassing the node map's caches.
+    std::string CachedValue(CAM_NODE_HANDLE hNode)
+    {
+        OC_NODE_TYPE type = 0;
+        EXPECT_EQ(Nd_GetType(hCam, hNode, &type), 0u);
+        char text[64] = "";
+        uint32_t size = sizeof text;
+        bool b = false;
+        double d = 0;
+        int64_t i = 0;
+        switch (type) {
+        case OC_NODE_TYPE_ENUMERATION:
+            EXPECT_EQ(Nd_GetEnumStrValue(hCam, hNode, text, &size), 0u);
+            return text;
+        case OC_NODE_TYPE_BOOLEAN:
+            EXPECT_EQ(Nd_GetBoolValue(hCam, hNode, &b), 0u);
+            return b ? "1" : "0";
+        case OC_NODE_TYPE_FLOAT:
+            EXPECT_EQ(Nd_GetFloatValue(hCam, hNode, &d), 0u);
+            snprintf(text, sizeof text, "%g", d);
+            return text;
+        default:
+            EXPECT_EQ(Nd_GetIntValue(hCam, hNode, &i), 0u);
+            return std::to_string(i);
+        }
+    }
 };
 
 TEST_F(FeatureBlock, IntegerBlockScalesStepsAndRefusesBeforeWriting)
@@ -252,41 +282,96 @@ TEST_F(FeatureBlock, AdditionalTriggerParameterFallsBackToTheFloatBlock)
     EXPECT_EQ(v, 77u);
 }
 
-// A register write of a feature function changes the node that holds the feature as a write
-// through the node does: each callback kind on it runs once per write, a selector's pair
-// (line selector, then its source) included.
+// A register write changes the nodes of the feature it writes as a write through the node
+// does: each callback kind on them runs once per write, and their cached values follow, for
+// every selector value. That holds where the node lies over the written register (also over
+// the last word of a longer write), where a feature function writes a selector and then its
+// value, and where the camera keeps the feature in registers of its own beside the block.
 TEST_F(FeatureBlock, BlockWritesNotifyTheNodesOfTheirFeatureOncePerWrite)
 {
     struct Row {
         const char* node;
         std::function<CAM_API_STATUS(int)> write;  // the i-th write, each changing the value
+        const char* selector;                       // nullptr: none
+        std::vector<const char*> selected;          // the selector values the write changes
+        std::function<std::string(int, size_t)> value;  // the node's value after write i, per selector value
     };
-    double gainLo = 0, gainHi = 0, expLo = 0, expHi = 0;
-    ASSERT_EQ(GetCamGainMinMax(hCam, &gainLo, &gainHi), 0u);
-    ASSERT_EQ(GetCamExposureTimeMinMax(hCam, &expLo, &expHi), 0u);
+    auto alternate = [](const char* odd, const char* even) {
+        return [=](int i, size_t) { return std::string(i % 2 ? odd : even); };
+    };
+    auto bitOf = [](uint32_t odd, uint32_t even) {
+        return [=](int i, size_t line) { return std::to_string(((i % 2 ? odd : even) >> line) & 1); };
+    };
+    ASSERT_EQ(SetCamHeight(hCam, 64), 0u);  // room for the vertical offset
     const Row rows[] = {
-        {"Gain", [&](int i) { return SetCamGain(hCam, i % 2 ? gainLo : gainHi); }},
-        {"ExposureTime", [&](int i) { return SetCamExposureTime(hCam, i % 2 ? expLo : std::min(expHi, expLo + 5000)); }},
+        // The measure: a write through the node.
+        {"TriggerActivation",
+         [&](int i) {
+             return SetCamTriggerActivation(hCam, i % 2 ? CAM_TRIGGER_ACTIVATION_RISING_EDGE
+                                                        : CAM_TRIGGER_ACTIVATION_FALLING_EDGE);
+         },
+         nullptr, {}, alternate("RisingEdge", "FallingEdge")},
+        {"Gain", [&](int i) { return SetCamGain(hCam, i % 2 ? 12.0 : 24.0); }, nullptr, {}, alternate("12", "24")},
+        {"ExposureTime", [&](int i) { return SetCamExposureTime(hCam, i % 2 ? 1000.0 : 2000.0); }, nullptr, {},
+         alternate("1000", "2000")},
         {"LineSource",
          [&](int i) {
-             return SetCamLineSource(hCam, i % 2 ? CAM_LINE_SELECTOR_LINE1 : CAM_LINE_SELECTOR_LINE2,
+             return SetCamLineSource(hCam, CAM_LINE_SELECTOR_LINE1,
                                      i % 2 ? CAM_LINE_SOURCE_OFF : CAM_LINE_SOURCE_USER_OUTPUT);
-         }},
+         },
+         "LineSelector", {"Line1"}, alternate("Off", "UserOutput")},
+        // Width and vertical offset in one write of two words: the offset node lies over the
+        // second, and nothing computed from the width reads it.
+        {"OffsetY",
+         [&](int i) {
+             uint32_t words[2] = {320, i % 2 ? 0u : 16u};
+             return Cam_WriteReg(hCam, 0x202098, 2, words);
+         },
+         nullptr, {}, alternate("0", "16")},
+        {"LineInverter", [&](int i) { return SetCamLineInverterAll(hCam, i % 2 ? 0b101 : 0b010); }, "LineSelector",
+         {"Line0", "Line1", "Line2"}, bitOf(0b101, 0b010)},
+        {"UserOutputValue", [&](int i) { return SetCamUserOutputValueAll(hCam, i % 2 ? 0b011 : 0b100); },
+         "UserOutputSelector", {"UserOutput0", "UserOutput1", "UserOutput2"}, bitOf(0b011, 0b100)},
+        {"PixelFormat", [&](int i) { return SetCamPixelFormat(hCam, i % 2 ? Mono8 : BayerRG12); }, nullptr, {},
+         alternate("Mono8", "BayerRG12")},
+        {"ExposureMode",
+         [&](int i) { return SetCamTriggerSequence(hCam, i % 2 ? CAM_TRIGGER_SEQUENCE_1 : CAM_TRIGGER_SEQUENCE_6); },
+         nullptr, {}, alternate("TriggerWidth", "Timed")},
+        {"TriggerSelector",
+         [&](int i) { return SetCamTriggerSequence(hCam, i % 2 ? CAM_TRIGGER_SEQUENCE_1 : CAM_TRIGGER_SEQUENCE_6); },
+         nullptr, {}, alternate("FrameStart", "FrameBurstStart")},
     };
     for (const Row& row : rows) {
-        CAM_NODE_HANDLE hNode = 0;
-        ASSERT_EQ(Nd_GetNode(hCam, row.node, &hNode), 0u) << row.node;
+        SCOPED_TRACE(row.node);
+        CAM_NODE_HANDLE hNode = 0, hSelector = 0;
+        ASSERT_EQ(Nd_GetNode(hCam, row.node, &hNode), 0u);
+        if (row.selector != nullptr)
+            ASSERT_EQ(Nd_GetNode(hCam, row.selector, &hSelector), 0u);
         auto* node = reinterpret_cast<GenApi::INode*>(static_cast<uintptr_t>(hNode));
+        // The value under each selector value, read through the node map's caches.
+        auto valueUnder = [&](size_t s) {
+            if (hSelector != 0)
+                EXPECT_EQ(Nd_SetEnumStrValue(hCam, hSelector, row.selected[s]), 0u);
+            return CachedValue(hNode);
+        };
+        const size_t views = hSelector != 0 ? row.selected.size() : 1;
         std::atomic<int> inside{0}, outside{0};
         const auto insideCallback = GenApi::Register(node, std::function<void(GenApi::INode*)>([&](GenApi::INode*) { ++inside; }),
                                                      GenApi::cbPostInsideLock);
         const auto outsideCallback = GenApi::Register(
             node, std::function<void(GenApi::INode*)>([&](GenApi::INode*) { ++outside; }), GenApi::cbPostOutsideLock);
-        for (int i = 0; i < 5; ++i)
-            ASSERT_EQ(row.write(i), 0u) << row.node << " write " << i;
+        for (int i = 0; i < 4; ++i) {
+            for (size_t s = 0; s < views; ++s)
+                valueUnder(s);  // cached where the node map caches
+            inside = outside = 0;
+            EXPECT_EQ(row.write(i), 0u) << "write " << i;
+            EXPECT_EQ(inside, 1) << "inside-lock callbacks of write " << i;
+            EXPECT_EQ(outside, 1) << "outside-lock callbacks of write " << i;
+            for (size_t s = 0; s < views; ++s)
+                EXPECT_EQ(valueUnder(s), row.value(i, s)) << "write " << i << (hSelector ? ", " : "")
+                                                          << (hSelector ? row.selected[s] : "");
+        }
         EXPECT_TRUE(node->DeregisterCallback(insideCallback));
         EXPECT_TRUE(node->DeregisterCallback(outsideCallback));
-        EXPECT_EQ(inside, 5) << row.node << ", inside-lock callback";
-        EXPECT_EQ(outside, 5) << row.node << ", outside-lock callback";
     }
 }

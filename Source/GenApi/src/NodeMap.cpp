@@ -86,6 +86,15 @@ void NodeMap::RegistersWritten(int64_t Address, int64_t Length) const
         if (p->IsDevicePort()) p->NoteWritten(Address, Length);
 }
 
+void NodeMap::NodeChanged(INode* pNode) const
+{
+    Access a(*this);
+    Node* node = dynamic_cast<Node*>(pNode);
+    if (node == nullptr || &node->Map() != this)
+        throw INVALID_ARGUMENT_EXCEPTION("NodeChanged: the node does not belong to this node map");
+    node->Map().NoteChangedBelow(node);
+}
+
 bool NodeMap::Connect(IPort* pPort, const gcstring& PortName) const
 {
     Access a(*this);
@@ -121,8 +130,7 @@ void NodeMap::Poll(int64_t ElapsedTime)
         n->m_pollingElapsed += ElapsedTime;
         if (n->m_pollingElapsed >= n->GetPollingTime()) {
             n->m_pollingElapsed = 0;
-            DropCachesBelow(n);
-            NoteChanged(n);
+            NoteChangedBelow(n);
         }
     }
 }
@@ -323,6 +331,12 @@ void NodeMap::NoteChanged(Node* node)
     // A node invalidated by another one may read registers that cache the old value: the
     // next read of it goes to the device.
     for (Node* n : invalidated) DropCachesBelow(n);
+}
+
+void NodeMap::NoteChangedBelow(Node* node)
+{
+    DropCachesBelow(node);
+    NoteChanged(node);
 }
 
 void NodeMap::DropCachesBelow(Node* node)

@@ -36,6 +36,7 @@ public:
     uint64_t GetNumNodes() const override { return m_nodes.size(); }
     CLock& GetLock() const override { return m_lock; }
     void RegistersWritten(int64_t Address, int64_t Length) const override;
+    void NodeChanged(INode* pNode) const override;
 
     // ---- used by the builder ----
     Node* Add(std::unique_ptr<Node> node);
@@ -88,6 +89,9 @@ public:
     void NoteChanged(Node* node);
     // Drops the caches of `node` and of everything it reads from.
     void DropCachesBelow(Node* node);
+    // The device changed `node` on its own (polling, a change past the map): its next read
+    // and those of the nodes computed from it go to the device, and their callbacks are queued.
+    void NoteChangedBelow(Node* node);
     uint32_t NextEpoch() { return ++m_epoch; }
 
     // Event data for `id`: Port nodes with that EventID take the bytes as their register

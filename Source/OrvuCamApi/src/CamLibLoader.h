@@ -28,6 +28,7 @@
     X(Nd_GetNode, true)                       \
     X(Nd_LockNodeMap, false)                  \
     X(Nd_UnlockNodeMap, false)                \
+    X(Nd_NodeChanged, false)                  \
     X(Nd_GetType, true)                       \
     X(Nd_GetNumOfFeatures, true)              \
     X(Nd_GetFeatureByIndex, true)             \

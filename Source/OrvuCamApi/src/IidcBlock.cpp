@@ -2,12 +2,36 @@
 
 #include <cstring>
 
+#include "CamLibLoader.h"
+
 namespace Orvu {
 
 namespace {
 
 constexpr uint32_t kLastControlMode = 3;  // AutoOnce
 constexpr uint32_t kLastEnumValue = 127;  // the mask has 128 bits
+
+// Blocks whose write changes a feature that the camera also keeps in registers of its own
+// (one line or output at a time under a selector, or in another form), so that the nodes
+// over those registers cannot see the write: they are told by name.
+struct BlockNodes {
+    uint32_t block;
+    const char* nodes[2];
+};
+constexpr BlockNodes kBlockNodes[] = {
+    {0x209040, {"LineInverter"}},                     // SetCamLineInverterAll: every line under LineSelector
+    {0x209080, {"UserOutputValue"}},                  // SetCamUserOutputValueAll: every output under UserOutputSelector
+    {0x2020E0, {"PixelFormat"}},                      // SetCamPixelFormat: its size write ends the coding-size pair
+    {0x207040, {"ExposureMode", "TriggerSelector"}},  // SetCamTriggerSequence: the pair it stands for
+};
+
+const BlockNodes* NodesChangedBy(uint64_t address)
+{
+    for (const BlockNodes& b : kBlockNodes)
+        if (address >= b.block && address - b.block < sizeof(IIDC_FEATURE_BLOCK))
+            return &b;
+    return nullptr;
+}
 
 uint32_t Quadlet(const IIDC_FEATURE_BLOCK& b, unsigned index)
 {
@@ -37,7 +61,21 @@ CAM_API_STATUS ReadQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t& value)
 
 CAM_API_STATUS WriteQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t value)
 {
-    return Cam_WriteReg(hCam, address, 1, &value);
+    const BlockNodes* changed = NodesChangedBy(address);
+    if (changed == nullptr)
+        return Cam_WriteReg(hCam, address, 1, &value);
+    // The write and the nodes told of it are one step of the node map: a node that hears of
+    // it both ways (over the written register and by name) runs its callbacks once.
+    const bool held = _Uc_Nd_LockNodeMap(hCam) == CAM_API_STS_SUCCESS;
+    const CAM_API_STATUS status = Cam_WriteReg(hCam, address, 1, &value);
+    // A camera without such a node, or a camera library that cannot tell, has no one to tell.
+    if (status == CAM_API_STS_SUCCESS)
+        for (const char* node : changed->nodes)
+            if (node != nullptr)
+                _Uc_Nd_NodeChanged(hCam, node);
+    if (held)
+        _Uc_Nd_UnlockNodeMap(hCam);
+    return status;
 }
 
 CAM_API_STATUS ReadIntValueUseIIDCReg(CAM_HANDLE hCam, uint32_t address, int32_t& value)

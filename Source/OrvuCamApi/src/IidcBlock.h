@@ -58,6 +58,8 @@ CAM_API_STATUS IidcRawFromFloat(const IIDC_FEATURE_BLOCK& b, double value, bool 
 CAM_API_STATUS ReadIidcBlock(CAM_HANDLE hCam, uint32_t address, uint32_t quadlets, IidcAccess access,
                              IIDC_FEATURE_BLOCK& block);
 CAM_API_STATUS ReadQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t& value);
+// A write into a block whose feature the camera also keeps in registers of its own tells
+// that feature's nodes too, once per write.
 CAM_API_STATUS WriteQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t value);
 
 // Integer blocks.

@@ -126,6 +126,11 @@ UC_EXPORT uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* p
 // No trace lines: the feature functions take it around every selector and its value.
 UC_EXPORT uint32_t UC_Nd_LockNodeMap(uint64_t hCam);
 UC_EXPORT uint32_t UC_Nd_UnlockNodeMap(uint64_t hCam);
+// The camera changed the named node past the node map (a register write that changes a feature
+// the camera also keeps elsewhere): the node drops its caches and its callbacks of both kinds
+// run once, as for a write through it. The codes of UC_Nd_GetNode; 258 on a GenICam exception.
+// No trace lines: the feature functions call it after their register writes.
+UC_EXPORT uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName);
 UC_EXPORT uint32_t UC_Nd_GetType(uint64_t hNode, int32_t* piType);
 UC_EXPORT uint32_t UC_Nd_GetAccessMode(uint64_t hNode, int32_t* piMode);
 UC_EXPORT uint32_t UC_Nd_GetVisibility(uint64_t hNode, int32_t* piVisibility);

@@ -95,6 +95,18 @@ uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* phNode)
     return status;
 }
 
+uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
+{
+    uint64_t hNode = 0;
+    const uint32_t status = UC_Nd_GetNode(hCam, pszName, &hNode);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    return WithNode<INode>(hNode, [](INode* node) {
+        node->GetNodeMap()->NodeChanged(node);
+        return U3V_CAM_API_STS_SUCCESS;
+    });
+}
+
 namespace {
 
 // Locks or unlocks the camera's node map: 7 for an unknown camera, 0xB000 for one opened

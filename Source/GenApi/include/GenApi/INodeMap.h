@@ -55,6 +55,11 @@ public:
     // where its cache last held it, and not at all while nothing is cached: no device
     // access is made to find it.
     virtual void RegistersWritten(int64_t Address, int64_t Length) const = 0;
+    // The node's value changed past the map where the description links no register to the
+    // change (the device keeps the feature in registers of its own as well): the node drops
+    // its caches, and it and the nodes computed from it notify their callbacks, once per
+    // operation, as for a write through it. Throws for a node of another map.
+    virtual void NodeChanged(INode* pNode) const = 0;
 };
 
 } // namespace GenApi
