@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Stages the install twice (the default prefix, then another one), checks the layout and that
 # nothing lands outside the staging folder, then builds the example against the staged SDK only
-# and runs it against the simulated camera.
-# install_check.sh <build> <work> <camsim dir> <example.cpp> <vendor hex> <group> <c++> [flags]
+# and runs it against the simulated camera, and a C program the same way.
+# install_check.sh <build> <work> <camsim dir> <example.cpp> <vendor hex> <group> <c++> <flags> <c program> <cc>
 set -euo pipefail
-build=$1 work=$2 camsim=$3 example=$4 vendor=$5 group=$6 cxx=$7 flags=${8:-}
+build=$1 work=$2 camsim=$3 example=$4 vendor=$5 group=$6 cxx=$7 flags=${8:-} cprogram=$9 cc=${10}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"
@@ -69,6 +69,15 @@ echo "$out"
 grep -q "^camera: 1920 x 1200 pixels, exposure 10000 us$" <<< "$out" || fail "no feature values"
 grep -q "^image: block [0-9]*, 1920 x 1200 pixels" <<< "$out" || fail "no image"
 [ "$(head -c 2 "$work/first.bmp")" = "BM" ] || fail "no BMP file"
+# A C program on the same headers and libraries: they compile as C and the C names link.
+# shellcheck disable=SC2086
+"$cc" -std=c11 -Wall -Wextra -Wpedantic -Wstrict-prototypes -Werror $flags "$cprogram" -I"$sdk/include" \
+  -L"$sdk/lib" -lOrvuCamApi_64 -lOrvuCamUtl_64 -o "$work/c_program"
+out=$(cd "$work" && env -u ORVU_CAMSIM_CONFIG HOME="$work/home" ORVUCAMSDK="$sdk" \
+        LD_LIBRARY_PATH="$camsim:$sdk/lib" "$work/c_program")
+echo "$out"
+grep -q "^c: width 1920 (node 1920), Mono8 8 bits, empty wait 0x12, unknown signal 0xFFFFFFFF$" <<< "$out" ||
+  fail "the C program: $out"
 # The commented configuration started no log.
 [ ! -e "$work/home/OrvuCamSDKLog" ] || fail "the example configuration started a log"
 

@@ -182,3 +182,31 @@ TEST_F(SysTest, CameraLibraryLogRunsThroughThePassThroughs)
     EXPECT_EQ(Log_TerminateEx(1), 0u);
     EXPECT_NE(ReadFile(transportLog).find("transport note"), std::string::npos);
 }
+
+TEST_F(SysTest, FeatureFileNamesThatCannotBeFoundAreRefusedAsBadParameters)
+{
+    Start();
+    const CAM_HANDLE hCam = Open();
+    const std::string saved = sdk.Dir() + "/features.txt";
+    ASSERT_EQ(Cam_SaveParameter(hCam, saved.c_str()), 0u);
+
+    const std::string noFolder = sdk.Dir() + "/missing/features.txt";
+    const std::string noFile = sdk.Dir() + "/none.txt";
+    const struct {
+        const char* what;
+        CAM_API_STATUS status;
+    } refused[] = {
+        {"save into a missing folder", Cam_SaveParameter(hCam, noFolder.c_str())},
+        {"load of a missing file", Cam_LoadParameter(hCam, noFile.c_str(), false)},
+        {"save without a name", Cam_SaveParameter(hCam, nullptr)},
+        {"load without a name", Cam_LoadParameter(hCam, nullptr, true)},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(r.status, CAM_API_STS_INVALID_PARAMETER) << r.what;
+    struct stat st;
+    EXPECT_NE(stat((sdk.Dir() + "/missing").c_str(), &st), 0) << "the save made the folder";
+    EXPECT_NE(stat(noFile.c_str(), &st), 0) << "the load made the file";
+
+    EXPECT_EQ(Cam_LoadParameter(hCam, saved.c_str(), false), 0u);
+    EXPECT_EQ(Cam_Close(hCam), 0u);
+}

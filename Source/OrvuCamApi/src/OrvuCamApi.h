@@ -1,8 +1,24 @@
 // Public interface of the camera API library libOrvuCamApi_64.so.
 //
-// Functions have C names and are declared in namespace Orvu (call them Orvu::Cam_Open or with
-// `using namespace Orvu`). Every function returns a CAM_API_STATUS; results come back through
-// pointer arguments. Handles are 64-bit values in every build.
+// Functions have C names; in C++ they are declared in namespace Orvu (call them Orvu::Cam_Open
+// or with `using namespace Orvu`). The header also compiles as C (C11). Every function returns
+// a CAM_API_STATUS; results come back through pointer arguments and are written only on
+// success unless a function says otherwise. Handles are 64-bit values in every build.
+//
+// Statuses that most functions share, not repeated at each one:
+// - CAM_API_STS_NOT_INITIALIZED (1): a Cam_, Nd_, Strm_, Evt_ or Misc_GetLastGenICamError call
+//   before a successful Sys_Initialize (the signal, Log_ and feature functions make no such test).
+// - CAM_API_STS_INVALID_CAMERA_HANDLE (7): a camera handle that is 0 or not open;
+//   CAM_API_STS_INVALID_STREAM_HANDLE (9) and CAM_API_STS_INVALID_EVENT_HANDLE (11) the same for
+//   stream and event handles (also for a handle of a stream or channel that its camera's
+//   close ended).
+// - CAM_API_STS_INVALID_PARAMETER (13): a null pointer for a result, a value outside what the
+//   argument takes.
+// - Statuses of the camera library pass through with their numbers (its "function not
+//   available", answered for a node call on a camera opened without GenICam, arrives as
+//   CAM_API_STS_NOT_AVAILABLE); CAM_API_STS_UNSUCCESSFUL (0xFFFFFFFF) stands for any other
+//   failure. A status of 258 (CAM_API_STS_GENICAM_ERR) from Cam_Open or an Nd_ call keeps the
+//   engine's error text for Misc_GetLastGenICamError.
 #ifndef ORVU_CAM_API_H
 #define ORVU_CAM_API_H
 
@@ -13,6 +29,20 @@
 
 #define CAMAPI_EXPORT __attribute__((visibility("default")))
 
+// In C the names stand without the namespace, the flags of the Nd_ value functions have no
+// defaults, and the few C++-named functions are left out.
+#ifdef __cplusplus
+#define ORVU_EXTERN_C_BEGIN extern "C" {
+#define ORVU_EXTERN_C_END }
+#define ORVU_DEFAULT(value) = value
+#else
+#include <assert.h>
+#define ORVU_EXTERN_C_BEGIN
+#define ORVU_EXTERN_C_END
+#define ORVU_DEFAULT(value)
+#endif
+
+#ifdef __cplusplus
 namespace Orvu {
 
 // Status and pixel-format names shared with the image conversion library.
@@ -48,51 +78,86 @@ using ::BayerGR8; using ::BayerRG8; using ::BayerGB8; using ::BayerBG8; using ::
 using ::BayerRG10; using ::BayerGB10; using ::BayerBG10; using ::BayerGR12; using ::BayerRG12;
 using ::BayerGB12; using ::BayerBG12; using ::RGB8; using ::BGR8; using ::RGB10; using ::BGR10;
 using ::RGB12; using ::BGR12; using ::YUV411_8_UYYVYY; using ::YUV422_8_UYVY; using ::YUV8_UYV;
+#endif
 
 // ===========================================================================================
 // System
 // ===========================================================================================
 
-// A signal object (auto-reset event) made by Sys_CreateSignal.
+// A signal object made by Sys_CreateSignal: set or clear; a wait that finds it set clears it
+// (auto-reset), and sets do not add up. Signals need no Sys_Initialize and outlive it.
 typedef uint64_t CAM_SIGNAL_HANDLE;
 
 // Versions of the libraries, filled by Sys_GetInformation; texts are zero-terminated.
-struct CAM_SYSTEM_INFO {
+typedef struct CAM_SYSTEM_INFO {
     char szUsbLibraryVersion[64];
     char szTransportVersion[64];
     char szCameraLibraryVersion[64];
     char szReserved[3][64];
     char szCameraApiVersion[64];
-};
+} CAM_SYSTEM_INFO;
 static_assert(sizeof(CAM_SYSTEM_INFO) == 448 && offsetof(CAM_SYSTEM_INFO, szCameraApiVersion) == 384,
               "system information layout");
 
 // uiCamTypeFlags of Sys_Initialize.
-enum : uint32_t { CAM_INIT_U3V = 1, CAM_INIT_GEV = 2, CAM_INIT_ALL = 0xFFFF };
+ORVU_ENUM(uint32_t) { CAM_INIT_U3V = 1, CAM_INIT_GEV = 2, CAM_INIT_ALL = 0xFFFF };
 
-extern "C" {
+ORVU_EXTERN_C_BEGIN
+// Reads the configuration file OrvuCamSDK.cfg (next to the program, else in $ORVUCAMSDK/lib/;
+// it may start the API's log), sets ORVUCAMSDK to /opt/OrvuCamSDK/ when it is unset, and loads
+// and initialises the camera library and the transport from $ORVUCAMSDK/lib/.
+// uiCamTypeFlags: CAM_INIT_U3V or CAM_INIT_ALL (USB3 Vision cameras); CAM_INIT_GEV alone loads
+// nothing and answers CAM_API_STS_DLL_LOAD_ERR; any other value CAM_API_STS_INVALID_PARAMETER.
+// CAM_API_STS_ALREADY_INITIALIZED when it already succeeded; CAM_API_STS_DLL_LOAD_ERR when the
+// lower libraries cannot be loaded or started (nothing stays loaded: call it again).
 CAMAPI_EXPORT CAM_API_STATUS Sys_Initialize(uint32_t uiCamTypeFlags);
-// Closes every camera and unloads the lower libraries. Call it only when no other thread is
-// inside a camera API call: the libraries take no lock against that, and what such a call
-// uses is freed under it.
-CAMAPI_EXPORT CAM_API_STATUS Sys_Terminate();
+// Closes every camera with its streams and event channels (their handles become unknown),
+// unloads the lower libraries and stops the log that the configuration file started; 0 also
+// when not initialised. Call it only when no other thread is inside a camera API call: the
+// libraries take no lock against that, and what such a call uses is freed under it. From a
+// stream or event callback, or from a node callback, it answers CAM_API_STS_BUSY and changes
+// nothing (ending the libraries there would free the thread that runs the callback).
+CAMAPI_EXPORT CAM_API_STATUS Sys_Terminate(void);
+// Fills *pInfo with the version texts of the libraries (a text that does not fit stays empty).
 CAMAPI_EXPORT CAM_API_STATUS Sys_GetInformation(CAM_SYSTEM_INFO* pInfo);
+// Looks for cameras again and numbers them from 0 for Cam_Open, Cam_GetInformation and
+// Cam_GetU3vInformationEx; open handles keep working, but an index may now name another
+// camera. *puiNum receives the count (0 on failure); more than 64 cameras answer
+// CAM_API_STS_UNSUCCESSFUL and none can be opened. Do not call it while another thread opens
+// a camera or reads its information.
 CAMAPI_EXPORT CAM_API_STATUS Sys_GetNumOfCameras(uint32_t* puiNum);
+// *phHandle receives a new, clear signal. CAM_API_STS_NO_MEMORY when none can be made.
 CAMAPI_EXPORT CAM_API_STATUS Sys_CreateSignal(CAM_SIGNAL_HANDLE* phHandle);
+// Closes a signal: 0 for an open signal of Sys_CreateSignal, CAM_API_STS_INVALID_PARAMETER for
+// 0, CAM_API_STS_UNSUCCESSFUL for any other value (also a closed signal); its memory is never
+// read. Threads waiting on it wake with CAM_API_STS_UNSUCCESSFUL. A signal that an open camera
+// (its removal signal), an open stream or event channel, or an activated event still holds is
+// closed for the caller only: every signal function and every open refuses it from then on,
+// while the holder may still set it safely; its memory goes when the last holder is closed
+// (Cam_Close, Strm_Close, Evt_Close, Evt_Deactivate, Sys_Terminate).
 CAMAPI_EXPORT CAM_API_STATUS Sys_CloseSignal(CAM_SIGNAL_HANDLE hHandle);
-// uiMilliseconds 0xFFFFFFFF waits without limit; 0 only tests (and clears) the state.
+// Waits until the signal is set and clears it (0). uiMilliseconds: the longest wait in
+// milliseconds; 0xFFFFFFFF waits without limit; 0 only tests (and clears) the state.
+// CAM_API_STS_TIMEOUT when the time passed with the signal clear; CAM_API_STS_INVALID_PARAMETER
+// for 0; CAM_API_STS_UNSUCCESSFUL for a handle that is no open signal, and when the signal is
+// closed during the wait.
 CAMAPI_EXPORT CAM_API_STATUS Sys_WaitForSignal(CAM_SIGNAL_HANDLE hHandle, uint32_t uiMilliseconds);
+// Set wakes one waiter (or the next wait); reset clears the signal. Both answer
+// CAM_API_STS_INVALID_PARAMETER for 0 and CAM_API_STS_UNSUCCESSFUL for a handle that is no open
+// signal.
 CAMAPI_EXPORT CAM_API_STATUS Sys_SetSignal(CAM_SIGNAL_HANDLE hHandle);
 CAMAPI_EXPORT CAM_API_STATUS Sys_ResetSignal(CAM_SIGNAL_HANDLE hHandle);
 // Hooks kept for applications built against older versions; they do nothing.
 CAMAPI_EXPORT void DEBUG_PRINT(const char* format, ...);
-CAMAPI_EXPORT void DEBUG_PRINT_MSG();
-CAMAPI_EXPORT void DEBUG_PRINT_TO_FILE();
-CAMAPI_EXPORT int DEBUG_PRINT_TO_FILE_DATE();
-}
+CAMAPI_EXPORT void DEBUG_PRINT_MSG(void);
+CAMAPI_EXPORT void DEBUG_PRINT_TO_FILE(void);
+CAMAPI_EXPORT int DEBUG_PRINT_TO_FILE_DATE(void);
+ORVU_EXTERN_C_END
 
+#ifdef __cplusplus
 // True between a successful Sys_Initialize and Sys_Terminate.
 CAMAPI_EXPORT bool GetInitFlg();
+#endif
 
 // ===========================================================================================
 // Cameras
@@ -104,10 +169,10 @@ typedef uint64_t CAM_EVENT_HANDLE;   // an open event channel
 
 // Kind of a camera or of an open handle.
 typedef uint32_t CAM_TYPE;
-enum : uint32_t { CAM_TYPE_NONE = 0, CAM_TYPE_U3V = 1, CAM_TYPE_GEV = 2 };
+ORVU_ENUM(uint32_t) { CAM_TYPE_NONE = 0, CAM_TYPE_U3V = 1, CAM_TYPE_GEV = 2 };
 
 // Identification of a camera, filled by Cam_GetInformation; texts are zero-terminated.
-struct CAM_INFO {
+typedef struct CAM_INFO {
     CAM_TYPE eCamType;
     char szManufacturer[64];
     char szModelName[64];
@@ -119,44 +184,84 @@ struct CAM_INFO {
     uint8_t reserved1[8];
     uint32_t uiMaxTransferSize;
     uint8_t reserved2[1580];
-};
+} CAM_INFO;
 static_assert(offsetof(CAM_INFO, szManufacturer) == 4 && offsetof(CAM_INFO, szUserDefinedName) == 196 &&
                   offsetof(CAM_INFO, szManufacturerInfo) == 388 && offsetof(CAM_INFO, uiMaxTransferSize) == 460 &&
                   sizeof(CAM_INFO) == 2044,
               "camera information layout");
 
 // USB position of a camera, filled by Cam_GetU3vInformationEx.
-struct CAM_U3V_INFO_EX {
+typedef struct CAM_U3V_INFO_EX {
     uint32_t uiDeviceAddress;
     uint32_t uiBusNumber;
     uint8_t reserved[4096];
-};
+} CAM_U3V_INFO_EX;
 static_assert(offsetof(CAM_U3V_INFO_EX, uiBusNumber) == 4 && sizeof(CAM_U3V_INFO_EX) == 4104,
               "USB information layout");
 
 // eFlg of Cam_AbortPipe and Cam_ResetPipe.
-enum : uint32_t { CAM_PIPE_CONTROL = 0, CAM_PIPE_STREAM = 1, CAM_PIPE_EVENT = 2 };
+ORVU_ENUM(uint32_t) { CAM_PIPE_CONTROL = 0, CAM_PIPE_STREAM = 1, CAM_PIPE_EVENT = 2 };
 
-extern "C" {
-// uiCamIdx is 0-based and names an entry that the latest Sys_GetNumOfCameras filled.
+ORVU_EXTERN_C_BEGIN
+// Opens a camera; *phCam receives its handle (0 on failure).
+// - uiCamIdx: 0-based, below the count of the latest Sys_GetNumOfCameras (else
+//   CAM_API_STS_INVALID_PARAMETER, as for a null phCam).
+// - hRemovalSignal: 0, or a signal of Sys_CreateSignal that the library sets when the camera is
+//   unplugged (a closed or made-up handle: CAM_API_STS_INVALID_PARAMETER). It is held until
+//   Cam_Close (see Sys_CloseSignal).
+// - bUseGenICam: true loads the camera's GenICam description and builds its node map, which the
+//   Nd_ functions, Evt_OpenSimple/Evt_Activate, feature files and the node-based feature
+//   functions need; false opens the registers only, and node calls then answer
+//   CAM_API_STS_NOT_AVAILABLE.
+// - pXml: NULL reads the description from the camera; else a zero-terminated GenICam XML text
+//   used in its place (an empty text: CAM_API_STS_XML_LOAD_ERR). Ignored without bUseGenICam.
+// - eAccessMode: not used (an open is always exclusive); pass 0.
+// CAM_API_STS_ALREADY_OPENED: the camera is open already (in this or another process).
+// CAM_API_STS_XML_LOAD_ERR: no description could be read; CAM_API_STS_GENICAM_ERR: it could not
+// be parsed (Misc_GetLastGenICamError says why). A camera left streaming by an earlier process
+// is stopped after the open.
 CAMAPI_EXPORT CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_SIGNAL_HANDLE hRemovalSignal,
                                       bool bUseGenICam, const char* pXml, uint32_t eAccessMode);
+// Cam_Open for the first camera whose serial number, model name and user-defined name equal
+// the texts given (NULL matches any; all three NULL: CAM_API_STS_INVALID_PARAMETER, as for no
+// match). It enumerates again (Sys_GetNumOfCameras) first; needs no initialised test of its own
+// beyond that call's (CAM_API_STS_NOT_INITIALIZED comes from it).
 CAMAPI_EXPORT CAM_API_STATUS Cam_OpenFromInfo(const char* pszSerialNumber, const char* pszModelName,
                                               const char* pszUserDefinedName, CAM_HANDLE* phCam,
                                               CAM_SIGNAL_HANDLE hRemovalSignal, bool bUseGenICam, const char* pXml,
                                               uint32_t eAccessMode);
+// Fills *pInfo (zeroed first, also on failure; a null pInfo answers CAM_API_STS_INVALID_PARAMETER
+// even before Sys_Initialize). An open camera's hCam names it and uiCamIdx is ignored; with hCam
+// 0, uiCamIdx is an index of the latest Sys_GetNumOfCameras (else CAM_API_STS_INVALID_PARAMETER),
+// so a camera can be identified before it is opened. A user-defined name of 64 characters
+// arrives as its first 63; a longer one answers CAM_API_STS_BUFFER_TOO_SMALL.
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetInformation(CAM_HANDLE hCam, uint32_t uiCamIdx, CAM_INFO* pInfo);
+// USB device address and bus number of camera uiCamIdx (an index of the latest
+// Sys_GetNumOfCameras, needed also with an open hCam, which may be 0).
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetU3vInformationEx(CAM_HANDLE hCam, uint32_t uiCamIdx, CAM_U3V_INFO_EX* pInfo);
 // Both close the camera in the camera library with its streams, event channels and node
-// handles (Cam_ResetPort resets the port first). Call them only when no other thread is inside
-// a call on this camera or on one of its streams, events or nodes: the handle is not locked
-// against that, and what such a call uses is freed under it.
+// handles, whose handles become unknown (Cam_ResetPort resets the port first). Call them only
+// when no other thread is inside a call on this camera or on one of its streams, events or
+// nodes: the handle is not locked against that, and what such a call uses is freed under it.
+// From a stream or event callback of this camera, or from a node callback, they answer
+// CAM_API_STS_BUSY and change nothing. A failed close keeps the handle, so it can be repeated.
 CAMAPI_EXPORT CAM_API_STATUS Cam_Close(CAM_HANDLE hCam);
 CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPort(CAM_HANDLE hCam);
-// Sizes are counts of 32-bit words.
+// Register access: uiSizeQuadlet 32-bit words from or to pvData (caller's buffer of that many
+// words; NULL or 0 words: CAM_API_STS_INVALID_PARAMETER) at byte address ullAdrs of the camera's register
+// space. The camera's own refusal arrives as its status (for example
+// CAM_API_STS_INVALID_ADDRESS, CAM_API_STS_WRITE_PROTECT, CAM_API_STS_BUSY), no answer as
+// CAM_API_STS_TIMEOUT, an unplugged camera as CAM_API_STS_CAMERA_NOT_RESPONDING; fewer words than
+// asked as CAM_API_STS_UNSUCCESSFUL. Writes notify the node callbacks of the nodes over the
+// registers, as node writes do.
 CAMAPI_EXPORT CAM_API_STATUS Cam_ReadReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQuadlet, void* pvData);
 CAMAPI_EXPORT CAM_API_STATUS Cam_WriteReg(CAM_HANDLE hCam, uint64_t ullAdrs, uint32_t uiSizeQuadlet, void* pvData);
+// The camera's GenICam description as loaded (the XML text, not zero-terminated). pvBuffer NULL
+// puts the size in bytes into *puiSize; a smaller *puiSize answers CAM_API_STS_BUFFER_TOO_SMALL;
+// a camera opened without GenICam CAM_API_STS_UNSUCCESSFUL.
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetXmlData(CAM_HANDLE hCam, void* pvBuffer, uint32_t* puiSize);
+// Abort the transfers of one USB pipe, or clear its halt, by eFlg: CAM_PIPE_CONTROL,
+// CAM_PIPE_STREAM or CAM_PIPE_EVENT.
 CAMAPI_EXPORT CAM_API_STATUS Cam_AbortPipe(CAM_HANDLE hCam, uint32_t eFlg);
 CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPipe(CAM_HANDLE hCam, uint32_t eFlg);
 // Feature files touch regular files only, and never wait on one. A save writes the file
@@ -188,15 +293,25 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPipe(CAM_HANDLE hCam, uint32_t eFlg);
 // feature read-only for good from one locked while the camera acquires), make the load answer
 // 0xFFFFFFFF after the other lines are applied. An access that times out or finds the camera
 // gone ends the load with CAM_API_STS_TIMEOUT or CAM_API_STS_CAMERA_NOT_RESPONDING.
+// Both need a camera opened with GenICam (else CAM_API_STS_UNSUCCESSFUL). A null
+// pszFileName, a save into a folder that does not exist and a load of a file that does not
+// exist answer CAM_API_STS_INVALID_PARAMETER, with a note in the camera library's log; a name
+// without a folder part is taken from the working folder.
 CAMAPI_EXPORT CAM_API_STATUS Cam_SaveParameter(CAM_HANDLE hCam, const char* pszFileName);
+// bEnableDPC: also apply the defect pixel correction lines (those that hold "DPC"), which is
+// done only when the file was saved by this camera (same model and serial number); otherwise,
+// and when false, those lines are skipped and the rest loads.
 CAMAPI_EXPORT CAM_API_STATUS Cam_LoadParameter(CAM_HANDLE hCam, const char* pszFileName, bool bEnableDPC);
+// USB3 Vision has no heartbeat: both answer CAM_API_STS_NOT_IMPLEMENTED for an open camera and
+// do nothing; bEnable and uiHbTimeout (milliseconds) are not used.
 CAMAPI_EXPORT CAM_API_STATUS Cam_GetHeartbeat(CAM_HANDLE hCam);
 CAMAPI_EXPORT CAM_API_STATUS Cam_SetHeartbeat(CAM_HANDLE hCam, bool bEnable, uint32_t uiHbTimeout);
 
-// Kind and public index of an open camera handle (7 for 0 or an unknown handle).
+// Kind (CAM_TYPE_U3V) and 0-based public index of an open camera handle: 7 for 0 or an unknown
+// handle (the kind is then CAM_TYPE_NONE), 13 for a null pointer. No initialised test.
 CAMAPI_EXPORT CAM_API_STATUS GetCamTypeFromCamHandle(CAM_HANDLE hCam, CAM_TYPE* peType);
 CAMAPI_EXPORT CAM_API_STATUS GetCamIndexFromCamHandle(CAM_HANDLE hCam, uint32_t* puiCamIdx);
-}
+ORVU_EXTERN_C_END
 
 // ===========================================================================================
 // Events
@@ -205,21 +320,26 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamIndexFromCamHandle(CAM_HANDLE hCam, uint32_t*
 typedef uint64_t CAM_EVENT_REQUEST_HANDLE;  // an event buffer registered with Evt_CreateRequest
 
 // A completed event, filled by Evt_DequeueRequest from the event packet.
-struct CAM_EVENT_INFO {
+typedef struct CAM_EVENT_INFO {
     uint16_t usRequestId;
     uint16_t usEventId;
     uint64_t ullTimestamp;
     void* pvEventData;  // the event's data inside the caller's buffer
-};
+} CAM_EVENT_INFO;
 static_assert(offsetof(CAM_EVENT_INFO, usEventId) == 2 &&
                   offsetof(CAM_EVENT_INFO, ullTimestamp) == (sizeof(void*) == 8 ? 8 : 4) &&
                   offsetof(CAM_EVENT_INFO, pvEventData) == (sizeof(void*) == 8 ? 16 : 12) &&
                   sizeof(CAM_EVENT_INFO) == (sizeof(void*) == 8 ? 24 : 16),
               "event information layout");
 
-extern "C" {
-// GenICam mode: the camera library's own buffers (uiApiBufferCount 0: 8, else 3 to 30); events
-// are switched on by name with Evt_Activate.
+ORVU_EXTERN_C_BEGIN
+// One event channel per camera (a second open answers CAM_API_STS_ALREADY_OPENED), in one of
+// two modes. Both read the camera's event transfer size (GetCamEventTransferSize) when they
+// need it; its failure is their answer.
+//
+// GenICam mode: the camera library's own buffers (uiApiBufferCount 0: 8, else 3 to 30, else
+// CAM_API_STS_INVALID_PARAMETER); events are switched on by name with Evt_Activate. Needs a
+// camera opened with GenICam. *phEvt receives the handle.
 CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t uiApiBufferCount);
 // Request model: *puiMaxPayloadSize 0 asks for the camera's transfer size and receives it. The
 // size is that of the whole event on the wire, its 24-byte header included, so 24 (an event
@@ -229,7 +349,9 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* p
 // arrives shorter than its header announces or whose header announces less than the header itself;
 // the rest of such an event never completes a request of its own. Neither does anything else that
 // the camera sends in the same write after an event, or in a write that does not begin with one
-// (a note in the transport log says so). hSignal (or 0) is set for each completed request.
+// (a note in the transport log says so). hSignal (0, or an open signal, else
+// CAM_API_STS_INVALID_PARAMETER) is set for each completed request and held until Evt_Close.
+// A null puiMaxPayloadSize answers CAM_API_STS_INVALID_PARAMETER.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
                                       CAM_SIGNAL_HANDLE hSignal);
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").
@@ -238,42 +360,79 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, 
 // its channel closed. Evt_Deactivate takes that lock first, so no set is under way when it
 // takes the callback off and none comes once it returns, also where it is called from a node
 // callback of the program's own; Evt_Close, which answers CAM_API_STS_BUSY there, waits for
-// the event thread.
+// the event thread. Evt_Activate works from a node callback of the default kind too, also one
+// that the event thread runs while it delivers an event: the new activation hears the events
+// that come after that one.
+// pszEventName: the camera's event name, at most 63 characters (its node is "Event" and the
+// name); NULL or longer: CAM_API_STS_INVALID_PARAMETER, as for an event the camera does not
+// offer. hSignal: 0 or an open signal (else CAM_API_STS_INVALID_PARAMETER). One activation per
+// event: a second one answers CAM_API_STS_ALREADY_ACTIVATED. A channel of Evt_Open answers
+// CAM_API_STS_INVALID_EVENT_HANDLE.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Activate(CAM_EVENT_HANDLE hEvt, const char* pszEventName, CAM_SIGNAL_HANDLE hSignal);
+// Ends an activation; an event that is not activated (or NULL) answers
+// CAM_API_STS_INVALID_PARAMETER.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Deactivate(CAM_EVENT_HANDLE hEvt, const char* pszEventName);
-// The buffer stays the caller's and must stay valid until Evt_ReleaseRequest or Evt_Close.
+// Request model (Evt_Open; a channel of Evt_OpenSimple answers
+// CAM_API_STS_INVALID_EVENT_HANDLE). A request is one caller buffer of uiSize bytes, at least the
+// channel's maximum size (else CAM_API_STS_BUFFER_TOO_SMALL); NULL pointers answer
+// CAM_API_STS_INVALID_PARAMETER. The buffer stays the caller's and must stay valid until
+// Evt_ReleaseRequest or Evt_Close. *phRequest receives the request's handle.
 CAMAPI_EXPORT CAM_API_STATUS Evt_CreateRequest(CAM_EVENT_HANDLE hEvt, void* pvBuffer, uint32_t uiSize,
                                                CAM_EVENT_REQUEST_HANDLE* phRequest);
+// A request that is not this channel's answers CAM_API_STS_INVALID_REQUEST_HANDLE; a queued one
+// CAM_API_STS_BUSY (dequeue or flush it first).
 CAMAPI_EXPORT CAM_API_STATUS Evt_ReleaseRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT_REQUEST_HANDLE hRequest);
+// Queues a request for the next event (CAM_API_STS_INVALID_REQUEST_HANDLE as above).
 CAMAPI_EXPORT CAM_API_STATUS Evt_EnqueueRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT_REQUEST_HANDLE hRequest);
-// The oldest completed request; CAM_API_STS_EMPTY_COMPLETE_QUEUE when none has completed.
+// The oldest completed request, without waiting: *phRequest receives its handle (also for a
+// failed one, which answers its own status, e.g. CAM_API_STS_BUFFER_FULL or
+// CAM_API_STS_FLUSH_REQUESTED) and *pInfo its event on success;
+// CAM_API_STS_EMPTY_COMPLETE_QUEUE when none has completed. A null pointer answers
+// CAM_API_STS_INVALID_PARAMETER.
 CAMAPI_EXPORT CAM_API_STATUS Evt_DequeueRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT_REQUEST_HANDLE* phRequest,
                                                 CAM_EVENT_INFO* pInfo);
+// Completes every queued request with CAM_API_STS_FLUSH_REQUESTED.
 CAMAPI_EXPORT CAM_API_STATUS Evt_FlushWaitQueue(CAM_EVENT_HANDLE hEvt);
-// Call it only when no other thread is inside a call on this event handle: the handle is not
-// locked against that, and what such a call uses is freed under it.
+// Closes the channel in either mode, with its activations and requests. Call it only when no
+// other thread is inside a call on this event handle: the handle is not locked against that,
+// and what such a call uses is freed under it. From one of the camera's event or node
+// callbacks it answers CAM_API_STS_BUSY and changes nothing.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Close(CAM_EVENT_HANDLE hEvt);
-}
+ORVU_EXTERN_C_END
 
 // ===========================================================================================
 // Logs
 // ===========================================================================================
 
-// The API's own log. Levels: 0 DEBUG, 1 INFO, 2 WARN, 3 ERROR, 4 FATAL.
-extern "C" {
+// The API's own log. Levels: 0 DEBUG, 1 INFO, 2 WARN, 3 ERROR, 4 FATAL; uiLevel of a start is
+// the lowest level written. None of these needs Sys_Initialize. Statuses of all six: 0;
+// CAM_API_STS_ALREADY_INITIALIZED for a start while the log runs; CAM_API_STS_INVALID_PARAMETER
+// for a bad size, a NULL path, a level above 4 or a folder that cannot be made;
+// CAM_API_STS_NO_MEMORY when the ring cannot be allocated or the disk holds less than 200 MiB;
+// CAM_API_STS_UNSUCCESSFUL when the log is stopped or of the other mode, or a file cannot be
+// opened or written.
+ORVU_EXTERN_C_BEGIN
 // A memory ring of uiSize bytes, 1 to 64 MiB (67108864); any other size gives
 // CAM_API_STS_INVALID_PARAMETER. The same bound holds for the two lower logs (and for a
 // MEMORY log in the configuration file).
 CAMAPI_EXPORT uint32_t Log_InitializeMem(uint32_t uiSize, uint32_t uiLevel);
+// A log file at pszPath (its folder is made when missing); bAppend false empties it first.
 CAMAPI_EXPORT uint32_t Log_InitializeFile(const char* pszPath, bool bAppend, uint32_t uiLevel);
-CAMAPI_EXPORT uint32_t Log_Terminate();
+// Stops the log (a memory ring's text is dropped: write it out first).
+CAMAPI_EXPORT uint32_t Log_Terminate(void);
+// One line of the application's own at uiLevel (texts are cut at 254 characters).
 CAMAPI_EXPORT uint32_t Log_Write(uint32_t uiLevel, const char* pszText);
-CAMAPI_EXPORT uint32_t Log_MemFlush();
+// Memory log: empties the ring; Log_OutMemToFile writes the ring, oldest line first, to pszPath.
+CAMAPI_EXPORT uint32_t Log_MemFlush(void);
 CAMAPI_EXPORT uint32_t Log_OutMemToFile(const char* pszPath);
 
-// The camera library's log ("CamEx") and the transport library's log ("Ex"), for eType 1.
-// They act only while the camera library is loaded and report no failure of the lower log,
-// except a ring size outside 1 to 64 MiB, which gives CAM_API_STS_INVALID_PARAMETER (any eType).
+// The camera library's log ("CamEx") and the transport library's log ("Ex"), for eType 1
+// (CAM_TYPE_U3V); the arguments are those of the API's own log functions above. They act only
+// while the camera library is loaded (between Sys_Initialize and Sys_Terminate) and report no
+// failure of the lower log: 0, also for another eType (Log_OutMemToFileEx alone answers
+// CAM_API_STS_NOT_IMPLEMENTED there), CAM_API_STS_UNSUCCESSFUL for an exception, and
+// CAM_API_STS_INVALID_PARAMETER for a ring size outside 1 to 64 MiB (any eType). Whether a lower
+// log runs shows only in its file.
 CAMAPI_EXPORT uint32_t Log_InitializeMemCamEx(CAM_TYPE eType, uint32_t uiSize, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_InitializeFileCamEx(CAM_TYPE eType, const char* pszPath, bool bAppend, uint32_t uiLevel);
 CAMAPI_EXPORT uint32_t Log_TerminateCamEx(CAM_TYPE eType);
@@ -286,11 +445,14 @@ CAMAPI_EXPORT uint32_t Log_TerminateEx(CAM_TYPE eType);
 CAMAPI_EXPORT uint32_t Log_WriteEx(CAM_TYPE eType, uint32_t uiLevel, const char* pszText);
 CAMAPI_EXPORT uint32_t Log_MemFlushEx(CAM_TYPE eType);
 CAMAPI_EXPORT uint32_t Log_OutMemToFileEx(CAM_TYPE eType, const char* pszPath);
-}
+ORVU_EXTERN_C_END
 
+#ifdef __cplusplus
 // Writes one trace line to the API log: status 0 at INFO, a named status with its name in
-// parentheses appended, any other status nothing. Texts are cut at 255 characters.
+// parentheses appended (at WARN or ERROR), any other status nothing. Texts are cut at 255
+// characters.
 CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
+#endif
 
 // ===========================================================================================
 // Nodes
@@ -300,23 +462,30 @@ CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
 // camera is closed or reset or the system terminates; any other value, 0 included, gives
 // CAM_API_STS_INVALID_NODE_HANDLE.
 //
-// The handle is the address of the node's GenApi::INode in the camera library's node map; a
-// program built with that engine's GenApi headers may register node callbacks on it
-// (GenApi::Register). A callback of the default kind runs inside the camera's node map lock,
+// The handle is the address of the node's GenApi::INode in the camera library's node map.
+//
+// Node callbacks: a program built on the installed SDK cannot register any. The GenICam
+// engine's headers are not installed and none of its functions is exported; applications
+// reach the engine through the Nd_ functions only. Code compiled with this source tree's engine
+// headers (Source/GenApi/include, the ones the libraries were built from) and linked against
+// this library, as the SDK's own tests are, can: GenApi::Register (a template of those headers)
+// registers on the INode that the handle addresses, and that node's DeregisterCallback(handle)
+// takes the callback off (GenApi::Deregister itself does not link: it is not exported).
+// A callback of the default kind (cbPostInsideLock) runs inside the camera's node map lock,
 // which node calls, event delivery and the feature functions' selector-value pairs take first;
 // any camera API call made from it returns, but Cam_Close, Cam_ResetPort, Strm_Close, Evt_Close
 // and Sys_Terminate answer CAM_API_STS_BUSY there (they would wait for the library's threads,
 // which may wait for that lock). Register writes (Cam_WriteReg, the feature functions) notify
-// the callbacks of the nodes over them, as node writes do. GenApi::Deregister waits for a call
-// of the callback that another thread is running only when it is made outside every node
-// callback: from inside one (of either kind, of any camera) it returns at once, the other
-// thread's call ends normally, and the callback's context or object must stay alive until that
-// call has ended.
+// the callbacks of the nodes over them, as node writes do. Taking a callback off waits for a
+// call of it that another thread is running only when it is done outside every node callback:
+// from inside one (of either kind, of any camera) it returns at once, the other thread's call
+// ends normally, and the callback's context or object must stay alive until that call has
+// ended.
 typedef uint64_t CAM_NODE_HANDLE;
 
 // Principal interface of a node (Nd_GetType).
 typedef uint32_t OC_NODE_TYPE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     OC_NODE_TYPE_VALUE = 0,
     OC_NODE_TYPE_BASE = 1,
     OC_NODE_TYPE_INTEGER = 2,
@@ -333,7 +502,7 @@ enum : uint32_t {
 };
 
 typedef uint32_t OC_NODE_ACCESS_MODE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     OC_NODE_ACCESS_MODE_NI = 0,
     OC_NODE_ACCESS_MODE_NA = 1,
     OC_NODE_ACCESS_MODE_WO = 2,
@@ -344,7 +513,7 @@ enum : uint32_t {
 };
 
 typedef uint32_t OC_NODE_VISIBILITY;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     OC_NODE_VISIBILITY_BEGINNER = 0,
     OC_NODE_VISIBILITY_EXPERT = 1,
     OC_NODE_VISIBILITY_GURU = 2,
@@ -354,7 +523,7 @@ enum : uint32_t {
 };
 
 typedef uint32_t OC_NODE_CACHING_MODE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     OC_NODE_CACHING_MODE_NO_CACHE = 0,
     OC_NODE_CACHING_MODE_WRITE_THROUGH = 1,
     OC_NODE_CACHING_MODE_WRITE_AROUND = 2,
@@ -364,7 +533,7 @@ enum : uint32_t {
 
 // Integer and float nodes only.
 typedef uint32_t OC_NODE_REPRESENTATION;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     OC_NODE_REPRESENTATION_LINEAR = 0,
     OC_NODE_REPRESENTATION_LOGARITHMIC = 1,
     OC_NODE_REPRESENTATION_BOOLEAN = 2,
@@ -378,7 +547,7 @@ enum : uint32_t {
 
 // Float nodes only.
 typedef uint32_t OC_NODE_DISPLAY_NOTATION;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     OC_NODE_DISPLAY_NOTATION_AUTOMATIC = 0,
     OC_NODE_DISPLAY_NOTATION_FIXED = 1,
     OC_NODE_DISPLAY_NOTATION_SCIENTIFIC = 2,
@@ -386,13 +555,24 @@ enum : uint32_t {
     OC_NODE_DISPLAY_NOTATION_OTHER = 4
 };
 
+// Every Nd_ function takes the camera handle and a node handle of that camera's node map
+// (Nd_GetNode, Nd_GetFeatureByIndex, Nd_GetEnumEntryByIndex), answers 0 or one of:
+// - CAM_API_STS_INVALID_NODE_HANDLE: a node handle that is 0 or unknown, or a node of another
+//   kind than the function needs (Nd_GetIntValue on a float node, say);
+// - CAM_API_STS_INVALID_PARAMETER: a null result pointer, text or size pointer; an index beyond
+//   the list;
+// - CAM_API_STS_NOT_AVAILABLE: a camera opened without GenICam;
+// - CAM_API_STS_GENICAM_ERR: the engine refused (a value out of range or not writable now, a
+//   register access the camera refused); Misc_GetLastGenICamError gives its text.
 // Texts: a null pszBuf asks for the size (length plus terminator) in *puiSize; a buffer
 // shorter than that gives CAM_API_STS_BUFFER_TOO_SMALL and writes nothing. Nd_GetName takes
 // a buffer of 64 bytes. Indices are 0-based. bVerify checks a value against the node's
 // range and access; bIgnoreCache reads it from the camera even when the node caches it.
-extern "C" {
+ORVU_EXTERN_C_BEGIN
+// The node named pszName: CAM_API_STS_NOT_IMPLEMENTED when the node map has no such node.
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetNode(CAM_HANDLE hCam, const char* pszName, CAM_NODE_HANDLE* phNode);
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetType(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, OC_NODE_TYPE* peType);
+// Categories: the count of their features, and the feature at a 0-based index.
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetNumOfFeatures(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t* puiNum);
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetFeatureByIndex(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t uiIndex,
                                                   CAM_NODE_HANDLE* phFeature);
@@ -412,21 +592,25 @@ CAMAPI_EXPORT CAM_API_STATUS Nd_GetRepresentation(CAM_HANDLE hCam, CAM_NODE_HAND
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetUnit(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf, uint32_t* puiSize);
 
 CAMAPI_EXPORT CAM_API_STATUS Nd_SetBoolValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool bValue,
-                                             bool bVerify = true);
+                                             bool bVerify ORVU_DEFAULT(true));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetBoolValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool* pbValue,
-                                             bool bVerify = false, bool bIgnoreCache = false);
-CAMAPI_EXPORT CAM_API_STATUS Nd_CmdExecute(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool bVerify = true);
+                                             bool bVerify ORVU_DEFAULT(false), bool bIgnoreCache ORVU_DEFAULT(false));
+CAMAPI_EXPORT CAM_API_STATUS Nd_CmdExecute(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool bVerify ORVU_DEFAULT(true));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetCmdIsDone(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, bool* pbIsDone,
-                                             bool bVerify = false);
+                                             bool bVerify ORVU_DEFAULT(false));
+// Enumerations: the count of all entries (available or not), the entry node at a 0-based
+// index, and an entry's value and name.
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetNumOfEnumEntries(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t* puiNum);
 CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t llValue,
-                                                bool bVerify = true);
+                                                bool bVerify ORVU_DEFAULT(true));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue,
-                                                bool bVerify = false, bool bIgnoreCache = false);
+                                                bool bVerify ORVU_DEFAULT(false),
+                                                bool bIgnoreCache ORVU_DEFAULT(false));
 CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, const char* pszBuf,
-                                                bool bVerify = true);
+                                                bool bVerify ORVU_DEFAULT(true));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf,
-                                                uint32_t* puiSize, bool bVerify = false, bool bIgnoreCache = false);
+                                                uint32_t* puiSize, bool bVerify ORVU_DEFAULT(false),
+                                                bool bIgnoreCache ORVU_DEFAULT(false));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumEntryByIndex(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, uint32_t uiIndex,
                                                     CAM_NODE_HANDLE* phEntry);
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetEnumEntryIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
@@ -441,25 +625,28 @@ CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatDisplayNotation(CAM_HANDLE hCam, CAM_NOD
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatDisplayPrecision(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode,
                                                          int64_t* pllPrecision);
 CAMAPI_EXPORT CAM_API_STATUS Nd_SetFloatValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, double dValue,
-                                              bool bVerify = true);
+                                              bool bVerify ORVU_DEFAULT(true));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetFloatValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, double* pdValue,
-                                              bool bVerify = false, bool bIgnoreCache = false);
+                                              bool bVerify ORVU_DEFAULT(false), bool bIgnoreCache ORVU_DEFAULT(false));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntMin(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntMax(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntInc(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue);
 CAMAPI_EXPORT CAM_API_STATUS Nd_SetIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t llValue,
-                                            bool bVerify = true);
+                                            bool bVerify ORVU_DEFAULT(true));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetIntValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, int64_t* pllValue,
-                                            bool bVerify = false, bool bIgnoreCache = false);
+                                            bool bVerify ORVU_DEFAULT(false), bool bIgnoreCache ORVU_DEFAULT(false));
 CAMAPI_EXPORT CAM_API_STATUS Nd_SetStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, const char* pszBuf,
-                                            bool bVerify = true);
+                                            bool bVerify ORVU_DEFAULT(true));
 CAMAPI_EXPORT CAM_API_STATUS Nd_GetStrValue(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, char* pszBuf,
-                                            uint32_t* puiSize, bool bVerify = false, bool bIgnoreCache = false);
-}
+                                            uint32_t* puiSize, bool bVerify ORVU_DEFAULT(false),
+                                            bool bIgnoreCache ORVU_DEFAULT(false));
+ORVU_EXTERN_C_END
 
+#ifdef __cplusplus
 // Nd_SetEnumStrValue under a C++ name (its trace lines name it Nd_SetEnumStrValue2).
 CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumStrValue2(CAM_HANDLE hCam, CAM_NODE_HANDLE hNode, const char* pszBuf,
-                                                 bool bVerify = true);
+                                                 bool bVerify ORVU_DEFAULT(true));
+#endif
 
 // ===========================================================================================
 // Streams
@@ -468,19 +655,19 @@ CAMAPI_EXPORT CAM_API_STATUS Nd_SetEnumStrValue2(CAM_HANDLE hCam, CAM_NODE_HANDL
 typedef uint64_t CAM_STRM_REQUEST_HANDLE;  // a payload buffer registered with Strm_CreateRequest
 
 // Buffers of a request, filled by Strm_GetStrmReqInfo; the rest of the record stays zero.
-struct CAM_STRM_REQUEST_INFO {
+typedef struct CAM_STRM_REQUEST_INFO {
     void* pvLeaderBuf;
     void* pvPayloadBuf;
     void* pvTrailerBuf;
     uint32_t uiPayloadSize;  // bytes received
     uint8_t reserved[sizeof(void*) == 8 ? 44 : 24];
-};
+} CAM_STRM_REQUEST_INFO;
 static_assert(offsetof(CAM_STRM_REQUEST_INFO, uiPayloadSize) == 3 * sizeof(void*) &&
                   sizeof(CAM_STRM_REQUEST_INFO) == (sizeof(void*) == 8 ? 72 : 40),
               "request information layout");
 
 // One image of a simple-mode stream, from its leader and trailer.
-struct _CAM_IMAGE_INFO {
+typedef struct _CAM_IMAGE_INFO {
     uint64_t ullTimestamp;
     uint32_t uiPixelFormat;  // CAM_PIXEL_FORMAT
     uint32_t uiSizeX;
@@ -493,7 +680,7 @@ struct _CAM_IMAGE_INFO {
     uint32_t uiBufSize;
     uint64_t ullImageId;
     uint32_t uiStatus;  // 0, or the status of a failed image
-};
+} _CAM_IMAGE_INFO;
 static_assert(offsetof(_CAM_IMAGE_INFO, uiPaddingX) == 28 && offsetof(_CAM_IMAGE_INFO, ullBlockId) == 32 &&
                   offsetof(_CAM_IMAGE_INFO, pvBuf) == 40 &&
                   offsetof(_CAM_IMAGE_INFO, uiBufSize) == (sizeof(void*) == 8 ? 48 : 44) &&
@@ -502,9 +689,18 @@ static_assert(offsetof(_CAM_IMAGE_INFO, uiPaddingX) == 28 && offsetof(_CAM_IMAGE
                   sizeof(_CAM_IMAGE_INFO) == (sizeof(void*) == 8 ? 72 : 60),
               "image information layout");
 
-// Callbacks of a simple-mode stream, run on the stream's notification thread, one at a time.
-// The image-acquired callback gets the newest image with its slot locked; the record and the
-// image are valid only during the call. A callback must not close its stream.
+// Callbacks of a simple-mode stream, run on the stream's notification thread, one at a time,
+// with the context given at registration. The image-acquired callback gets the newest image
+// with its slot (uiBufferIndex) locked; the record and the image are valid only during the
+// call. The error callback gets the status of a failed image (0x1001 to 0x100E) and the first
+// slot it failed in since the last call; the busy callback the first slot found locked since the
+// last call, whose images were dropped.
+// From a callback every camera API call returns. Strm_Stop of its stream, the Strm_SetCallback*
+// setters (also removing the running callback itself: it is not called again), reads such as
+// Strm_ReadCurrentImage (the slot the callback holds is read as it is), node and feature calls
+// work. Calls that would end what runs the callback answer CAM_API_STS_BUSY and change nothing:
+// Strm_Close of its stream, Cam_Close and Cam_ResetPort of its camera, and Sys_Terminate; so
+// does Strm_LockBuffer of the slot that the image-acquired callback holds.
 typedef void (*CAM_CALLBACK_IMAGE_ACQUIRED)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm, _CAM_IMAGE_INFO* pImageInfo,
                                             uint32_t uiBufferIndex, void* pvContext);
 typedef void (*CAM_CALLBACK_IMAGE_ERROR)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm, uint32_t uiStatus,
@@ -512,7 +708,7 @@ typedef void (*CAM_CALLBACK_IMAGE_ERROR)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm,
 typedef void (*CAM_CALLBACK_BUFFER_BUSY)(CAM_HANDLE hCam, CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex,
                                          void* pvContext);
 
-extern "C" {
+ORVU_EXTERN_C_BEGIN
 // Request model. *puiMaxPayloadSize 0 asks for the camera's payload size and receives it. A size of
 // the caller's is used as it is up to the camera's payload size; a larger one is refused with
 // CAM_API_STS_INVALID_PARAMETER: the camera never sends more, and with a larger buffer a frame that
@@ -530,64 +726,108 @@ extern "C" {
 // machine, the camera on a processor of its own, the plain client at the same real-time class as the
 // library's threads). Figures for two cores and for aravis are in the README, "Transfer size".
 // 2097152 saves a little more for twice the memory. 64 MiB of transfers need a usbfs memory
-// limit above the kernel's default of 16 MB (README, "A real camera"). bench/stream (bench_stream_rate) measures it.
+// limit above the kernel's default of 16 MB (README, "A real camera"); beyond it the open answers
+// CAM_API_STS_UNSUCCESSFUL. bench/stream (bench_stream_rate) measures it.
+//
+// One stream per camera: a second open (either model) answers CAM_API_STS_ALREADY_OPENED and
+// changes nothing. A null puiMaxPayloadSize or phStrm, or an hSignal that is not 0 or an open
+// signal, answers CAM_API_STS_INVALID_PARAMETER; the signal is held until Strm_Close.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
                                        CAM_STRM_HANDLE* phStrm, uint32_t uiMaxPacketSize);
-// Both models. Call it only when no other thread is inside a call on this stream (and never
-// from its callbacks): the handle is not locked against that, and what such a call uses is
-// freed under it.
+// Both models. Stops the stream when it runs and closes it with its requests and callbacks.
+// Call it only when no other thread is inside a call on this stream: the handle is not locked
+// against that, and what such a call uses is freed under it. From the stream's own callbacks
+// and from a node callback it answers CAM_API_STS_BUSY and changes nothing. A failed close
+// keeps the handle, so it can be repeated.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Close(CAM_STRM_HANDLE hStrm);
+// Enables the stream and starts the camera's acquisition. eAcqMode: 0 (or any value but 9 and
+// 10) sends the camera's start command, which acquires as the camera's AcquisitionMode says
+// (continuously by default); 9 sends the multi-frame start (AcquisitionFrameCount images, on
+// cameras that have it); 10 sends no command and only enables the stream (for reading out the
+// camera's image buffer with ExecuteCamImageBufferRead); a refused command write answers
+// CAM_API_STS_UNSUCCESSFUL. Queue requests (request model) before starting.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Start(CAM_STRM_HANDLE hStrm, uint32_t eAcqMode);
+// Disables the stream and stops the camera's acquisition.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Stop(CAM_STRM_HANDLE hStrm);
 // Frames lost before they could be delivered: a frame that found no queued request, or data that
-// came with no leader before it.
+// came with no leader before it. A null pullCount answers CAM_API_STS_INVALID_PARAMETER.
 CAMAPI_EXPORT CAM_API_STATUS Strm_GetLostCount(CAM_STRM_HANDLE hStrm, uint64_t* pullCount);
-// The buffer stays the caller's, holds at least the maximum payload size, and must stay valid
-// until Strm_ReleaseRequest or Strm_Close.
+// Request model only: the request functions answer CAM_API_STS_INVALID_STREAM_HANDLE for a
+// simple-mode stream, CAM_API_STS_INVALID_REQUEST_HANDLE for a request handle that is not this
+// stream's, CAM_API_STS_INVALID_PARAMETER for a null pointer.
+// Registers a caller buffer of uiPayloadSize bytes: at least the stream's maximum payload size
+// (else CAM_API_STS_BUFFER_TOO_SMALL). The buffer stays the caller's and must stay valid until
+// Strm_ReleaseRequest or Strm_Close. *phStrmRequest receives the request's handle.
 CAMAPI_EXPORT CAM_API_STATUS Strm_CreateRequest(CAM_STRM_HANDLE hStrm, void* pvPayloadBuf, uint32_t uiPayloadSize,
                                                 CAM_STRM_REQUEST_HANDLE* phStrmRequest);
+// A queued request answers CAM_API_STS_BUSY (dequeue or flush it first).
 CAMAPI_EXPORT CAM_API_STATUS Strm_ReleaseRequest(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE hStrmRequest);
+// Queues a request for the next frame.
 CAMAPI_EXPORT CAM_API_STATUS Strm_EnqueueRequest(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE hStrmRequest);
-// The oldest completed request (also a failed one, with its status); CAM_API_STS_EMPTY_COMPLETE_QUEUE
-// when none has completed. It does not wait.
+// The oldest completed request, without waiting: *phStrmRequest receives its handle (0 when
+// none) also for a failed one, which answers its own status (0x1001 to 0x100E, e.g.
+// CAM_API_STS_MISSING_PACKETS, CAM_API_STS_BUFFER_FULL, CAM_API_STS_FLUSH_REQUESTED,
+// CAM_API_STS_FLUSHED_BY_CAMERA_REMOVE; CAM_API_STS_DATA_DISCARDED keeps the image);
+// *ppvPayloadBuf and *puiPayloadSize (bytes received) only for one that carries an image.
+// CAM_API_STS_EMPTY_COMPLETE_QUEUE when none has completed.
 CAMAPI_EXPORT CAM_API_STATUS Strm_DequeueRequest(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE* phStrmRequest,
                                                  void** ppvPayloadBuf, uint32_t* puiPayloadSize);
-// Completes every queued request with CAM_API_STS_FLUSH_REQUESTED.
+// Completes every queued request with CAM_API_STS_FLUSH_REQUESTED, oldest first, without
+// setting the stream's signal; dequeue them afterwards.
 CAMAPI_EXPORT CAM_API_STATUS Strm_FlushWaitQueue(CAM_STRM_HANDLE hStrm);
+// The leader, payload and trailer buffers and the received size of a request (*pReqInfo is
+// zeroed first, also on failure).
 CAMAPI_EXPORT CAM_API_STATUS Strm_GetStrmReqInfo(CAM_STRM_HANDLE hStrm, CAM_STRM_REQUEST_HANDLE hStrmRequest,
                                                  CAM_STRM_REQUEST_INFO* pReqInfo);
 
-// Simple mode. uiApiBufferCount image slots (0: 8, else 3 to 30); *puiMaxPayloadSize receives the
-// camera's payload size. hSignal (or 0) is set whenever new images are announced. uiMaxPacketSize
-// as for Strm_Open: 1048576 for a stream near the link rate.
+// Simple mode. uiApiBufferCount image slots (0: 8, else 3 to 30, else
+// CAM_API_STS_INVALID_PARAMETER); *puiMaxPayloadSize (an output only) receives the camera's
+// payload size. hSignal (0, or an open signal, held until Strm_Close) is set whenever new images
+// are announced. uiMaxPacketSize as for Strm_Open: 1048576 for a stream near the link rate. A
+// second stream on the camera answers CAM_API_STS_ALREADY_OPENED and changes nothing: the running
+// stream keeps its buffers, callbacks and images. Start it with Strm_Start.
 CAMAPI_EXPORT CAM_API_STATUS Strm_OpenSimple(CAM_HANDLE hCam, CAM_STRM_HANDLE* phStrm, uint32_t* puiMaxPayloadSize,
                                              CAM_SIGNAL_HANDLE hSignal, uint32_t uiApiBufferCount,
                                              uint32_t uiMaxPacketSize);
-// Extra buffers (5 to 64, initially 10) that later simple-mode streams keep at the transport.
+// Extra buffers (5 to 64, initially 10, else CAM_API_STS_INVALID_PARAMETER) that later
+// simple-mode streams keep at the transport. Needs no Sys_Initialize.
 CAMAPI_EXPORT CAM_API_STATUS SetApiInternalStrmRingBufferCountEx(uint32_t uiCount);
-// Copies the newest image; *puiSize must be at least the maximum payload size. Inside a node
-// callback of the default kind it answers CAM_API_STS_BUSY when the image stays locked for
-// about 50 ms (the image callback holding it may be waiting for the node map).
+// The simple-mode functions below answer CAM_API_STS_INVALID_STREAM_HANDLE for a stream of
+// Strm_Open, CAM_API_STS_INVALID_PARAMETER for a null pointer or a slot index at or beyond the
+// slot count.
+// Copies the newest image into pvBuf; *puiSize, the buffer's size in bytes, must be at least the
+// maximum payload size (else CAM_API_STS_BUFFER_TOO_SMALL, nothing copied) and receives the
+// image's size; pImageInfo (or NULL) receives its record. CAM_API_STS_UNSUCCESSFUL before the
+// first image, CAM_API_STS_EMPTY_COMPLETE_QUEUE when the newest slot holds none, a failed image
+// answers its status. It waits while another thread holds the slot, except inside a node
+// callback of the default kind, where it answers CAM_API_STS_BUSY when the image stays locked
+// for about 50 ms (the image callback holding it may be waiting for the node map).
 CAMAPI_EXPORT CAM_API_STATUS Strm_ReadCurrentImage(CAM_STRM_HANDLE hStrm, void* pvBuf, uint32_t* puiSize,
                                                    _CAM_IMAGE_INFO* pImageInfo);
-// Slot of the newest image; 0xFFFFFFFF before the first one.
+// Slot of the newest image; 0xFFFFFFFF before the first one. CAM_API_STS_UNSUCCESSFUL when the
+// stream stays busy for about 50 ms.
 CAMAPI_EXPORT CAM_API_STATUS Strm_GetCurrentBufferIndex(CAM_STRM_HANDLE hStrm, uint32_t* puiBufferIndex);
-// Locks a slot for reading its image in place (CAM_API_STS_UNSUCCESSFUL when it stays busy for
-// about 50 ms). Unlock exactly the slots you locked, from the same thread, soon: images meant for
-// a locked slot are dropped and reported as busy.
+// Locks slot uiBufferIndex for reading its image in place; *pImageInfo receives its record, whose
+// pvBuf stays valid until the unlock. CAM_API_STS_UNSUCCESSFUL when the slot stays busy for about
+// 50 ms; CAM_API_STS_BUSY at once for the slot that the running image-acquired callback holds.
+// Unlock exactly the slots you locked, from the same thread, soon: images meant for a locked
+// slot are dropped and reported as busy.
 CAMAPI_EXPORT CAM_API_STATUS Strm_LockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex,
                                              _CAM_IMAGE_INFO* pImageInfo);
+// Releases a slot that Strm_LockBuffer locked; a slot that is not locked stays as it is (0).
 CAMAPI_EXPORT CAM_API_STATUS Strm_UnlockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex);
-// One registration of each callback per stream; a new one replaces it, a null function removes it.
-// Once a setter returns, the replaced callback is not called again; a call of it already running
-// is waited for, except inside a node callback of the default kind, where it ends on its own.
+// One registration of each callback per stream; a new one replaces it, a null function removes it;
+// pvContext is handed to the callback unchanged. Once a setter returns, the replaced callback is
+// not called again; a call of it already running is waited for, except where the setter runs
+// inside that call or inside a node callback of the default kind: there it returns at once, the
+// running call ends normally, and its context must stay alive until then.
 CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageAcquired(CAM_STRM_HANDLE hStrm, void* pvContext,
                                                            CAM_CALLBACK_IMAGE_ACQUIRED pfnCallback);
 CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageError(CAM_STRM_HANDLE hStrm, void* pvContext,
                                                         CAM_CALLBACK_IMAGE_ERROR pfnCallback);
 CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackBufferBusy(CAM_STRM_HANDLE hStrm, void* pvContext,
                                                         CAM_CALLBACK_BUFFER_BUSY pfnCallback);
-}
+ORVU_EXTERN_C_END
 
 // ===========================================================================================
 // Miscellaneous
@@ -596,21 +836,27 @@ CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackBufferBusy(CAM_STRM_HANDLE hStrm, v
 // The last GenICam error that a camera open, a node function or a user-defined-name feature
 // function met on the calling thread. The texts belong to the library and stay valid until
 // the same thread fetches the next error.
-struct CAM_GENICAM_ERROR_INFO {
+typedef struct CAM_GENICAM_ERROR_INFO {
     const char* pszDescription;
     const char* pszSourceFileName;
     uint32_t uiSourceLine;
-};
+} CAM_GENICAM_ERROR_INFO;
 static_assert(offsetof(CAM_GENICAM_ERROR_INFO, uiSourceLine) == 2 * sizeof(void*), "GenICam error layout");
 
-extern "C" {
+ORVU_EXTERN_C_BEGIN
+// Fills *pInfo with the calling thread's last GenICam error (both texts NULL before the first).
 CAMAPI_EXPORT CAM_API_STATUS Misc_GetLastGenICamError(CAM_GENICAM_ERROR_INFO* pInfo);
+// Copies the camera library's latest GenICam error, of whichever thread, into the calling
+// thread's record; the calls that answer CAM_API_STS_GENICAM_ERR do it themselves. eType must be
+// CAM_TYPE_U3V (else CAM_API_STS_INVALID_PARAMETER). No initialised test.
 CAMAPI_EXPORT CAM_API_STATUS Misc_SetLastGenICamError(CAM_TYPE eType);
 // Name of a camera library status ("U3V_CAM_API_STS_???" for an unknown code).
 CAMAPI_EXPORT const char* U3vCamApiStatusString(uint32_t uiStatus);
-}
+ORVU_EXTERN_C_END
 
+#ifdef __cplusplus
 }  // namespace Orvu
+#endif
 
 #include "OrvuCamFeature.h"
 

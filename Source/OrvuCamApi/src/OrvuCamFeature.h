@@ -1,20 +1,42 @@
 // One-call feature functions of the camera API (GetCam*, SetCam*, ExecuteCam*). Included by
 // OrvuCamApi.h; not meant to be included on its own.
 //
-// Each reaches the camera through its IIDC2 register block or its GenICam node, chosen by the
-// camera type; none keeps state. Handle 0 gives CAM_API_STS_INVALID_CAMERA_HANDLE, a null
-// out-pointer CAM_API_STS_INVALID_PARAMETER; out-values are written only on success. Times
-// are in microseconds.
+// Each takes an open camera's handle first and reaches the camera through the feature's IIDC2
+// register block (USB3 Vision cameras) or, where a group says so, its GenICam node; none keeps
+// state. Out-values are written only on success. Times (exposure, trigger delay, timer
+// duration and delay) are in microseconds; other values are in the camera's own units (those
+// of its GenICam node). Statuses they share:
+// - CAM_API_STS_INVALID_CAMERA_HANDLE: handle 0 or not open (they make no initialised test, so
+//   before Sys_Initialize every handle is unknown; the node-based functions answer
+//   CAM_API_STS_NOT_INITIALIZED there);
+// - CAM_API_STS_INVALID_PARAMETER: a null out-pointer; a value outside the feature's range or off
+//   its step; an enumeration value the function does not know;
+// - register block (the camera's inquiry word): CAM_API_STS_NOT_IMPLEMENTED when the camera
+//   lacks the feature, CAM_API_STS_ACCESS_DENIED when it is not accessible now,
+//   CAM_API_STS_NOT_READABLE / CAM_API_STS_NOT_WRITABLE for a read / write it does not allow;
+//   CAM_API_STS_NOT_AVAILABLE for an enumeration value or control mode the camera does not offer
+//   (CAM_API_STS_UNSUCCESSFUL for a value above 127);
+// - node: the statuses of Nd_GetNode (CAM_API_STS_NOT_IMPLEMENTED for a node the camera does not
+//   have, CAM_API_STS_NOT_AVAILABLE for a camera opened without GenICam), then by the node's
+//   access: not implemented CAM_API_STS_NOT_IMPLEMENTED, not available CAM_API_STS_NOT_AVAILABLE,
+//   CAM_API_STS_NOT_READABLE / CAM_API_STS_NOT_WRITABLE; an entry name outside the function's
+//   list CAM_API_STS_UNSUCCESSFUL;
+// - the register access's own failures (CAM_API_STS_TIMEOUT, CAM_API_STS_CAMERA_NOT_RESPONDING,
+//   ...) and the engine's (CAM_API_STS_GENICAM_ERR) pass through.
+// Setters marked "not while streaming" answer CAM_API_STS_NOT_WRITABLE and write nothing while
+// the camera streams. A setter that fails midway leaves the steps before it written.
 #ifndef ORVU_CAM_FEATURE_H
 #define ORVU_CAM_FEATURE_H
 
 #include "OrvuCamApi.h"
 
+#ifdef __cplusplus
 namespace Orvu {
+#endif
 
 // Control mode of a numeric feature (frame rate, exposure, gain, white balance).
 typedef uint32_t CAM_CONTROL_MODE_TYPE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     CAM_CONTROL_MODE_NOSPECIFY = 0,
     CAM_CONTROL_MODE_MANUAL = 1,
     CAM_CONTROL_MODE_AUTO = 2,
@@ -22,11 +44,11 @@ enum : uint32_t {
 };
 
 typedef uint32_t CAM_IMAGE_FORMAT_SELECTOR_TYPE;
-enum : uint32_t { CAM_IMAGE_FORMAT_SELECTOR_FORMAT0 = 0, CAM_IMAGE_FORMAT_SELECTOR_FORMAT1 = 1,
+ORVU_ENUM(uint32_t) { CAM_IMAGE_FORMAT_SELECTOR_FORMAT0 = 0, CAM_IMAGE_FORMAT_SELECTOR_FORMAT1 = 1,
                   CAM_IMAGE_FORMAT_SELECTOR_FORMAT2 = 2 };
 
 typedef uint32_t CAM_TEST_PATTERN_TYPE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     CAM_TEST_PATTERN_OFF = 0,
     CAM_TEST_PATTERN_BLACK = 1,
     CAM_TEST_PATTERN_WHITE = 2,
@@ -39,26 +61,26 @@ enum : uint32_t {
 };
 
 typedef uint32_t CAM_IMAGE_BUFFER_MODE_TYPE;
-enum : uint32_t { CAM_IMAGE_BUFFER_MODE_OFF = 0, CAM_IMAGE_BUFFER_MODE_ON = 1 };
+ORVU_ENUM(uint32_t) { CAM_IMAGE_BUFFER_MODE_OFF = 0, CAM_IMAGE_BUFFER_MODE_ON = 1 };
 
 typedef uint32_t CAM_TRIGGER_SEQUENCE_TYPE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     CAM_TRIGGER_SEQUENCE_0 = 0,  // timed exposure, one frame per trigger
     CAM_TRIGGER_SEQUENCE_1 = 1,  // exposure as long as the trigger signal lasts
     CAM_TRIGGER_SEQUENCE_6 = 6,  // timed exposure, a burst of frames per trigger
 };
 
 typedef uint32_t CAM_TRIGGER_SOURCE_TYPE;  // any register value; these two have node entries
-enum : uint32_t { CAM_TRIGGER_SOURCE_LINE0 = 0, CAM_TRIGGER_SOURCE_SOFTWARE = 64 };
+ORVU_ENUM(uint32_t) { CAM_TRIGGER_SOURCE_LINE0 = 0, CAM_TRIGGER_SOURCE_SOFTWARE = 64 };
 
 typedef uint32_t CAM_TRIGGER_ACTIVATION_TYPE;
-enum : uint32_t { CAM_TRIGGER_ACTIVATION_FALLING_EDGE = 0, CAM_TRIGGER_ACTIVATION_RISING_EDGE = 1 };
+ORVU_ENUM(uint32_t) { CAM_TRIGGER_ACTIVATION_FALLING_EDGE = 0, CAM_TRIGGER_ACTIVATION_RISING_EDGE = 1 };
 
 typedef uint32_t CAM_LINE_SELECTOR_TYPE;
-enum : uint32_t { CAM_LINE_SELECTOR_LINE0 = 0, CAM_LINE_SELECTOR_LINE1 = 1, CAM_LINE_SELECTOR_LINE2 = 2 };
+ORVU_ENUM(uint32_t) { CAM_LINE_SELECTOR_LINE0 = 0, CAM_LINE_SELECTOR_LINE1 = 1, CAM_LINE_SELECTOR_LINE2 = 2 };
 
 typedef uint32_t CAM_LINE_SOURCE_TYPE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     CAM_LINE_SOURCE_OFF = 0,
     CAM_LINE_SOURCE_VD = 17,
     CAM_LINE_SOURCE_USER_OUTPUT = 32,
@@ -71,7 +93,7 @@ enum : uint32_t {
 };
 
 typedef uint32_t CAM_TIMER_TRIGGER_SOURCE_TYPE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     CAM_TIMER_TRIGGER_SOURCE_OFF = 0,
     CAM_TIMER_TRIGGER_SOURCE_LINE0_ACTIVE = 32,
     CAM_TIMER_TRIGGER_SOURCE_FRAME_TRIGGER = 104,
@@ -80,11 +102,11 @@ enum : uint32_t {
 };
 
 typedef uint32_t CAM_BALANCE_RATIO_SELECTOR_TYPE;
-enum : uint32_t { CAM_BALANCE_RATIO_SELECTOR_RED = 1, CAM_BALANCE_RATIO_SELECTOR_BLUE = 2 };
+ORVU_ENUM(uint32_t) { CAM_BALANCE_RATIO_SELECTOR_RED = 1, CAM_BALANCE_RATIO_SELECTOR_BLUE = 2 };
 
 // One off-diagonal element of the 3x3 colour correction matrix, by row and column colour.
 typedef uint32_t CAM_COLOR_CORRECTION_MATRIX_TYPE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     CAM_COLOR_CORRECTION_MATRIX_RG = 0,
     CAM_COLOR_CORRECTION_MATRIX_RB = 1,
     CAM_COLOR_CORRECTION_MATRIX_GR = 2,
@@ -95,21 +117,31 @@ enum : uint32_t {
 
 // 0 the factory set ("Default"), 1 to 15 the user sets.
 typedef uint32_t CAM_USER_SET_SELECTOR_TYPE;
-enum : uint32_t { CAM_USER_SET_SELECTOR_DEFAULT = 0, CAM_USER_SET_SELECTOR_USER_SET1 = 1 };
+ORVU_ENUM(uint32_t) { CAM_USER_SET_SELECTOR_DEFAULT = 0, CAM_USER_SET_SELECTOR_USER_SET1 = 1 };
 
 typedef uint32_t CAM_FRAME_SYNCHRONIZATION_TYPE;
-enum : uint32_t { CAM_FRAME_SYNCHRONIZATION_OFF = 0, CAM_FRAME_SYNCHRONIZATION_BUS = 1 };
+ORVU_ENUM(uint32_t) { CAM_FRAME_SYNCHRONIZATION_OFF = 0, CAM_FRAME_SYNCHRONIZATION_BUS = 1 };
 
-// Stream payload and event transfer sizes, streaming state. The event transfer size keeps
-// its C++ name (Orvu::GetCamEventTransferSize).
-extern "C" {
+// Stream payload and event transfer sizes in bytes, streaming state: each reads the camera's
+// register and, when that fails, its node (SIRequiredPayloadSize, MaximumEventTransferLength,
+// StreamEnable); when both fail, the register's status. The event transfer size keeps its C++
+// name (Orvu::GetCamEventTransferSize).
+ORVU_EXTERN_C_BEGIN
 CAMAPI_EXPORT CAM_API_STATUS GetCamStreamPayloadSize(CAM_HANDLE hCam, uint32_t* puiPayloadSize);
 CAMAPI_EXPORT CAM_API_STATUS GetCamStreamEnable(CAM_HANDLE hCam, bool* pbEnable);
-}
+ORVU_EXTERN_C_END
+#ifdef __cplusplus
 CAMAPI_EXPORT CAM_API_STATUS GetCamEventTransferSize(CAM_HANDLE hCam, uint32_t* puiTransferSize);
+#endif
 
-extern "C" {
+ORVU_EXTERN_C_BEGIN
 // ---- Image size, region and format ----
+// Sizes and offsets in pixels. The size, offset, binning and decimation setters: not while
+// streaming; a size or offset below its minimum, off its increment, or not fitting beside the
+// current offset (size) or size (offset) answers CAM_API_STS_INVALID_PARAMETER. Pixel formats
+// without a camera equivalent (RGB10, RGB12) answer CAM_API_STS_INVALID_PARAMETER; so do
+// selector and test pattern values outside their enumeration. A read that finds a node entry
+// the function does not know answers CAM_API_STS_UNSUCCESSFUL.
 CAMAPI_EXPORT CAM_API_STATUS GetCamImageFormatSelector(CAM_HANDLE hCam, CAM_IMAGE_FORMAT_SELECTOR_TYPE* peFormat);
 CAMAPI_EXPORT CAM_API_STATUS SetCamImageFormatSelector(CAM_HANDLE hCam, CAM_IMAGE_FORMAT_SELECTOR_TYPE eFormat);
 CAMAPI_EXPORT CAM_API_STATUS GetCamSensorWidth(CAM_HANDLE hCam, uint32_t* puiSensorWidth);
@@ -159,6 +191,10 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamTestPattern(CAM_HANDLE hCam, CAM_TEST_PATTERN
 CAMAPI_EXPORT CAM_API_STATUS SetCamTestPattern(CAM_HANDLE hCam, CAM_TEST_PATTERN_TYPE eTestPattern);
 
 // ---- Acquisition and trigger ----
+// SetCamAcquisitionFrameCount and SetCamImageBufferMode: not while streaming. The two commands
+// (ExecuteCamImageBufferRead, ExecuteCamSoftwareTrigger) answer CAM_API_STS_TIMEOUT when the
+// camera does not report them done within about a second. The trigger delay is in
+// microseconds. A control mode the camera does not offer answers CAM_API_STS_NOT_AVAILABLE.
 CAMAPI_EXPORT CAM_API_STATUS GetCamAcquisitionFrameCountMinMax(CAM_HANDLE hCam, uint32_t* puiAcqFrameCountMin,
                                                                uint32_t* puiAcqFrameCountMax);
 CAMAPI_EXPORT CAM_API_STATUS GetCamAcquisitionFrameCount(CAM_HANDLE hCam, uint32_t* puiAcqFrameCount);
@@ -192,6 +228,9 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamTriggerActivation(CAM_HANDLE hCam, CAM_TRIGGE
 CAMAPI_EXPORT CAM_API_STATUS SetCamTriggerActivation(CAM_HANDLE hCam, CAM_TRIGGER_ACTIVATION_TYPE eTriggerActivation);
 
 // ---- Exposure, digital I/O and timer ----
+// Exposure time, timer duration and timer delay in microseconds. eLineSelector names the line
+// (CAM_LINE_SELECTOR_*); a selector-then-value pair runs under the camera's node map lock, so
+// that no other thread's selector comes between.
 CAMAPI_EXPORT CAM_API_STATUS GetCamExposureTimeControl(CAM_HANDLE hCam, CAM_CONTROL_MODE_TYPE* peExpControl);
 CAMAPI_EXPORT CAM_API_STATUS SetCamExposureTimeControl(CAM_HANDLE hCam, CAM_CONTROL_MODE_TYPE eExpControl);
 CAMAPI_EXPORT CAM_API_STATUS GetCamExposureTimeMinMax(CAM_HANDLE hCam, double* pdExpTimeMin, double* pdExpTimeMax);
@@ -220,6 +259,11 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamTimerTriggerSource(CAM_HANDLE hCam, CAM_TIMER
 CAMAPI_EXPORT CAM_API_STATUS SetCamTimerTriggerSource(CAM_HANDLE hCam, CAM_TIMER_TRIGGER_SOURCE_TYPE eTimerTriggerSource);
 
 // ---- Gain, colour and lookup table ----
+// eSelector and eType outside their enumerations answer CAM_API_STS_INVALID_PARAMETER without
+// touching the camera. The lookup table functions use the nodes only (LUTEnable, LUTIndex,
+// LUTValue or LUTEntry); an index outside LUTIndex's range answers
+// CAM_API_STS_INVALID_PARAMETER, and the index-then-value pair runs under the camera's node map
+// lock.
 CAMAPI_EXPORT CAM_API_STATUS GetCamGainMinMax(CAM_HANDLE hCam, double* pdGainMin, double* pdGainMax);
 CAMAPI_EXPORT CAM_API_STATUS GetCamGain(CAM_HANDLE hCam, double* pdGain);
 CAMAPI_EXPORT CAM_API_STATUS SetCamGain(CAM_HANDLE hCam, double dGain);
@@ -260,6 +304,9 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamLutValue(CAM_HANDLE hCam, int32_t uiLutIndex,
 CAMAPI_EXPORT CAM_API_STATUS SetCamLutValue(CAM_HANDLE hCam, int32_t uiLutIndex, uint32_t uiLutValue);
 
 // ---- User sets, frame synchronization, defect pixels, sequential shutter, others ----
+// These use the camera's GenICam nodes only. An index (DPC entry, sequential shutter entry)
+// outside its index node's range answers CAM_API_STS_INVALID_PARAMETER; the index-then-value
+// pair runs under the camera's node map lock.
 // A command that the camera never reports done answers CAM_API_STS_TIMEOUT. A user set
 // operation holds the camera's node map lock until the camera reports it done (up to 2 s for
 // a load, 5 s for a save), so that no other thread's selector comes between its steps: node
@@ -286,12 +333,18 @@ CAMAPI_EXPORT CAM_API_STATUS GetCamSequentialShutterEntryMinMax(CAM_HANDLE hCam,
 CAMAPI_EXPORT CAM_API_STATUS GetCamSequentialShutterEntry(CAM_HANDLE hCam, int32_t uiIndex, uint32_t* puiEntry);
 CAMAPI_EXPORT CAM_API_STATUS SetCamSequentialShutterEntry(CAM_HANDLE hCam, int32_t uiIndex, uint32_t uiEntry);
 CAMAPI_EXPORT CAM_API_STATUS GetCamTLParamsLocked(CAM_HANDLE hCam, uint32_t* puiValue);
-// pszName NULL asks for the size; names are at most 63 characters.
+// The camera's user-defined name. pszName NULL puts the size needed (length plus terminator) into
+// *puiSize; a smaller *puiSize answers CAM_API_STS_BUFFER_TOO_SMALL. Names are at most 63
+// characters (a longer one to set: CAM_API_STS_INVALID_PARAMETER). Unlike the other feature functions these two answer CAM_API_STS_NOT_INITIALIZED
+// before Sys_Initialize, and a CAM_API_STS_GENICAM_ERR keeps its text for
+// Misc_GetLastGenICamError.
 CAMAPI_EXPORT CAM_API_STATUS GetCamUserDefinedName(CAM_HANDLE hCam, char* pszName, uint32_t* puiSize);
 CAMAPI_EXPORT CAM_API_STATUS SetCamUserDefinedName(CAM_HANDLE hCam, const char* pszName);
-}
+ORVU_EXTERN_C_END
 
 
+#ifdef __cplusplus
 }  // namespace Orvu
+#endif
 
 #endif

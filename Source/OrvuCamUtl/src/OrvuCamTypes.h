@@ -1,13 +1,22 @@
 // Status and pixel-format types shared by the camera API and the image conversion library.
+// The public headers compile as C (C11) and as C++.
 #ifndef ORVU_CAM_TYPES_H
 #define ORVU_CAM_TYPES_H
 
 #include <stdint.h>
 
+// Constants of the public headers: a C++ enumeration of a fixed type, a plain one in C.
+#ifdef __cplusplus
+#define ORVU_ENUM(type) enum : type
+#else
+#include <stdbool.h>
+#define ORVU_ENUM(type) enum
+#endif
+
 // Result of every public function of the camera API and the image conversion library.
 typedef uint32_t CAM_API_STATUS;
 
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     CAM_API_STS_SUCCESS = 0,
     CAM_API_STS_NOT_INITIALIZED = 1,
     CAM_API_STS_ALREADY_INITIALIZED = 2,
@@ -62,14 +71,19 @@ enum : uint32_t {
     CAM_API_STS_FILE_READ_ERROR = 0x2003,
     CAM_API_STS_FILE_NOT_FOUND = 0x2004,
     CAM_API_STS_DATA_DISCARDED = 0xA100,
+#ifdef __cplusplus
     CAM_API_STS_UNSUCCESSFUL = 0xFFFFFFFFu,
+#endif
 };
+#ifndef __cplusplus
+#define CAM_API_STS_UNSUCCESSFUL 0xFFFFFFFFu  // beyond what a C enumerator holds
+#endif
 
 // Pixel format code of the GenICam Pixel Format Naming Convention: bits 24..31 are 0x01 for
 // monochrome and Bayer formats, 0x02 for colour formats; bits 16..23 give the bits per pixel.
 typedef uint32_t CAM_PIXEL_FORMAT;
 
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     Mono8 = 0x01080001u,
     Mono10 = 0x01100003u,
     Mono12 = 0x01100005u,

@@ -12,13 +12,13 @@
 
 // Demosaicing of the 8-bit Bayer formats chosen by the dispatch.
 typedef uint32_t BAYER_CONV_MODE;
-enum : uint32_t {
+ORVU_ENUM(uint32_t) {
     BAYER_CONV_BILINEAR = 0,
     BAYER_CONV_ACPI = 1,  // adaptive colour plane interpolation
 };
 
 // Destination kind of ConvImage; every value but CONV_DST_BGR means BGRA.
-enum : int32_t {
+ORVU_ENUM(int32_t) {
     CONV_DST_BGRA = 0,
     CONV_DST_BGR = 1,
 };
