@@ -170,7 +170,8 @@ TEST_F(LockOrderTest, AnActivationOnTheEventThreadHearsTheNextEventOn)
         status = 0xFFFF;
         activateAt = delivery;
         InjectEvent(kExposureEndId);
-        ASSERT_TRUE(WaitFor([&] { return calls == 2; }));
+        // The count moves before the activation returns.
+        ASSERT_TRUE(WaitFor([&] { return calls == 2 && status != 0xFFFF; }));
         ASSERT_EQ(status, 0u);
         EXPECT_EQ(Sys_WaitForSignal(signal, 0), CAM_API_STS_TIMEOUT) << "heard the event it was made in";
         for (int later = 0; later < 3; ++later) {
