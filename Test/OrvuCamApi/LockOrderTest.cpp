@@ -91,6 +91,12 @@ TEST_F(LockOrderTest, AnInsideLockCallbackDeactivatesAndActivatesAnEventWhileEve
                 ++failures;
         }));
 
+    CAM_NODE_HANDLE hFrameId = 0;
+    ASSERT_EQ(Nd_GetNode(hCam, "EventExposureEndFrameID", &hFrameId), 0u);
+    auto delivered = [&](uint64_t frameId) {
+        int64_t value = 0;
+        return Nd_GetIntValue(hCam, hFrameId, &value) == 0u && uint64_t(value) == frameId;
+    };
     std::atomic<bool> writing{true};
     std::atomic<int> heard{0};  // events the activation signalled while the writes ran
     std::thread listener([&] {
@@ -98,12 +104,6 @@ TEST_F(LockOrderTest, AnInsideLockCallbackDeactivatesAndActivatesAnEventWhileEve
             if (Sys_WaitForSignal(signal, 50) == 0u)
                 ++heard;
     });
-    CAM_NODE_HANDLE hFrameId = 0;
-    ASSERT_EQ(Nd_GetNode(hCam, "EventExposureEndFrameID", &hFrameId), 0u);
-    auto delivered = [&](uint64_t frameId) {
-        int64_t value = 0;
-        return Nd_GetIntValue(hCam, hFrameId, &value) == 0u && uint64_t(value) == frameId;
-    };
     auto inject = Sim<int (*)(int, uint16_t, const void*, uint32_t)>("camsim_inject_event");
     std::thread events([&] {
         // One event at a time, each once the node map has the one before: a backlog would

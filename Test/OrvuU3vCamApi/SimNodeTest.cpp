@@ -79,7 +79,7 @@ TEST_F(SimNodes, UnlockingTheNodeMapOnAThreadThatDoesNotHoldItIsRefused)
         ASSERT_EQ(UC_Nd_LockNodeMap(hCam), 0u);
         writeWidth();
         held = true;
-        ASSERT_TRUE(WaitFor([&] { return refused.load(); }));
+        EXPECT_TRUE(WaitFor([&] { return refused.load(); }));
         EXPECT_EQ(calls, 0) << "the other thread's unlock ended this hold";
         EXPECT_EQ(UC_Nd_UnlockNodeMap(hCam), 0u);
         EXPECT_EQ(calls, 1);
