@@ -113,6 +113,39 @@ TEST(Callback, CallbackMayDeregisterItself)
     EXPECT_EQ(rec.calls["Width"], 2);
 }
 
+// A callback registered from inside a callback is first called for the next change, whether
+// its node is the registering one or comes after it in the change's walk.
+TEST(Callback, ARegistrationMadeInsideACallbackHearsTheNextChangeOn)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(callbackMap(), &port);
+    // The changed node's dependents are in the walk only when they have callbacks.
+    Recorder early, late;
+    Register(map._GetNode("Payload"), early, &Recorder::OnNode);
+    Register(map._GetNode("MaxReg"), early, &Recorder::OnNode);
+    struct Registrar {
+        CNodeMapRef* map;
+        Recorder* late;
+        bool done = false;
+        void On(INode*)
+        {
+            if (done) return;
+            done = true;
+            for (const char* name : {"Width", "Payload", "MaxReg"})
+                Register(map->_GetNode(name), *late, &Recorder::OnNode);
+        }
+    } registrar{&map, &late};
+    Register(map._GetNode("Width"), registrar, &Registrar::On);
+    CIntegerPtr(map._GetNode("Width"))->SetValue(10);
+    EXPECT_TRUE(registrar.done);
+    EXPECT_EQ(early.calls["MaxReg"], 1);
+    EXPECT_TRUE(late.calls.empty()) << "called for the change that registered it";
+    CIntegerPtr(map._GetNode("Width"))->SetValue(20);
+    EXPECT_EQ(late.calls["Width"], 1);
+    EXPECT_EQ(late.calls["Payload"], 1);
+    EXPECT_EQ(late.calls["MaxReg"], 1);
+}
+
 TEST(Callback, SameHandleDeregisteredFromTwoThreadsGoesOnce)
 {
     MemoryPort port;

@@ -95,29 +95,98 @@ TEST_F(LockOrderTest, AnInsideLockCallbackDeactivatesAndActivatesAnEventWhileEve
                 ++failures;
         }));
 
+    CAM_NODE_HANDLE hFrameId = 0;
+    ASSERT_EQ(Nd_GetNode(hCam, "EventExposureEndFrameID", &hFrameId), 0u);
+    auto delivered = [&](uint64_t frameId) {
+        int64_t value = 0;
+        return Nd_GetIntValue(hCam, hFrameId, &value) == 0u && uint64_t(value) == frameId;
+    };
     std::atomic<bool> writing{true};
+    std::atomic<int> heard{0};  // events the activation signalled while the writes ran
+    std::thread listener([&] {
+        while (writing)
+            if (Sys_WaitForSignal(signal, 50) == 0u)
+                ++heard;
+    });
     auto inject = Sim<int (*)(int, uint16_t, const void*, uint32_t)>("camsim_inject_event");
     std::thread events([&] {
-        uint64_t frameId = 0;
-        while (writing) {
-            ++frameId;
+        // One event at a time, each once the node map has the one before: a backlog would
+        // outlast the writes.
+        for (uint64_t frameId = 1; writing; ++frameId) {
             inject(0, kExposureEndId, &frameId, sizeof frameId);
-            std::this_thread::yield();
+            while (writing && !delivered(frameId))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    AllReturn("Gain writes whose callback switches an event", {[&] { WriteGain(200, 1.0); },
-                                                               [&] { WriteGain(200, 3.0); }});
+    // Half-way each writer waits until the registration that the callbacks keep switching has
+    // heard an event since it got there, so events certainly meet the writes.
+    auto writeAndHear = [&](double base) {
+        WriteGain(100, base);
+        const int before = heard;
+        EXPECT_TRUE(WaitFor([&] { return heard > before; })) << "no event heard while the writes ran";
+        WriteGain(100, base);
+    };
+    AllReturn("Gain writes whose callback switches an event",
+              {[&] { writeAndHear(1.0); }, [&] { writeAndHear(3.0); }});
     writing = false;
     events.join();
+    listener.join();
     EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(callback));
 
     EXPECT_EQ(calls, 400);
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(closeStatus, CAM_API_STS_BUSY);
-    // The registration left at the end still hears the camera.
+    // The registration that the last callback made hears the camera's later events. Once the
+    // node map has the first of them, every event of the writes is delivered.
+    uint64_t frameId = 1ull << 32;  // beyond the frame ids of the writes
+    InjectEvent(kExposureEndId, &frameId, sizeof frameId);
+    ASSERT_TRUE(WaitFor([&] { return delivered(frameId); }));
     Sys_WaitForSignal(signal, 0);
-    InjectEvent(kExposureEndId);
+    ++frameId;
+    InjectEvent(kExposureEndId, &frameId, sizeof frameId);
     EXPECT_EQ(Sys_WaitForSignal(signal, 20000), 0u);
+    EXPECT_EQ(Evt_Close(hEvt), 0u);
+    EXPECT_EQ(Sys_CloseSignal(signal), 0u);
+}
+
+// A callback on the event's own node runs on the event thread, inside the node map's lock,
+// once for each of the two deliveries of every event. An activation made there, in either
+// delivery, answers 0 and sets its signal for every later event, not for the one under way.
+TEST_F(LockOrderTest, AnActivationOnTheEventThreadHearsTheNextEventOn)
+{
+    CAM_EVENT_HANDLE hEvt = 0;
+    ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+    CAM_SIGNAL_HANDLE signal = 0;
+    ASSERT_EQ(Sys_CreateSignal(&signal), 0u);
+    CAM_NODE_HANDLE hEventNode = 0;
+    ASSERT_EQ(Nd_GetNode(hCam, "EventExposureEnd", &hEventNode), 0u);
+
+    std::atomic<int> calls{0}, activateAt{0};
+    std::atomic<uint32_t> status{0xFFFF};
+    const GenApi::CallbackHandleType callback = GenApi::Register(
+        NodeOf(hEventNode), std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
+            if (++calls == activateAt)
+                status = Evt_Activate(hEvt, "ExposureEnd", signal);
+        }));
+    for (int delivery : {1, 2}) {
+        SCOPED_TRACE(delivery == 1 ? "activated in the first delivery" : "activated in the second delivery");
+        calls = 0;
+        status = 0xFFFF;
+        activateAt = delivery;
+        InjectEvent(kExposureEndId);
+        // The count moves before the activation returns.
+        ASSERT_TRUE(WaitFor([&] { return calls == 2 && status != 0xFFFF; }));
+        ASSERT_EQ(status, 0u);
+        EXPECT_EQ(Sys_WaitForSignal(signal, 0), CAM_API_STS_TIMEOUT) << "heard the event it was made in";
+        for (int later = 0; later < 3; ++later) {
+            InjectEvent(kExposureEndId);
+            ASSERT_EQ(Sys_WaitForSignal(signal, 20000), 0u) << "later event " << later;
+        }
+        // Both deliveries of every event are over before the next case counts again.
+        ASSERT_TRUE(WaitFor([&] { return calls == 2 * 4; }));
+        ASSERT_EQ(Evt_Deactivate(hEvt, "ExposureEnd"), 0u);
+    }
+    EXPECT_TRUE(NodeOf(hEventNode)->DeregisterCallback(callback));
     EXPECT_EQ(Evt_Close(hEvt), 0u);
     EXPECT_EQ(Sys_CloseSignal(signal), 0u);
 }

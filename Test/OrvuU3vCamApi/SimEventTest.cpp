@@ -159,7 +159,8 @@ struct EventCloser {
     uint64_t hEvt = 0;
     std::atomic<uint32_t> closeStatus{0};
     std::atomic<uint32_t> deregisterStatus{0};
-    std::atomic<uint32_t> registerStatus{0};
+    std::atomic<uint32_t> registerStatus{0xFFFF};
+    std::atomic<int> acquisitionEnds{0};
     std::atomic<bool> done{false};
 };
 
@@ -169,9 +170,9 @@ void CloseFromEventCallback(uint64_t, uint64_t, void* context)
     if (closer->done)
         return;
     closer->closeStatus = UC_Evt_Close(closer->hEvt);
-    closer->registerStatus = UC_Evt_RegisterCB(closer->hEvt, "AcquisitionEnd", "EventAcquisitionEnd", nullptr,
-                                               CountEvent);
-    // Removing its own registration from inside the callback is allowed.
+    closer->registerStatus = UC_Evt_RegisterCB(closer->hEvt, "AcquisitionEnd", "EventAcquisitionEnd",
+                                               &closer->acquisitionEnds, CountEvent);
+    // Adding a registration and removing its own from inside the callback are allowed.
     closer->deregisterStatus = UC_Evt_Deregister(closer->hEvt, "ExposureEnd");
     closer->done = true;
 }
@@ -190,7 +191,7 @@ TEST_F(SimEvents, CallbackStopsWithDeregisterAndMayNotCloseItsChannel)
     ASSERT_TRUE(WaitFor([&] { return closer.done.load(); }));
     EXPECT_EQ(closer.closeStatus, 0x805u);
     EXPECT_EQ(closer.deregisterStatus, 0u);
-    EXPECT_EQ(closer.registerStatus, 0x805u);
+    EXPECT_EQ(closer.registerStatus, 0u);
     // The registration is gone with the callback's return: its notification is free again.
     EXPECT_EQ(UC_Evt_Deregister(hEvt, "ExposureEnd"), 13u);
 

@@ -1,11 +1,16 @@
 // Node access on the simulated camera's own description: every value type, limits, the
 // text size protocol, category and enumeration walks, and the refusals of each function.
+#include <atomic>
 #include <cstring>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "GenApi/GenApi.h"
 #include "SimCamera.h"
+#include "UcLog.h"
 
 namespace {
 
@@ -47,6 +52,63 @@ TEST_F(SimNodes, IntegerValueAndLimits)
     EXPECT_STRNE(error.pszDescription, "");
     EXPECT_EQ(UC_Nd_GetIntValue(width, &value, false, false), 0u);
     EXPECT_EQ(value, wanted);
+}
+
+// An unlock of the node map by a thread that does not hold it is refused and changes
+// nothing: a hold of another thread stays whole, and callbacks of the default kind still
+// come with the write that caused them, on every thread.
+TEST_F(SimNodes, UnlockingTheNodeMapOnAThreadThatDoesNotHoldItIsRefused)
+{
+    const bool logged = EnoughDiskForLog(sdk.Dir());
+    const std::string logPath = sdk.Dir() + "/camlib.log";
+    if (logged)
+        ASSERT_EQ(UC_LogCamInitializeFile(logPath.c_str(), false, UC_LOG_DEBUG), 0u);
+    const uint64_t width = Node(hCam, "Width");
+    int64_t min = 0, inc = 0;
+    ASSERT_EQ(UC_Nd_GetIntMin(width, &min), 0u);
+    ASSERT_EQ(UC_Nd_GetIntInc(width, &inc), 0u);
+    int writes = 0;
+    auto writeWidth = [&] { EXPECT_EQ(UC_Nd_SetIntValue(width, min + inc * (++writes % 2), true), 0u); };
+    auto* node = reinterpret_cast<GenApi::INode*>(static_cast<uintptr_t>(width));
+    std::atomic<int> calls{0};
+    const GenApi::CallbackHandleType callback =
+        GenApi::Register(node, std::function<void(GenApi::INode*)>([&](GenApi::INode*) { ++calls; }));
+
+    std::atomic<bool> held{false}, refused{false};
+    std::thread holder([&] {
+        ASSERT_EQ(UC_Nd_LockNodeMap(hCam), 0u);
+        writeWidth();
+        held = true;
+        EXPECT_TRUE(WaitFor([&] { return refused.load(); }));
+        EXPECT_EQ(calls, 0) << "the other thread's unlock ended this hold";
+        EXPECT_EQ(UC_Nd_UnlockNodeMap(hCam), 0u);
+        EXPECT_EQ(calls, 1);
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    EXPECT_EQ(UC_Nd_UnlockNodeMap(hCam), 0x804u);
+    refused = true;
+    holder.join();
+
+    EXPECT_EQ(UC_Nd_UnlockNodeMap(hCam), 0x804u);
+    writeWidth();
+    EXPECT_EQ(calls, 2);
+    std::thread([&] {
+        writeWidth();
+        EXPECT_EQ(calls, 3);
+    }).join();
+    // This thread's own hold still defers them to its last unlock, and ends there.
+    ASSERT_EQ(UC_Nd_LockNodeMap(hCam), 0u);
+    writeWidth();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(UC_Nd_UnlockNodeMap(hCam), 0u);
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(UC_Nd_UnlockNodeMap(hCam), 0x804u);
+    EXPECT_TRUE(node->DeregisterCallback(callback));
+    if (!logged)
+        return;
+    ASSERT_EQ(UC_LogCamTerminate(), 0u);
+    const std::string log = ReadFile(logPath);
+    EXPECT_NE(log.find("this thread does not hold the node map lock of camera"), std::string::npos) << log;
 }
 
 TEST_F(SimNodes, FloatBooleanCommandAndString)

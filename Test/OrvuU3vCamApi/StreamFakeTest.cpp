@@ -8,9 +8,12 @@
 #include <mutex>
 #include <vector>
 
+#include "CU3vStream.h"
+#include "CamList.h"
 #include "FakeTransport.h"
 #include "OrvuU3vCamApi.h"
 #include "TestSdk.h"
+#include "UcLog.h"
 
 namespace {
 
@@ -554,6 +557,95 @@ TEST_F(StreamFake, CopyOfTheNewestImageOnTheThreadThatHoldsItsSlot)
     ASSERT_EQ(UC_Strm_UnlockApiImageBufferPointer(hStrm, 0), 0u);
     other.join();
     EXPECT_TRUE(copied);
+}
+
+namespace {
+
+// Locks the slot of the image-acquired callback from inside that callback, then holds the
+// callback until released.
+struct LockInCallback {
+    uint64_t hStrm = 0;
+    std::atomic<uint32_t> status{0};
+    std::atomic<uint32_t> index{0xFFFFFFFF};
+    std::atomic<bool> locked{false};
+    std::atomic<bool> release{false};
+};
+
+void LockInsideCallback(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t index, void* context)
+{
+    auto* state = static_cast<LockInCallback*>(context);
+    if (state->locked)
+        return;
+    _UC_IMAGE_INFO info = {};
+    state->status = UC_Strm_LockApiImageBufferPointer(state->hStrm, index, &info);
+    state->index = index;
+    state->locked = true;
+    while (!state->release)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+// The callback's own slot is refused at once with BUSY; the callback keeps it until it returns.
+TEST_F(StreamFake, LockingItsOwnSlotFromTheImageCallbackIsBusy)
+{
+    const bool logged = EnoughDiskForLog(sdk.Dir());
+    const std::string logPath = sdk.Dir() + "/camlib.log";
+    if (logged)
+        ASSERT_EQ(UC_LogCamInitializeFile(logPath.c_str(), false, UC_LOG_DEBUG), 0u);
+    ASSERT_EQ(OpenSimple(3), 0u);
+    LockInCallback state;
+    state.hStrm = hStrm;
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &state, LockInsideCallback), 0u);
+    ASSERT_EQ(complete(0, 100, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return state.locked.load(); }));
+    EXPECT_EQ(state.status, 0x805u);
+    ASSERT_EQ(state.index, 0u);
+    // Still the callback's: another thread's lock fails, and an unlock does not release it.
+    _UC_IMAGE_INFO info = {};
+    EXPECT_EQ(UC_Strm_UnlockApiImageBufferPointer(hStrm, 0), 0u);
+    EXPECT_EQ(UC_Strm_LockApiImageBufferPointer(hStrm, 0, &info), 0xFFFFFFFFu);
+    state.release = true;
+    ASSERT_TRUE(WaitFor([&] { return UC_Strm_LockApiImageBufferPointer(hStrm, 0, &info) == 0; }));
+    EXPECT_EQ(info.ullBlockId, 1u);
+    EXPECT_EQ(UC_Strm_UnlockApiImageBufferPointer(hStrm, 0), 0u);
+    if (!logged)
+        return;
+    ASSERT_EQ(UC_LogCamTerminate(), 0u);
+    const std::string log = ReadFile(logPath);
+    EXPECT_NE(log.find("slot 0 is held by the image acquired callback that is running on this thread"),
+              std::string::npos)
+        << log;
+}
+
+// The pool count of the camera's stream object, read past the library's interface. The
+// sanitizer build checks object types with the class's type information, which stays inside
+// the library: there the count goes unchecked.
+#ifndef __SANITIZE_ADDRESS__
+#define ORVU_POOL_COUNT_OF(hCam) CamList_SearchByCamHandle(hCam)->pStream->GetPoolCount()
+#endif
+
+// An open of a camera whose stream runs is refused before it writes anything: the running
+// stream keeps its pool, and its frames go on.
+TEST_F(StreamFake, ASecondOpenOfARunningStreamChangesNothing)
+{
+    Seen seen;
+    ASSERT_EQ(OpenSimple(3, 5), 0u);
+    ASSERT_EQ(UC_Strm_SetCallbackImageAcquired(hStrm, &seen, OnAcquired), 0u);
+#ifdef ORVU_POOL_COUNT_OF
+    ASSERT_EQ(ORVU_POOL_COUNT_OF(hCam), 3u + 5u);
+#endif
+    uint64_t other = 0;
+    EXPECT_EQ(UC_Strm_OpenSimple(hCam, nullptr, kPayload * 2, 0, 10, 64, &other), 4u);
+    EXPECT_EQ(UC_Strm_Open(hCam, nullptr, kPayload * 2, 0, &other), 4u);
+    EXPECT_EQ(other, 0u);
+#ifdef ORVU_POOL_COUNT_OF
+    EXPECT_EQ(ORVU_POOL_COUNT_OF(hCam), 3u + 5u);
+#endif
+    EXPECT_EQ(queued(), 3 + 5);
+    ASSERT_EQ(complete(0, 100, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return seen.Acquired() == 1; }));
+    EXPECT_EQ(UC_Strm_Close(hStrm), 0u);
 }
 
 // Once the transport refuses buffers (the camera is gone), a frame whose slot cannot give

@@ -167,7 +167,7 @@ void NodeMap::enter(bool ignoreCache)
 {
     m_mutex.lock();
     ++t_mapLocksHeld;
-    ++m_locks;
+    if (m_locks++ == 0) m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (++m_depth == 1) m_evalCount = 0;
     if (ignoreCache) ++m_ignoreCache;
 }
@@ -185,7 +185,8 @@ void NodeMap::leave(bool ignoreCache)
     // so that a Deregister in between keeps them alive until their turn, when they find
     // themselves taken off and do not run.
     CallList outside;
-    if (--m_locks == 0 && !m_outsidePending.empty()) {
+    if (--m_locks == 0) {
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
         outside.swap(m_outsidePending);
         for (auto& call : outside) m_calls.push_back({call.second, std::this_thread::get_id(), false});
     }
@@ -194,18 +195,26 @@ void NodeMap::leave(bool ignoreCache)
     if (!outside.empty()) callOutside(outside);
 }
 
+bool NodeMap::IsHeldByThisThread() const
+{
+    // Only the owner stores its own id, so another thread never reads its own id here.
+    return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
 void NodeMap::fireCollected()
 {
     std::vector<Node*> nodes;
     nodes.swap(m_pendingCallbacks);
     ++m_callbackEpoch;
+    // All callbacks of the change are listed before the first call, so that one registered by
+    // a callback hears the next change on, wherever its node stands. A callback may take
+    // itself or another one off: each is looked up again before its call.
+    CallList inside;
     for (Node* n : nodes) {
-        // A callback may take itself or another one off: each is looked up again before its call.
-        CallList inside;
         n->CollectCallbacks(cbPostInsideLock, inside);
-        for (auto& call : inside) invoke(call.first, call.second, cbPostInsideLock, false);
         n->CollectCallbacks(cbPostOutsideLock, m_outsidePending);
     }
+    for (auto& call : inside) invoke(call.first, call.second, cbPostInsideLock, false);
 }
 
 void NodeMap::callOutside(const CallList& calls)

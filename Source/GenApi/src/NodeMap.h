@@ -2,6 +2,7 @@
 // The node map: owns the nodes, finds them by name, serialises access with one recursive
 // lock, and turns writes and invalidations into cache drops and callbacks on the nodes that
 // depend on what changed.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -110,11 +111,20 @@ private:
     void enter(bool ignoreCache);
     void leave(bool ignoreCache);
 
+    // Whether this thread holds the map's lock (through an operation, a callback of the
+    // default kind or a hold through GetLock).
+    bool IsHeldByThisThread() const;
+
     class MapLock : public CLock {
     public:
         explicit MapLock(NodeMap& map) : m_map(map) {}
         void Lock() override { m_map.enter(false); }
-        void Unlock() override { m_map.leave(false); }
+        // A release by a thread that holds nothing would drop another thread's hold.
+        void Unlock() override
+        {
+            if (m_map.IsHeldByThisThread()) m_map.leave(false);
+        }
+        bool IsHeldByThisThread() const override { return m_map.IsHeldByThisThread(); }
 
     private:
         NodeMap& m_map;
@@ -146,6 +156,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     mutable MapLock m_lock{*this};
     int m_locks = 0;  // times the owner holds m_mutex through Access
+    std::atomic<std::thread::id> m_owner{};  // the thread that holds m_mutex, none while free
     int m_depth = 0;
     int m_ignoreCache = 0;
     int m_evalDepth = 0;

@@ -285,13 +285,11 @@ uint32_t CU3vEvent::AddRegistration(const char* notificationName, const char* ev
     if (notificationName == nullptr || eventName == nullptr || strlen(notificationName) >= kEvtNameLength ||
         strlen(eventName) >= kEvtNameLength)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    // Inside an event callback the node map is still walking its callbacks: a new one
-    // cannot be added there.
-    if (IsCallingBack())
-        return U3V_CAM_API_STS_BUSY;
     // The node map's lock first, as everywhere: a callback that holds it may register or
-    // deregister too. Held across the whole change, it also keeps delivery (which fires the
-    // callbacks inside it) from meeting a half-made registration.
+    // deregister too, also on this channel's receive thread while it delivers an event (the
+    // delivery holds no lock of the channel then). Held across the whole change, it also
+    // keeps delivery (which fires the callbacks inside it) from meeting a half-made
+    // registration. One made inside a callback is first called for the next event.
     CU3vXml::MapHold map(cam->pXml);
     Orvu::CCsAutoLock lock(m_eventLock, true);
     // One registration per notification: the camera switches a notification on and off as

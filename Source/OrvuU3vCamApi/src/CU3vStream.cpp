@@ -180,7 +180,6 @@ uint32_t CU3vStream::Open(STREAM_TYPE kind, _U3V_SIG_HANDLE* hSignal, uint32_t m
     if (kind == STREAM_TYPE_SIMPLE) {
         if (ringCount < 3 || ringCount > 30)
             return U3V_CAM_API_STS_INVALID_PARAMETER;
-        m_uiExtraPoolCount = static_cast<uint32_t>(extraPoolCount < 5 ? 5 : (extraPoolCount > 64 ? 64 : extraPoolCount));
         transportSignal = m_hRcvSignal;
     } else if (transportSignal == nullptr) {
         transportSignal = m_hRcvSignal;
@@ -193,9 +192,13 @@ uint32_t CU3vStream::Open(STREAM_TYPE kind, _U3V_SIG_HANDLE* hSignal, uint32_t m
     uint32_t transport = _U3vStrmOpen(m_hCam, transportSignal, &info, &hStrm);
     if (transport != U3V_API_STS_SUCCESS)
         return ConvU3vApiStatus(transport);
+    // Stored only now: a refused open (the stream is open already) changes nothing, and the
+    // receive thread of a running stream reads these.
     m_eKind = kind;
     m_stBufInfo = info;
     m_hStrm.store(hStrm, std::memory_order_release);
+    if (kind == STREAM_TYPE_SIMPLE)
+        m_uiExtraPoolCount = static_cast<uint32_t>(std::clamp(extraPoolCount, 5, 64));
     if (kind == STREAM_TYPE_REQUEST) {
         SetStreamInterface(info.MaxPayloadSize, info.MaxPacketSize);
         return U3V_CAM_API_STS_SUCCESS;
@@ -934,6 +937,15 @@ uint32_t CU3vStream::LockApiImageBufferPointer(uint32_t index, _UC_IMAGE_INFO* p
     if (index >= m_uiRingCount || pInfo == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
     RingSlot& slot = m_pRing[index];
+    // The image-acquired callback running on this thread holds the slot until it returns:
+    // trying would only wait on itself.
+    if (HeldByThisThread(slot) && !slot.bAppLocked) {
+        UC_WriteLogApiF(UC_LOG_ERROR,
+                        "  LockApiImageBufferPointer: slot %u is held by the image acquired callback that is running "
+                        "on this thread",
+                        index);
+        return U3V_CAM_API_STS_BUSY;
+    }
     if (!TryBriefly(slot.lock))
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     slot.bAppLocked = true;

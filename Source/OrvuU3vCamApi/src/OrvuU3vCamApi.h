@@ -123,6 +123,8 @@ UC_EXPORT uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* p
 // Holds the camera's node map lock across several calls of this thread (recursive; one unlock
 // per lock, on the same thread), so that they form one step for other threads; callbacks of
 // the default kind that the calls cause run at the last unlock. 0xB000 without a node map.
+// An unlock on a thread that does not hold the lock leaves it as it is and answers 0x804
+// (access denied), with an ERROR line in the library's log.
 // No trace lines: the feature functions take it around every selector and its value.
 UC_EXPORT uint32_t UC_Nd_LockNodeMap(uint64_t hCam);
 UC_EXPORT uint32_t UC_Nd_UnlockNodeMap(uint64_t hCam);

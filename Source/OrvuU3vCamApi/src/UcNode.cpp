@@ -9,6 +9,7 @@
 #include "LastGenICamError.h"
 #include "OrvuU3vCamApi.h"
 #include "U3vCamApiStatus.h"
+#include "UcLog.h"
 
 using namespace GenApi;
 
@@ -109,9 +110,9 @@ uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
 
 namespace {
 
-// Locks or unlocks the camera's node map: 7 for an unknown camera, 0xB000 for one opened
-// without GenICam use.
-uint32_t OnNodeMapLock(uint64_t hCam, void (CLock::*op)())
+// The camera's node map lock: 7 for an unknown camera, 0xB000 for one opened without GenICam
+// use.
+uint32_t NodeMapLockOf(uint64_t hCam, CLock** ppLock)
 {
     _CAM_LIST* cam = CamList_SearchByCamHandle(hCam);
     if (cam == nullptr)
@@ -119,7 +120,7 @@ uint32_t OnNodeMapLock(uint64_t hCam, void (CLock::*op)())
     INodeMap* map = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
     if (map == nullptr)
         return U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
-    (map->GetLock().*op)();
+    *ppLock = &map->GetLock();
     return U3V_CAM_API_STS_SUCCESS;
 }
 
@@ -127,12 +128,29 @@ uint32_t OnNodeMapLock(uint64_t hCam, void (CLock::*op)())
 
 uint32_t UC_Nd_LockNodeMap(uint64_t hCam)
 {
-    return OnNodeMapLock(hCam, &CLock::Lock);
+    CLock* lock = nullptr;
+    uint32_t status = NodeMapLockOf(hCam, &lock);
+    if (status == U3V_CAM_API_STS_SUCCESS)
+        lock->Lock();
+    return status;
 }
 
 uint32_t UC_Nd_UnlockNodeMap(uint64_t hCam)
 {
-    return OnNodeMapLock(hCam, &CLock::Unlock);
+    CLock* lock = nullptr;
+    uint32_t status = NodeMapLockOf(hCam, &lock);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    // Releasing on a thread that holds nothing would take another thread's hold away.
+    if (!lock->IsHeldByThisThread()) {
+        UC_WriteLogApiF(UC_LOG_ERROR,
+                        "  UC_Nd_UnlockNodeMap: this thread does not hold the node map lock of camera 0x%llX; "
+                        "nothing unlocked",
+                        static_cast<unsigned long long>(hCam));
+        return U3V_CAM_API_STS_ACCESS_DENIED;
+    }
+    lock->Unlock();
+    return U3V_CAM_API_STS_SUCCESS;
 }
 
 uint32_t UC_Nd_GetType(uint64_t hNode, int32_t* piType)

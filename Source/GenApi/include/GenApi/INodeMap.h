@@ -11,7 +11,10 @@ namespace GenApi {
 class CLock {
 public:
     virtual void Lock() = 0;
+    // Releases one hold of this thread; does nothing on a thread that holds no level of it.
     virtual void Unlock() = 0;
+    // Whether this thread holds the lock (a hold through Lock, or inside a node map call).
+    virtual bool IsHeldByThisThread() const = 0;
 
 protected:
     ~CLock() = default;
