@@ -1,6 +1,6 @@
 // The main of a viewer test program: QTEST_MAIN, with the variables the tests set given
 // their place in the environment before Qt Test starts its watchdog thread, and a process
-// that ends only once it runs no thread but its own.
+// whose leak check runs once Qt's passing threads have ended.
 #pragma once
 
 #include <QTest>
@@ -9,8 +9,8 @@
 
 // Qt's threads (Qt Test's watchdog, a file dialog's folder reader, the display thread) are
 // detached: QThread::wait() returns when run() is over, while the thread itself is still on
-// its way out. The sanitizer's leak check stops and scans every thread; one that is half torn
-// down there makes the check itself fail. So the process waits until those threads are gone
+// its way out. The sanitizer's leak check stops and scans every thread, and is not to meet
+// one on its way out, whether the machine is idle or busy. So the process waits until those threads are gone
 // and, in a sanitizer build, runs the leak check then, before exit tears down the threads that
 // Qt keeps for the life of the process (its D-Bus connection). Returns `status`, or 1 with the
 // names of the threads on stderr when they did not end within a minute.
