@@ -7,10 +7,20 @@
 #include <QTreeWidget>
 #include <QPushButton>
 
+#include <dirent.h>
+#include <unistd.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "DispThread.h"
+#include "ViewerTestMain.h"
 
 ViewerSession::ViewerSession(const std::string& simConfig) : m_sdk(VIEWER_TRANSPORT)
 {
@@ -117,4 +127,43 @@ bool AllEnabled(const ViewerSession& s, const std::vector<const char*>& names, b
         if (s.action(name)->isEnabled() != enabled)
             return false;
     return true;
+}
+
+namespace {
+
+// The names of this process's other threads, but for the one that Qt keeps until exit.
+std::vector<std::string> EndingThreads()
+{
+    std::vector<std::string> names;
+    const std::string self = std::to_string(gettid());
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.' || entry->d_name == self)
+                continue;
+            std::string name = ReadFile(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            if (name != "QDBusConnection")
+                names.push_back(std::string(entry->d_name) + " (" + name + ")");
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+}  // namespace
+
+int EndTestProcess(int status)
+{
+    if (!WaitFor([] { return EndingThreads().empty(); }, 60.0)) {
+        std::string names;
+        for (const std::string& name : EndingThreads())
+            names += " " + name;
+        std::fprintf(stderr, "threads still running at exit:%s\n", names.c_str());
+        return 1;
+    }
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_do_leak_check();
+#endif
+    return status;
 }
