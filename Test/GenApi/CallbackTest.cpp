@@ -460,6 +460,42 @@ TEST(Callback, EventsAndWritesFromTwoThreads)
 // a cached register drops its value, an indexed register counts where its cache holds it (its
 // index may have moved it since), a range that meets no register changes nothing, and a node
 // changed by name drops what it reads. A node hears one operation once, however it is told.
+// A write through one node changes every other register over its bytes, whether or not anybody
+// read that register before: a callback does not depend on what the map happens to cache.
+TEST(Callback, AWriteChangesTheOtherRegistersOverItsBytesReadOrNot)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<IntReg Name="Name"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<IntReg Name="Alias"><Address>0x0</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<IntReg Name="Wide"><Address>0x0</Address><Length>8</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  <Cachable>NoCache</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<IntReg Name="Next"><Address>0x4</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+)"),
+                              &port);
+    Recorder rec;
+    for (const char* name : {"Name", "Alias", "Wide", "Next"})
+        Register(map._GetNode(name), rec, &Recorder::OnNode, cbPostInsideLock);
+    const struct {
+        const char* readBefore;  // nullptr: nothing cached
+    } rows[] = {{nullptr}, {"Alias"}, {"Next"}};
+    int written = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.readBefore ? row.readBefore : "nothing read");
+        if (row.readBefore) CIntegerPtr(map._GetNode(row.readBefore))->GetValue();
+        rec.calls.clear();
+        CIntegerPtr(map._GetNode("Name"))->SetValue(++written);
+        EXPECT_EQ(rec.calls["Name"], 1);
+        EXPECT_EQ(rec.calls["Alias"], 1);
+        EXPECT_EQ(rec.calls["Wide"], 1);
+        EXPECT_EQ(rec.calls["Next"], 0);
+        EXPECT_EQ(CIntegerPtr(map._GetNode("Alias"))->GetValue(), written);
+    }
+}
+
 TEST(Callback, ChangesPastTheMapChangeTheNodesTheyReach)
 {
     MemoryPort port;

@@ -176,6 +176,7 @@ private slots:
     void removalWhileModal();
     void removalSignalKeptAfterFailedClose();
     void triggerEntries();
+    void demoCameras_data();
     void demoCameras();
     void exposureSetsBrightness();
 };
@@ -827,45 +828,52 @@ void ViewerTest::triggerEntries()
 }
 
 // The cameras scripts/viewer plugs: the simulator takes every line of their configuration, and
-// each camera shows a picture in every format it offers, the first being its default.
+// each camera shows a picture in every format it offers, the first being its default. One row per
+// camera, each a test of its own: the colour camera's large pictures are slow under the sanitizers.
+void ViewerTest::demoCameras_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("formats");
+    QTest::newRow("DEMO0001") << 0 << "DEMO0001" << QSize(1280, 1024) << QList<int>{Mono8, Mono10, Mono12};
+    QTest::newRow("DEMO0002") << 1 << "DEMO0002" << QSize(1920, 1200)
+                              << QList<int>{BayerRG8, BayerRG10, BayerRG12, RGB8, BGR8, YUV422_8_UYVY};
+}
+
 void ViewerTest::demoCameras()
 {
+    QFETCH(int, row);
+    QFETCH(QString, serial);
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, formats);
     QFile config(VIEWER_DEMO_CAMERAS);
     QVERIFY(config.open(QIODevice::ReadOnly));
     ViewerSession s(config.readAll().toStdString());
     MainWindow& w = s.window();
-    const struct {
-        const char* serial;
-        QSize size;
-        std::vector<CAM_PIXEL_FORMAT> formats;
-    } cameras[] = {{"DEMO0001", {1280, 1024}, {Mono8, Mono10, Mono12}},
-                   {"DEMO0002", {1920, 1200}, {BayerRG8, BayerRG10, BayerRG12, RGB8, BGR8, YUV422_8_UYVY}}};
-    for (int row = 0; row < 2; ++row) {
-        QVERIFY(s.openCamera(row));
-        const CAM_HANDLE cam = w.cameraHandle();
-        CAM_INFO info = {};
-        QCOMPARE(Cam_GetInformation(cam, 0, &info), 0u);
-        QCOMPARE(QString(info.szSerialNumber), QString(cameras[row].serial));
-        CAM_PIXEL_FORMAT format{};
+    QVERIFY(s.openCamera(row));
+    const CAM_HANDLE cam = w.cameraHandle();
+    CAM_INFO info = {};
+    QCOMPARE(Cam_GetInformation(cam, 0, &info), 0u);
+    QCOMPARE(QString(info.szSerialNumber), serial);
+    CAM_PIXEL_FORMAT format{};
+    QCOMPARE(GetCamPixelFormat(cam, &format), 0u);
+    QCOMPARE(int(format), formats.front());
+    for (int wanted : formats) {
+        const QString what = QString("%1 format 0x%2").arg(serial).arg(wanted, 0, 16);
+        QVERIFY2(SetCamPixelFormat(cam, CAM_PIXEL_FORMAT(wanted)) == 0u, qPrintable(what));
+        const qint64 before = w.capturedImage().cacheKey();
+        s.action("actionStart")->trigger();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return s.shownBlockId() >= 0 && w.capturedImage().cacheKey() != before; }, 30000),
+                 qPrintable(what));
+        QCOMPARE(w.capturedImage().size(), size);
+        s.action("actionStop")->trigger();
         QCOMPARE(GetCamPixelFormat(cam, &format), 0u);
-        QCOMPARE(format, cameras[row].formats.front());
-        for (CAM_PIXEL_FORMAT wanted : cameras[row].formats) {
-            const QString what = QString("%1 format 0x%2").arg(cameras[row].serial).arg(wanted, 0, 16);
-            QVERIFY2(SetCamPixelFormat(cam, wanted) == 0u, qPrintable(what));
-            const qint64 before = w.capturedImage().cacheKey();
-            s.action("actionStart")->trigger();
-            QVERIFY2(QTest::qWaitFor(
-                         [&] { return s.shownBlockId() >= 0 && w.capturedImage().cacheKey() != before; },
-                         30000),
-                     qPrintable(what));
-            QCOMPARE(w.capturedImage().size(), cameras[row].size);
-            s.action("actionStop")->trigger();
-            QCOMPARE(GetCamPixelFormat(cam, &format), 0u);
-            QCOMPARE(format, wanted);
-        }
-        s.action("actionClose")->trigger();
-        QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
+        QCOMPARE(int(format), wanted);
     }
+    s.action("actionClose")->trigger();
+    QCOMPARE(w.mainState(), MAIN_STATE_NO_CAMERA);
     QVERIFY2(!s.logText().contains("ERROR"), qPrintable(s.logText()));
 }
 

@@ -24,8 +24,8 @@ public:
     void AttachData(const uint8_t* data, size_t size);
 
     void ReadRegister(uint8_t* buffer, int64_t address, int64_t length);
-    // Writes, then drops the cached contents of other registers that overlap the range.
-    void WriteRegister(const uint8_t* buffer, int64_t address, int64_t length, RegisterAccess* writer);
+    // Writes, then tells the registers that meet the range, as NoteWritten does.
+    void WriteRegister(const uint8_t* buffer, int64_t address, int64_t length);
     // The range was written past this port: the registers that meet it drop their caches
     // and change, as if written through the map.
     void NoteWritten(int64_t address, int64_t length);
