@@ -41,7 +41,8 @@ void PortNode::ReadRegister(uint8_t* buffer, int64_t address, int64_t length)
     std::memcpy(buffer, m_data.data() + address, static_cast<size_t>(length));
 }
 
-void PortNode::WriteRegister(const uint8_t* buffer, int64_t address, int64_t length)
+void PortNode::WriteRegister(const uint8_t* buffer, int64_t address, int64_t length,
+                             const RegisterAccess* writer)
 {
     if (m_port) {
         m_port->Write(buffer, address, length);
@@ -51,15 +52,14 @@ void PortNode::WriteRegister(const uint8_t* buffer, int64_t address, int64_t len
             throw OUT_OF_RANGE_EXCEPTION("Port '%s': write outside the attached data", m_name.c_str());
         std::memcpy(m_data.data() + address, buffer, static_cast<size_t>(length));
     }
-    // Every register over the range changes, as for a write made past the map; the writer among
-    // them is told once all the same, callbacks being collected per operation.
-    NoteWritten(address, length);
+    // Every other register over the range changes, as for a write made past the map.
+    NoteWritten(address, length, writer);
 }
 
-void PortNode::NoteWritten(int64_t address, int64_t length)
+void PortNode::NoteWritten(int64_t address, int64_t length, const RegisterAccess* writer)
 {
     for (RegisterAccess* r : m_registers) {
-        if (r->Overlaps(address, length)) {
+        if (r != writer && r->Overlaps(address, length)) {
             r->Drop();
             m_map.NoteChanged(&r->Owner());
         }
@@ -75,7 +75,7 @@ void PortNode::Read(void* pBuffer, int64_t Address, int64_t Length)
 void PortNode::Write(const void* pBuffer, int64_t Address, int64_t Length)
 {
     NodeMap::Access a(m_map);
-    WriteRegister(static_cast<const uint8_t*>(pBuffer), Address, Length);
+    WriteRegister(static_cast<const uint8_t*>(pBuffer), Address, Length, nullptr);
 }
 
 } // namespace GenApi

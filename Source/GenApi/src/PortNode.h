@@ -24,11 +24,12 @@ public:
     void AttachData(const uint8_t* data, size_t size);
 
     void ReadRegister(uint8_t* buffer, int64_t address, int64_t length);
-    // Writes, then tells the registers that meet the range, as NoteWritten does.
-    void WriteRegister(const uint8_t* buffer, int64_t address, int64_t length);
-    // The range was written past this port: the registers that meet it drop their caches
-    // and change, as if written through the map.
-    void NoteWritten(int64_t address, int64_t length);
+    // Writes, then tells the other registers that meet the range, as NoteWritten does; the
+    // writer tells its own node.
+    void WriteRegister(const uint8_t* buffer, int64_t address, int64_t length, const RegisterAccess* writer);
+    // The range was written (past this port, unless by `writer`): the registers that meet it,
+    // but the writer, drop their caches and change, as if written through the map.
+    void NoteWritten(int64_t address, int64_t length, const RegisterAccess* writer = nullptr);
 
     EAccessMode OwnAccessMode() override { return IsConnected() ? RW : NA; }
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIPort; }

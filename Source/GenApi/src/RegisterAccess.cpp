@@ -158,7 +158,7 @@ void RegisterAccess::Write(const uint8_t* buffer, int64_t length)
     if (length == 0) return;
     int64_t address = Address();
     m_valid = false;
-    m_port->WriteRegister(buffer, address, length);
+    m_port->WriteRegister(buffer, address, length, this);
     if (m_owner.GetCachingMode() == WriteThrough) {
         m_cache.assign(buffer, buffer + length);
         m_cachedAddress = address;
