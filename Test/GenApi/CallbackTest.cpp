@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "MemoryPort.h"
@@ -493,6 +496,110 @@ TEST(Callback, AWriteChangesTheOtherRegistersOverItsBytesReadOrNot)
         EXPECT_EQ(rec.calls["Wide"], 1);
         EXPECT_EQ(rec.calls["Next"], 0);
         EXPECT_EQ(CIntegerPtr(map._GetNode("Alias"))->GetValue(), written);
+    }
+}
+
+// A register whose address follows a selector is found where its cache holds it, and nowhere
+// while it caches nothing: moved by its selector and read again, it hears a write over its new
+// bytes and none over its old ones, however the registers were laid out when the first write
+// looked them up.
+TEST(Callback, AWriteFindsASelectedRegisterWhereItsSelectorMovedIt)
+{
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(R"(
+<Integer Name="GainSelector"><Value>0</Value><Min>0</Min><Max>1</Max></Integer>
+<IntReg Name="Gain"><Address>0x100</Address><pIndex Offset="4">GainSelector</pIndex><Length>4</Length><AccessMode>RW</AccessMode>
+  <pPort>Device</pPort><Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<IntReg Name="GainAt0"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+<IntReg Name="GainAt1"><Address>0x104</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  <Cachable>WriteThrough</Cachable><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+)"),
+                              &port);
+    Recorder rec;
+    Register(map._GetNode("Gain"), rec, &Recorder::OnNode, cbPostInsideLock);
+    CIntegerPtr gain = map._GetNode("Gain"), at0 = map._GetNode("GainAt0"), at1 = map._GetNode("GainAt1");
+
+    EXPECT_EQ(gain->GetValue(), 0);  // cached at 0x100
+    at1->SetValue(7);
+    EXPECT_EQ(rec.calls["Gain"], 0);
+    at0->SetValue(5);
+    EXPECT_EQ(rec.calls["Gain"], 1);
+    EXPECT_EQ(gain->GetValue(), 5);
+
+    CIntegerPtr(map._GetNode("GainSelector"))->SetValue(1);  // Gain moves to 0x104
+    rec.calls.clear();
+    at0->SetValue(6);
+    EXPECT_EQ(rec.calls["Gain"], 0) << "nothing cached: found nowhere";
+    EXPECT_EQ(gain->GetValue(), 7);  // cached at 0x104
+    at0->SetValue(9);
+    EXPECT_EQ(rec.calls["Gain"], 0) << "its old bytes";
+    at1->SetValue(8);
+    EXPECT_EQ(rec.calls["Gain"], 1) << "its new bytes";
+    EXPECT_EQ(gain->GetValue(), 8);
+}
+
+// Changes past the map over many ranges reach exactly the registers that a plain comparison of
+// every register's bytes with the range finds: registers at fixed places, long ones (one longer
+// than any read may be), ones running past the top of the address space, and registers moved by
+// an index, which count where they cache and nowhere while they cache nothing.
+TEST(Callback, ChangesPastTheMapReachExactlyTheRegistersOverTheirRange)
+{
+    struct Reg {
+        std::string name;
+        int64_t address;
+        int64_t length;
+        bool cached;  // for a register moved by the index: read before every change
+    };
+    std::vector<Reg> regs;
+    std::string nodes = R"(<Integer Name="Index"><Value>3</Value></Integer>)";
+    std::mt19937_64 rng(20261216);
+    auto fixed = [&](int64_t address, int64_t length) {
+        std::string name = "R" + std::to_string(regs.size());
+        regs.push_back({name, address, length, false});
+        char xml[256];
+        std::snprintf(xml, sizeof xml,
+                      "<Register Name=\"%s\"><Address>0x%llx</Address><Length>%lld</Length><AccessMode>RW</AccessMode>"
+                      "<pPort>Device</pPort></Register>\n",
+                      name.c_str(), static_cast<unsigned long long>(address), static_cast<long long>(length));
+        nodes += xml;
+    };
+    const int64_t lengths[] = {1, 2, 4, 4, 4, 8, 16, 64, 512, 0x1000};
+    for (int i = 0; i < 300; ++i) fixed(static_cast<int64_t>(rng() % 0x2000), lengths[rng() % 10]);
+    fixed(0x1000, int64_t(1) << 40);
+    fixed(INT64_MAX - 0xF, 0x100);
+    fixed(INT64_MAX, 1);
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "M" + std::to_string(i);
+        int64_t base = static_cast<int64_t>(rng() % 0x2000);
+        regs.push_back({name, base + 3 * 4, 4, i % 2 == 0});
+        nodes += "<IntReg Name=\"" + name + "\"><Address>" + std::to_string(base) +
+                 "</Address><pIndex Offset=\"4\">Index</pIndex><Length>4</Length><AccessMode>RW</AccessMode>"
+                 "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>\n";
+    }
+    MemoryPort port;
+    CNodeMapRef map = LoadMap(Describe(nodes), &port);
+    Recorder rec;
+    for (const Reg& r : regs) Register(map._GetNode(r.name.c_str()), rec, &Recorder::OnNode, cbPostInsideLock);
+
+    std::vector<std::pair<int64_t, int64_t>> ranges = {
+        {0, 0}, {0x10, 0}, {INT64_MAX - 1, 1}, {INT64_MAX - 0x100, 0x20}, {INT64_MAX - 4, 0x100}, {-8, 16}, {INT64_MIN, 4}};
+    const int64_t rangeLengths[] = {1, 3, 4, 100, 0x800};
+    for (int i = 0; i < 400; ++i)
+        ranges.emplace_back(static_cast<int64_t>(rng() % 0x2400), rangeLengths[rng() % 5]);
+    for (const auto& [address, length] : ranges) {
+        SCOPED_TRACE(testing::Message() << "0x" << std::hex << address << " + 0x" << length);
+        for (const Reg& r : regs)
+            if (r.cached) CIntegerPtr(map._GetNode(r.name.c_str()))->GetValue();
+        rec.calls.clear();
+        map._Ptr()->RegistersWritten(address, length);
+        std::map<std::string, int> expected;
+        for (const Reg& r : regs) {
+            bool movable = r.name[0] == 'M';
+            __int128 a = r.address, b = address;
+            if ((!movable || r.cached) && length > 0 && a < b + length && b < a + r.length) expected[r.name] = 1;
+        }
+        EXPECT_EQ(rec.calls, expected);
     }
 }
 

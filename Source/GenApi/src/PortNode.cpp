@@ -58,12 +58,19 @@ void PortNode::WriteRegister(const uint8_t* buffer, int64_t address, int64_t len
 
 void PortNode::NoteWritten(int64_t address, int64_t length, const RegisterAccess* writer)
 {
-    for (RegisterAccess* r : m_registers) {
-        if (r != writer && r->Overlaps(address, length)) {
-            r->Drop();
-            m_map.NoteChanged(&r->Owner());
-        }
+    if (!m_index.Built()) m_index.Build(m_registers);
+    // Found first, told after: telling one register drops the caches of the nodes computed from
+    // it, which must not hide a register over the range from the search.
+    std::vector<RegisterAccess*> hits;
+    hits.swap(m_hits);
+    hits.clear();
+    m_index.Find(address, length, hits);
+    for (RegisterAccess* r : hits) {
+        if (r == writer) continue;
+        r->Drop();
+        m_map.NoteChanged(&r->Owner());
     }
+    hits.swap(m_hits);
 }
 
 void PortNode::Read(void* pBuffer, int64_t Address, int64_t Length)

@@ -5,6 +5,7 @@
 
 #include "GenApi/IPort.h"
 #include "Node.h"
+#include "RegisterIndex.h"
 
 namespace GenApi {
 
@@ -18,7 +19,13 @@ public:
     bool IsConnected() const { return m_port || m_attached; }
     bool IsChunkPort() const { return m_isChunk; }
     bool IsDevicePort() const { return m_port != nullptr; }
-    void AddRegister(RegisterAccess* r) { m_registers.push_back(r); }
+    void AddRegister(RegisterAccess* r)
+    {
+        m_registers.push_back(r);
+        m_index.Clear();
+    }
+    // A register whose place follows other nodes caches its bytes now.
+    void NoteCached(RegisterAccess* r) { m_index.NoteCached(r); }
 
     // Event and chunk data: the port reads from these bytes until the next attach.
     void AttachData(const uint8_t* data, size_t size);
@@ -46,6 +53,8 @@ private:
     bool m_isChunk = false;
     std::vector<uint8_t> m_data;
     std::vector<RegisterAccess*> m_registers;
+    RegisterIndex m_index;  // built at the first write
+    std::vector<RegisterAccess*> m_hits;  // the registers a write meets, kept for the next one
 };
 
 } // namespace GenApi

@@ -100,6 +100,7 @@ void RegisterAccess::Finish()
     if (m_parts.empty()) throw RUNTIME_EXCEPTION("Node '%s': register without address", m_owner.Name().c_str());
     if (!m_lengthNode && m_length <= 0)
         throw RUNTIME_EXCEPTION("Node '%s': register without a positive length", m_owner.Name().c_str());
+    m_fixed = !m_lengthNode && std::none_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.node; });
     m_port->AddRegister(this);
 }
 
@@ -146,11 +147,7 @@ void RegisterAccess::Read(uint8_t* buffer, int64_t length)
     }
     m_valid = false;
     m_port->ReadRegister(buffer, address, length);
-    if (m_owner.GetCachingMode() != NoCache) {
-        m_cache.assign(buffer, buffer + length);
-        m_cachedAddress = address;
-        m_valid = true;
-    }
+    if (m_owner.GetCachingMode() != NoCache) Cached(buffer, length, address);
 }
 
 void RegisterAccess::Write(const uint8_t* buffer, int64_t length)
@@ -159,12 +156,16 @@ void RegisterAccess::Write(const uint8_t* buffer, int64_t length)
     int64_t address = Address();
     m_valid = false;
     m_port->WriteRegister(buffer, address, length, this);
-    if (m_owner.GetCachingMode() == WriteThrough) {
-        m_cache.assign(buffer, buffer + length);
-        m_cachedAddress = address;
-        m_valid = true;
-    }
+    if (m_owner.GetCachingMode() == WriteThrough) Cached(buffer, length, address);
     m_owner.Map().NoteChanged(&m_owner);
+}
+
+void RegisterAccess::Cached(const uint8_t* buffer, int64_t length, int64_t address)
+{
+    m_cache.assign(buffer, buffer + length);
+    m_cachedAddress = address;
+    m_valid = true;
+    if (!m_fixed) m_port->NoteCached(this);
 }
 
 namespace {
@@ -184,14 +185,6 @@ bool RegisterAccess::CachedOverlaps(int64_t address, int64_t length) const
 {
     if (!m_valid || length <= 0) return false;
     return RangesOverlap(m_cachedAddress, m_cache.size(), address, static_cast<uint64_t>(length));
-}
-
-bool RegisterAccess::Overlaps(int64_t address, int64_t length) const
-{
-    if (m_valid) return CachedOverlaps(address, length);
-    if (length <= 0 || m_lengthNode) return false;
-    if (std::any_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.node != nullptr; })) return false;
-    return RangesOverlap(Address(), static_cast<uint64_t>(m_length), address, static_cast<uint64_t>(length));
 }
 
 } // namespace GenApi

@@ -30,14 +30,17 @@ public:
     void Drop() { m_valid = false; }
     bool CacheValid() const { return m_valid; }
     bool CachedOverlaps(int64_t address, int64_t length) const;
-    // Whether the register meets the range: where its cache holds it, else at its fixed
-    // address. An uncached register whose address or length other nodes give counts as
-    // elsewhere: finding out would read the device for every write made past the map.
-    bool Overlaps(int64_t address, int64_t length) const;
+    // Whether address and length are constants of the description; where other nodes give
+    // them, the register meets a write only where its cache holds it (RegisterIndex).
+    bool IsFixed() const { return m_fixed; }
     EAccessMode AccessMode() const;
     Node& Owner() const { return m_owner; }
 
 private:
+    friend class RegisterIndex;
+    // Caches its bytes now: a register that may move gets listed by its port.
+    void Cached(const uint8_t* buffer, int64_t length, int64_t address);
+
     struct Part {
         int64_t value = 0;       // constant address or index offset
         Node* node = nullptr;    // address node, inline formula or index node
@@ -54,6 +57,8 @@ private:
     std::vector<uint8_t> m_cache;
     int64_t m_cachedAddress = 0;
     bool m_valid = false;
+    bool m_fixed = false;
+    bool m_listed = false;  // in its port's list of movable registers that cache
 };
 
 // Byte order helpers for register contents of 1 to 8 bytes.
