@@ -169,66 +169,67 @@ TEST_P(CallbackWaitTest, WaitsForTheRunningCallOnlyAndNoCallBeginsAfter)
     // What is left open, the fixture's Sys_Terminate closes.
 }
 
+namespace {
+
+// The slow callback under test and its triggers.
+void SlowImages(Scene& s)
+{
+    s.test->OpenStream(8);
+    ASSERT_EQ(Strm_SetCallbackImageAcquired(s.hStrm, &s.slow, SlowAcquired), 0u);
+    ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
+}
+
+void SlowErrors(Scene& s)
+{
+    s.test->OpenStream(8);
+    ASSERT_EQ(Strm_SetCallbackImageError(s.hStrm, &s.slow, SlowError), 0u);
+    s.test->FailEveryFrame();
+    ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
+}
+
+// A slot held by the application: every frame after it finds the ring busy.
+void SlowBusyReports(Scene& s)
+{
+    s.test->OpenStream(3);
+    ASSERT_EQ(Strm_SetCallbackBufferBusy(s.hStrm, &s.slow, SlowBusy), 0u);
+    _CAM_IMAGE_INFO info = {};
+    ASSERT_EQ(Strm_LockBuffer(s.hStrm, 0, &info), 0u);
+    ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
+}
+
+// A function registered for an event (Evt_Activate registers a signal the same way).
+void SlowEvents(Scene& s)
+{
+    ASSERT_EQ(Evt_OpenSimple(s.hCam, &s.hEvt, 0), 0u);
+    ASSERT_EQ(_Uc_Evt_RegisterCB(s.hEvt, "ExposureEnd", "EventExposureEnd", &s.slow, SlowEvent), 0u);
+    s.test->InjectEvents(30);
+}
+
+void MoreFrames(Scene& s)
+{
+    s.test->MoreFrames();
+}
+
+void MoreEvents(Scene& s)
+{
+    s.test->MoreEvents();
+}
+
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     StrmAndEvt, CallbackWaitTest,
     ::testing::Values(
-        TakeOff{"ImageAcquiredSetToNull",
-                [](Scene& s) {
-                    s.test->OpenStream(8);
-                    ASSERT_EQ(Strm_SetCallbackImageAcquired(s.hStrm, &s.slow, SlowAcquired), 0u);
-                    ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
-                },
-                [](Scene& s) { return Strm_SetCallbackImageAcquired(s.hStrm, nullptr, nullptr); },
-                [](Scene& s) { s.test->MoreFrames(); }},
-        TakeOff{"ImageAcquiredReplaced",
-                [](Scene& s) {
-                    s.test->OpenStream(8);
-                    ASSERT_EQ(Strm_SetCallbackImageAcquired(s.hStrm, &s.slow, SlowAcquired), 0u);
-                    ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
-                },
-                [](Scene& s) { return Strm_SetCallbackImageAcquired(s.hStrm, nullptr, Ignore); },
-                [](Scene& s) { s.test->MoreFrames(); }},
-        TakeOff{"ImageErrorSetToNull",
-                [](Scene& s) {
-                    s.test->OpenStream(8);
-                    ASSERT_EQ(Strm_SetCallbackImageError(s.hStrm, &s.slow, SlowError), 0u);
-                    s.test->FailEveryFrame();
-                    ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
-                },
-                [](Scene& s) { return Strm_SetCallbackImageError(s.hStrm, nullptr, nullptr); },
-                [](Scene& s) { s.test->MoreFrames(); }},
-        // A slot held by the application: every frame after it finds the ring busy.
-        TakeOff{"BufferBusySetToNull",
-                [](Scene& s) {
-                    s.test->OpenStream(3);
-                    ASSERT_EQ(Strm_SetCallbackBufferBusy(s.hStrm, &s.slow, SlowBusy), 0u);
-                    _CAM_IMAGE_INFO info = {};
-                    ASSERT_EQ(Strm_LockBuffer(s.hStrm, 0, &info), 0u);
-                    ASSERT_EQ(Strm_Start(s.hStrm, 0), 0u);
-                },
-                [](Scene& s) { return Strm_SetCallbackBufferBusy(s.hStrm, nullptr, nullptr); },
-                [](Scene& s) { s.test->MoreFrames(); }},
-        // Evt_Deactivate takes off any registration of its event, a function's too.
-        TakeOff{"EventDeactivated",
-                [](Scene& s) {
-                    ASSERT_EQ(Evt_OpenSimple(s.hCam, &s.hEvt, 0), 0u);
-                    ASSERT_EQ(_Uc_Evt_RegisterCB(s.hEvt, "ExposureEnd", "EventExposureEnd", &s.slow, SlowEvent), 0u);
-                    s.test->InjectEvents(30);
-                },
-                [](Scene& s) { return Evt_Deactivate(s.hEvt, "ExposureEnd"); },
-                [](Scene& s) { s.test->MoreEvents(); }},
-        TakeOff{"EvtClose",
-                [](Scene& s) {
-                    ASSERT_EQ(Evt_OpenSimple(s.hCam, &s.hEvt, 0), 0u);
-                    ASSERT_EQ(_Uc_Evt_RegisterCB(s.hEvt, "ExposureEnd", "EventExposureEnd", &s.slow, SlowEvent), 0u);
-                    s.test->InjectEvents(30);
-                },
-                [](Scene& s) { return Evt_Close(s.hEvt); }, nullptr},
-        TakeOff{"CamCloseWithEventCallback",
-                [](Scene& s) {
-                    ASSERT_EQ(Evt_OpenSimple(s.hCam, &s.hEvt, 0), 0u);
-                    ASSERT_EQ(_Uc_Evt_RegisterCB(s.hEvt, "ExposureEnd", "EventExposureEnd", &s.slow, SlowEvent), 0u);
-                    s.test->InjectEvents(30);
-                },
-                [](Scene& s) { return Cam_Close(s.hCam); }, nullptr}),
+        TakeOff{"ImageAcquiredSetToNull", SlowImages,
+                [](Scene& s) { return Strm_SetCallbackImageAcquired(s.hStrm, nullptr, nullptr); }, MoreFrames},
+        TakeOff{"ImageAcquiredReplaced", SlowImages,
+                [](Scene& s) { return Strm_SetCallbackImageAcquired(s.hStrm, nullptr, Ignore); }, MoreFrames},
+        TakeOff{"ImageErrorSetToNull", SlowErrors,
+                [](Scene& s) { return Strm_SetCallbackImageError(s.hStrm, nullptr, nullptr); }, MoreFrames},
+        TakeOff{"BufferBusySetToNull", SlowBusyReports,
+                [](Scene& s) { return Strm_SetCallbackBufferBusy(s.hStrm, nullptr, nullptr); }, MoreFrames},
+        TakeOff{"EventDeactivated", SlowEvents, [](Scene& s) { return Evt_Deactivate(s.hEvt, "ExposureEnd"); },
+                MoreEvents},
+        TakeOff{"EvtClose", SlowEvents, [](Scene& s) { return Evt_Close(s.hEvt); }, nullptr},
+        TakeOff{"CamCloseWithEventCallback", SlowEvents, [](Scene& s) { return Cam_Close(s.hCam); }, nullptr}),
     [](const ::testing::TestParamInfo<TakeOff>& info) { return std::string(info.param.id); });
