@@ -357,10 +357,10 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, 
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").
 // The camera library sets it from a node callback on the event thread, inside the camera's
 // node map lock, and the API keeps the signal object alive until the event is deactivated or
-// its channel closed. Evt_Deactivate takes that lock first, so no set is under way when it
-// takes the callback off and none comes once it returns, also where it is called from a node
-// callback of the program's own; Evt_Close, which answers CAM_API_STS_BUSY there, waits for
-// the event thread. Evt_Activate works from a node callback of the default kind too, also one
+// its channel closed. Evt_Deactivate stops the activation and then takes that lock, so none
+// begins once it is called and none is under way when it returns, also where it is called from
+// a node callback of the program's own; Evt_Close, which answers CAM_API_STS_BUSY there, stops
+// every activation first and waits for the event thread. Evt_Activate works from a node callback of the default kind too, also one
 // that the event thread runs while it delivers an event: the new activation hears the events
 // that come after that one.
 // pszEventName: the camera's event name, at most 63 characters (its node is "Event" and the
@@ -734,7 +734,8 @@ ORVU_EXTERN_C_BEGIN
 // signal, answers CAM_API_STS_INVALID_PARAMETER; the signal is held until Strm_Close.
 CAMAPI_EXPORT CAM_API_STATUS Strm_Open(CAM_HANDLE hCam, CAM_SIGNAL_HANDLE hSignal, uint32_t* puiMaxPayloadSize,
                                        CAM_STRM_HANDLE* phStrm, uint32_t uiMaxPacketSize);
-// Both models. Stops the stream when it runs and closes it with its requests and callbacks.
+// Both models. Stops the stream when it runs and closes it with its requests and callbacks: no
+// callback begins once it is called, and it waits for the one call that runs.
 // Call it only when no other thread is inside a call on this stream: the handle is not locked
 // against that, and what such a call uses is freed under it. From the stream's own callbacks
 // and from a node callback it answers CAM_API_STS_BUSY and changes nothing. A failed close
@@ -817,10 +818,11 @@ CAMAPI_EXPORT CAM_API_STATUS Strm_LockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiB
 // Releases a slot that Strm_LockBuffer locked; a slot that is not locked stays as it is (0).
 CAMAPI_EXPORT CAM_API_STATUS Strm_UnlockBuffer(CAM_STRM_HANDLE hStrm, uint32_t uiBufferIndex);
 // One registration of each callback per stream; a new one replaces it, a null function removes it;
-// pvContext is handed to the callback unchanged. Once a setter returns, the replaced callback is
-// not called again; a call of it already running is waited for, except where the setter runs
-// inside that call or inside a node callback of the default kind: there it returns at once, the
-// running call ends normally, and its context must stay alive until then.
+// pvContext is handed to the callback unchanged. No call of the replaced callback begins once a
+// setter is called; the one call of it already running is waited for, and only that one, however
+// fast images come, except where the setter runs inside that call or inside a node callback of
+// the default kind: there it returns at once, the running call ends normally, and its context
+// must stay alive until then.
 CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageAcquired(CAM_STRM_HANDLE hStrm, void* pvContext,
                                                            CAM_CALLBACK_IMAGE_ACQUIRED pfnCallback);
 CAMAPI_EXPORT CAM_API_STATUS Strm_SetCallbackImageError(CAM_STRM_HANDLE hStrm, void* pvContext,

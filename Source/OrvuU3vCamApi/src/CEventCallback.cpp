@@ -7,6 +7,7 @@ CEventCallback::CEventCallback()
 
 void CEventCallback::SetReceiveCompleteEventHandle(_U3V_SIG_HANDLE* hSignal)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_hSignal = hSignal;
     m_pCallback = nullptr;
     m_hCam = 0;
@@ -18,6 +19,7 @@ void CEventCallback::SetReceiveCompleteEventHandle(_U3V_SIG_HANDLE* hSignal)
 void CEventCallback::SetReceiveCompleteEventCallBack(uint64_t hCam, uint64_t hEvt, void* pContext,
                                                      UC_CALLBACK_EVENT pCallback)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_hSignal = nullptr;
     m_pCallback = pCallback;
     m_hCam = hCam;
@@ -28,14 +30,26 @@ void CEventCallback::SetReceiveCompleteEventCallBack(uint64_t hCam, uint64_t hEv
 
 void CEventCallback::OnEvent(GenApi::INode*)
 {
-    m_bToggle = !m_bToggle;
-    if (m_bToggle)
-        return;
-    if (m_hSignal != nullptr) {
-        UC_SysSetSignal(m_hSignal);
-    } else if (m_pCallback != nullptr) {
+    _U3V_SIG_HANDLE* signal;
+    UC_CALLBACK_EVENT callback;
+    uint64_t hCam, hEvt;
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bToggle = !m_bToggle;
+        if (m_bToggle)
+            return;
+        signal = m_hSignal;
+        callback = m_pCallback;
+        hCam = m_hCam;
+        hEvt = m_hEvt;
+        context = m_pContext;
+    }
+    if (signal != nullptr) {
+        UC_SysSetSignal(signal);
+    } else if (callback != nullptr) {
         // The caller's function may take this registration off, which deletes this object:
         // nothing of it is used after the call.
-        m_pCallback(m_hCam, m_hEvt, m_pContext);
+        callback(hCam, hEvt, context);
     }
 }

@@ -1,8 +1,11 @@
 // Target of the node callback of one registered camera event: sets the caller's signal or
-// calls the caller's function.
+// calls the caller's function. The event thread reads what to do under the object's own
+// mutex, so a registration can be taken off from any thread without the node map's lock:
+// no call begins after that.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "GenApi/INode.h"
 #include "OrvuU3vCamApi.h"
@@ -18,6 +21,7 @@ public:
     void OnEvent(GenApi::INode* pNode);
 
 private:
+    std::mutex m_mutex;
     bool m_bToggle;
     _U3V_SIG_HANDLE* m_hSignal;
     UC_CALLBACK_EVENT m_pCallback;

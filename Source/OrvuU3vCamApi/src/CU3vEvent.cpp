@@ -337,11 +337,17 @@ uint32_t CU3vEvent::Deregister(const char* notificationName)
         return U3V_CAM_API_STS_UNSUCCESSFUL;
     if (notificationName == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    // Event callbacks run only inside the node map's lock, which this holds first: no call
-    // of the callback taken off runs on another thread now, and none starts once this
-    // returns. On the receive thread (a callback taking itself or another one off) the
-    // running call ends normally: it uses nothing of its registration after the caller's
-    // function.
+    // Stopped first, without the node map's lock, which the receive thread takes again for
+    // every event: no call begins from here on.
+    {
+        Orvu::CCsAutoLock lock(m_eventLock, true);
+        if (_EVT_REQ_LIST* req = EvtReqList_SearchByEvtName(cam, notificationName))
+            req->pCallback->SetReceiveCompleteEventHandle(nullptr);
+    }
+    // Event callbacks run only inside the node map's lock, which this takes next: a call that
+    // runs on another thread has ended once it is held, and no other begins. On the receive
+    // thread (a callback taking itself or another one off) the running call ends normally:
+    // it uses nothing of its registration after the caller's function.
     CU3vXml::MapHold map(cam->pXml);
     Orvu::CCsAutoLock lock(m_eventLock, true);
     _EVT_REQ_LIST* req = EvtReqList_SearchByEvtName(cam, notificationName);
@@ -360,8 +366,21 @@ void CU3vEvent::RemoveRegistration(_CAM_LIST* cam, _EVT_REQ_LIST* req)
     EvtReqList_Delete(cam, req->hEvtReq);
 }
 
+void CU3vEvent::TakeCallbacksOff()
+{
+    _CAM_LIST* cam = Camera();
+    if (cam == nullptr)
+        return;
+    Orvu::CCsAutoLock lock(m_eventLock, true);
+    for (_EVT_REQ_LIST* req = EvtReqList_GetFirst(cam); req != nullptr; req = req->pNext)
+        req->pCallback->SetReceiveCompleteEventHandle(nullptr);
+}
+
 uint32_t CU3vEvent::Close()
 {
+    // The receive thread may deliver a whole pass of events after the stop request: taken
+    // off first, the registrations call nothing then, and the stop waits for a call that runs.
+    TakeCallbacksOff();
     EventEnable(false);
     if (m_eKind == EVENT_TYPE_GENICAM)
         DeleteEvtRcvThread();

@@ -36,6 +36,9 @@ public:
     uint32_t RegisterCB(const char* notificationName, const char* eventName, void* pContext,
                         UC_CALLBACK_EVENT pCallback);
     uint32_t Deregister(const char* notificationName);
+    // Stops every registration's signal or function without waiting: a close calls it first,
+    // so that no event callback begins while it stops the receive thread.
+    void TakeCallbacksOff();
     uint32_t RegisterBuffer(void* pBuffer, uint32_t size, uint64_t* phBuf);
     uint32_t DeregisterBuffer(uint64_t hBuf);
     uint32_t QueueBuffer(uint64_t hBuf);

@@ -69,7 +69,8 @@ CU3vStream::CU3vStream()
       m_bNotifyThreadRunning(false), m_uiLastErrorStatus(0), m_ullImageCounter(~0ull), m_ullAcquiredCount(0),
       m_ullNotifiedCount(0), m_ullErrorCount(0), m_ullBusyCount(0), m_uiLastAcquiredIndex(0), m_iFirstErrorIndex(-1),
       m_iFirstBusyIndex(-1), m_uiRingCount(0), m_uiNextWriteIndex(0), m_iCurrentIndex(-1),
-      m_pAcquiredContext(nullptr), m_pErrorContext(nullptr), m_pLostContext(nullptr), m_uiExtraPoolCount(10)
+      m_pAcquiredContext(nullptr), m_pErrorContext(nullptr), m_pLostContext(nullptr), m_uiExtraPoolCount(10),
+      m_pRunningCallback(nullptr), m_ullCallsBegun(0), m_ullCallsEnded(0)
 {
 }
 
@@ -104,9 +105,7 @@ uint32_t CU3vStream::Initialize(uint64_t hCam)
     m_iFirstErrorIndex = -1;
     m_iFirstBusyIndex = -1;
     m_ullAcquiredCount = m_ullNotifiedCount = m_ullErrorCount = m_ullBusyCount = 0;
-    m_pAcquiredCallback = nullptr;
-    m_pErrorCallback = nullptr;
-    m_pLostCallback = nullptr;
+    TakeCallbacksOff();
     if (!m_bRcvSignal && UC_SysCreateSignal(&m_hRcvSignal) == U3V_CAM_API_STS_SUCCESS)
         m_bRcvSignal = true;
     if (!m_bNotifySignal && UC_SysCreateSignal(&m_hNotifySignal) == U3V_CAM_API_STS_SUCCESS)
@@ -118,6 +117,7 @@ void CU3vStream::Terminate()
 {
     // The threads wait on the signals closed below: they are stopped and joined first,
     // without waiting for slots that the application still holds.
+    TakeCallbacksOff();
     ReleaseApplicationLocks();
     DeleteNotificationThread();
     DeleteRcvThread();
@@ -325,6 +325,8 @@ uint32_t CU3vStream::AbortAcquisition()
 
 uint32_t CU3vStream::Close()
 {
+    // Registrations end with the stream; taken off first, none begins while the camera stops.
+    TakeCallbacksOff();
     if (GetStrmStopUsingAbortAcquisition())
         AbortAcquisition();
     else
@@ -782,7 +784,6 @@ void CU3vStream::NotificationCompleteProcess()
 {
     uint32_t a;
     uint64_t b, c, errors, busy;
-    bool haveCallback;
     {
         Orvu::CCsAutoLock lock(m_streamLock, true);
         a = m_uiLastAcquiredIndex;
@@ -790,7 +791,6 @@ void CU3vStream::NotificationCompleteProcess()
         c = m_ullNotifiedCount;
         errors = m_ullErrorCount;
         busy = m_ullBusyCount;
-        haveCallback = m_pAcquiredCallback != nullptr;
     }
     if (b == c)
         return;
@@ -802,7 +802,7 @@ void CU3vStream::NotificationCompleteProcess()
                             static_cast<unsigned long long>(errors), static_cast<unsigned long long>(busy));
             UC_SysSetSignal(m_hUserSignal);
         }
-        if (haveCallback) {
+        if (HasAcquiredCallback()) {
             UC_WriteLogApiF(UC_LOG_DEBUG,
                             "  Callback AcquiredImage(successCnt=0x%llX, beforeCnt=0x%llX, err=0x%llX, lost=0x%llX)",
                             static_cast<unsigned long long>(b), static_cast<unsigned long long>(c),
@@ -810,22 +810,16 @@ void CU3vStream::NotificationCompleteProcess()
             RingSlot& slot = m_pRing[a];
             slot.lock.Lock();
             slot.holder.store(pthread_self());
-            {
-                // Taken after the slot: a setter that holds a slot of its own never waits
-                // for a callback that waits for that slot.
-                std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
-                UC_CALLBACK_IMAGE_ACQUIRED callback;
-                void* context;
-                {
-                    Orvu::CCsAutoLock lock(m_streamLock, true);
-                    callback = m_pAcquiredCallback;
-                    context = m_pAcquiredContext;
-                }
-                if (callback != nullptr && slot.uiStatus == U3V_CAM_API_STS_SUCCESS) {
-                    _UC_IMAGE_INFO info;
-                    FillImageInfo(slot, &info);
-                    callback(m_hCam, GetStreamHandle(), &info, a, context);
-                }
+            // Begun once the slot is held: a setter that holds a slot of its own never waits
+            // for a call that waits for that slot.
+            UC_CALLBACK_IMAGE_ACQUIRED callback;
+            void* context;
+            if (slot.uiStatus == U3V_CAM_API_STS_SUCCESS &&
+                BeginCall(m_pAcquiredCallback, m_pAcquiredContext, &callback, &context)) {
+                _UC_IMAGE_INFO info;
+                FillImageInfo(slot, &info);
+                callback(m_hCam, GetStreamHandle(), &info, a, context);
+                EndCall();
             }
             slot.holder.store(pthread_t());
             slot.lock.Unlock();
@@ -838,7 +832,6 @@ void CU3vStream::NotificationCompleteProcess()
             e = m_ullAcquiredCount;
             errorsNow = m_ullErrorCount;
             busyNow = m_ullBusyCount;
-            haveCallback = m_pAcquiredCallback != nullptr;
         }
         if (e == b || errorsNow != errors || busyNow != busy)
             return;
@@ -850,24 +843,22 @@ void CU3vStream::NotificationCompleteProcess()
 
 void CU3vStream::NotificationErrorProcess()
 {
-    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
-    UC_CALLBACK_IMAGE_ERROR callback;
-    void* context;
     int32_t index;
     uint32_t lastError;
     {
         Orvu::CCsAutoLock lock(m_streamLock, true);
-        callback = m_pErrorCallback;
-        context = m_pErrorContext;
         index = m_iFirstErrorIndex;
         lastError = m_uiLastErrorStatus;
     }
-    if (callback == nullptr)
+    UC_CALLBACK_IMAGE_ERROR callback;
+    void* context;
+    if (!BeginCall(m_pErrorCallback, m_pErrorContext, &callback, &context))
         return;
     if (index >= 0) {
         UC_WriteLogApiF(UC_LOG_ERROR, "  Callback ErrorImage(status=0x%X, index=%d)", lastError, index);
         callback(m_hCam, GetStreamHandle(), lastError, static_cast<uint32_t>(index), context);
     }
+    EndCall();
     Orvu::CCsAutoLock lock(m_streamLock, true);
     m_iFirstErrorIndex = -1;
     if (m_ullAcquiredCount != m_ullNotifiedCount) {
@@ -878,22 +869,20 @@ void CU3vStream::NotificationErrorProcess()
 
 void CU3vStream::NotificationLostProcess()
 {
-    std::lock_guard<std::recursive_mutex> callbackLock(m_callbackLock);
-    UC_CALLBACK_LOST_IMAGE callback;
-    void* context;
     int32_t index;
     {
         Orvu::CCsAutoLock lock(m_streamLock, true);
-        callback = m_pLostCallback;
-        context = m_pLostContext;
         index = m_iFirstBusyIndex;
     }
-    if (callback == nullptr)
+    UC_CALLBACK_LOST_IMAGE callback;
+    void* context;
+    if (!BeginCall(m_pLostCallback, m_pLostContext, &callback, &context))
         return;
     if (index >= 0) {
         UC_WriteLogApiF(UC_LOG_ERROR, "  Callback LostImage(index=%d)", index);
         callback(m_hCam, GetStreamHandle(), static_cast<uint32_t>(index), context);
     }
+    EndCall();
     Orvu::CCsAutoLock lock(m_streamLock, true);
     m_iFirstBusyIndex = -1;
     if (m_ullAcquiredCount != m_ullNotifiedCount) {
@@ -905,16 +894,56 @@ void CU3vStream::NotificationLostProcess()
 template <class Callback>
 uint32_t CU3vStream::SetCallback(Callback& target, void*& targetContext, void* pContext, Callback pCallback)
 {
-    // Waits for a callback that runs: once this returns, a replaced one never runs again.
-    // Inside a node map's lock it does not wait, since the running callback may wait for
-    // that lock: that call ends normally, and the replaced callback is not called again.
-    std::unique_lock<std::recursive_mutex> callbackLock(m_callbackLock, std::defer_lock);
-    if (!GenApi::IsNodeMapLockHeld())
-        callbackLock.lock();
-    Orvu::CCsAutoLock lock(m_streamLock, true);
+    std::unique_lock<std::mutex> lock(m_callbackMutex);
     target = pCallback;
     targetContext = pContext;
+    // No call of the replaced callback begins from here on; one that runs is waited for, so
+    // that its context may go once this returns. Not from that call itself, nor inside a
+    // node map's lock, which the running call may wait for: that call ends normally.
+    if (m_pRunningCallback == &target && !IsCallingBack() && !GenApi::IsNodeMapLockHeld()) {
+        const uint64_t running = m_ullCallsBegun;
+        m_callEnded.wait(lock, [&] { return m_ullCallsEnded >= running; });
+    }
     return U3V_CAM_API_STS_SUCCESS;
+}
+
+template <class Callback>
+bool CU3vStream::BeginCall(const Callback& registered, void* const& registeredContext, Callback* pCallback,
+                           void** pContext)
+{
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    if (registered == nullptr)
+        return false;
+    *pCallback = registered;
+    *pContext = registeredContext;
+    m_pRunningCallback = &registered;
+    ++m_ullCallsBegun;
+    return true;
+}
+
+void CU3vStream::EndCall()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        m_pRunningCallback = nullptr;
+        m_ullCallsEnded = m_ullCallsBegun;
+    }
+    m_callEnded.notify_all();
+}
+
+bool CU3vStream::HasAcquiredCallback()
+{
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    return m_pAcquiredCallback != nullptr;
+}
+
+void CU3vStream::TakeCallbacksOff()
+{
+    std::lock_guard<std::mutex> lock(m_callbackMutex);
+    m_pAcquiredCallback = nullptr;
+    m_pErrorCallback = nullptr;
+    m_pLostCallback = nullptr;
+    m_pAcquiredContext = m_pErrorContext = m_pLostContext = nullptr;
 }
 
 uint32_t CU3vStream::SetCallbackImageAcquired(void* pContext, UC_CALLBACK_IMAGE_ACQUIRED pCallback)

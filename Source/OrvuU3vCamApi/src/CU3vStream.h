@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ public:
     uint32_t SetCallbackImageAcquired(void* pContext, UC_CALLBACK_IMAGE_ACQUIRED pCallback);
     uint32_t SetCallbackImageError(void* pContext, UC_CALLBACK_IMAGE_ERROR pCallback);
     uint32_t SetCallbackBusyBuffer(void* pContext, UC_CALLBACK_LOST_IMAGE pCallback);
+    // Removes the three callbacks without waiting: a close calls it first, so that no call
+    // begins while it stops the threads, and it waits only for a call that runs.
+    void TakeCallbacksOff();
     uint32_t LockApiImageBufferPointer(uint32_t index, _UC_IMAGE_INFO* pInfo);
     uint32_t UnlockApiImageBufferPointer(uint32_t index);
     uint32_t GetCurrentApiImageBufferIndex(uint32_t* puiIndex);
@@ -113,6 +117,13 @@ private:
     static bool TryBriefly(Orvu::CMyCriticalSection& lock);
     template <class Callback>
     uint32_t SetCallback(Callback& target, void*& targetContext, void* pContext, Callback pCallback);
+    // On the notification thread: takes the registered callback and its context for a call
+    // that begins now; false when none is registered. EndCall follows a call begun.
+    template <class Callback>
+    bool BeginCall(const Callback& registered, void* const& registeredContext, Callback* pCallback,
+                   void** pContext);
+    void EndCall();
+    bool HasAcquiredCallback();
 
     UC_CALLBACK_IMAGE_ACQUIRED m_pAcquiredCallback;
     UC_CALLBACK_IMAGE_ERROR m_pErrorCallback;
@@ -156,8 +167,13 @@ private:
     void* m_pErrorContext;
     void* m_pLostContext;
     uint32_t m_uiExtraPoolCount;
-    // Held by the notification thread while it runs a callback; a setter takes it so that
-    // a callback it clears never runs after the setter returned. Recursive so that a
-    // callback may change the callbacks itself.
-    std::recursive_mutex m_callbackLock;
+    // Guards the three callbacks with their contexts and the call that runs. A setter that
+    // replaces the callback of the running call waits for that call's end only: calls are
+    // numbered as they begin, and none of the replaced callback begins after the swap, so
+    // the wait is one call long however fast the triggers come.
+    std::mutex m_callbackMutex;
+    std::condition_variable m_callEnded;
+    const void* m_pRunningCallback;  // the registration whose call runs, or null
+    uint64_t m_ullCallsBegun;
+    uint64_t m_ullCallsEnded;
 };

@@ -207,6 +207,14 @@ uint32_t FindCameraToEnd(uint64_t hCam, _CAM_LIST** ppCam)
     return U3V_CAM_API_STS_SUCCESS;
 }
 
+// Both channels' callbacks end before either channel closes: none begins while the first
+// close waits for a call of its own.
+void TakeCallbacksOff(_CAM_LIST* cam)
+{
+    cam->pStream->TakeCallbacksOff();
+    cam->pEvent->TakeCallbacksOff();
+}
+
 }  // namespace
 
 uint32_t UC_Cam_Close(uint64_t hCam)
@@ -215,6 +223,7 @@ uint32_t UC_Cam_Close(uint64_t hCam)
     _CAM_LIST* cam = nullptr;
     uint32_t status = FindCameraToEnd(hCam, &cam);
     if (status == U3V_CAM_API_STS_SUCCESS) {
+        TakeCallbacksOff(cam);
         if (cam->pStream->GetStreamHandle() != 0)
             UC_Strm_Close(cam->pStream->GetStreamHandle());
         if (cam->pEvent->GetEventHandle() != 0)
@@ -232,6 +241,7 @@ uint32_t UC_Cam_Reset(uint64_t hCam)
     _CAM_LIST* cam = nullptr;
     uint32_t status = FindCameraToEnd(hCam, &cam);
     if (status == U3V_CAM_API_STS_SUCCESS) {
+        TakeCallbacksOff(cam);
         UC_Strm_Close(cam->pStream->GetStreamHandle());
         UC_Evt_Close(cam->pEvent->GetEventHandle());
         if (cam->pXml != nullptr)
