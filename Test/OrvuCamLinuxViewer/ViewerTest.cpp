@@ -606,6 +606,8 @@ void ViewerTest::snapshotNaming()
     for (const Case& c : cases) {
         QVERIFY(s.triggerWithModal("actionSnapshot", SaveAs(dir + "/" + c.chosen, c.filter)));
         QVERIFY2(QFile::exists(dir + "/" + c.saved), c.saved);
+        // The log names the file written, not the name chosen.
+        QCOMPARE(s.logText().section('\n', -1), "Saved a file: " + dir + "/" + c.saved);
     }
     // Lossless files hold exactly the picture.
     QCOMPARE(QImage(dir + "/plain.png").convertToFormat(QImage::Format_RGB32),
@@ -647,9 +649,11 @@ void ViewerTest::snapshotNaming()
             return asked;
         };
     };
+    const QString logBefore = s.logText();
     QVERIFY(s.triggerWithModal("actionSnapshot", answer(QMessageBox::No)));
     QVERIFY(asked);
     QCOMPARE(QFileInfo(dir + "/keep.png").size(), 4);
+    QCOMPARE(s.logText(), logBefore);  // nothing saved, nothing said
     asked = false;
     QVERIFY(s.triggerWithModal("actionSnapshot", answer(QMessageBox::Yes)));
     QVERIFY(asked);
@@ -669,7 +673,7 @@ void ViewerTest::snapshotNaming()
         return Press(modal, QMessageBox::Yes) && false;  // replace it
     }));
     QVERIFY(warned);
-    QVERIFY(s.logText().endsWith("Cannot save a file."));
+    QVERIFY(s.logText().endsWith("Saved a file: " + dir + "/keep.png\nCannot save a file."));
 }
 
 // Frames shorter than the geometry read at start are not shown.

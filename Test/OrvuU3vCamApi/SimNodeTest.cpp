@@ -59,10 +59,9 @@ TEST_F(SimNodes, IntegerValueAndLimits)
 // come with the write that caused them, on every thread.
 TEST_F(SimNodes, UnlockingTheNodeMapOnAThreadThatDoesNotHoldItIsRefused)
 {
-    const bool logged = EnoughDiskForLog(sdk.Dir());
+    SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(sdk.Dir());
     const std::string logPath = sdk.Dir() + "/camlib.log";
-    if (logged)
-        ASSERT_EQ(UC_LogCamInitializeFile(logPath.c_str(), false, UC_LOG_DEBUG), 0u);
+    ASSERT_EQ(UC_LogCamInitializeFile(logPath.c_str(), false, UC_LOG_DEBUG), 0u);
     const uint64_t width = Node(hCam, "Width");
     int64_t min = 0, inc = 0;
     ASSERT_EQ(UC_Nd_GetIntMin(width, &min), 0u);
@@ -104,8 +103,6 @@ TEST_F(SimNodes, UnlockingTheNodeMapOnAThreadThatDoesNotHoldItIsRefused)
     EXPECT_EQ(calls, 4);
     EXPECT_EQ(UC_Nd_UnlockNodeMap(hCam), 0x804u);
     EXPECT_TRUE(node->DeregisterCallback(callback));
-    if (!logged)
-        return;
     ASSERT_EQ(UC_LogCamTerminate(), 0u);
     const std::string log = ReadFile(logPath);
     EXPECT_NE(log.find("this thread does not hold the node map lock of camera"), std::string::npos) << log;

@@ -589,10 +589,9 @@ void LockInsideCallback(uint64_t, uint64_t, _UC_IMAGE_INFO*, uint32_t index, voi
 // The callback's own slot is refused at once with BUSY; the callback keeps it until it returns.
 TEST_F(StreamFake, LockingItsOwnSlotFromTheImageCallbackIsBusy)
 {
-    const bool logged = EnoughDiskForLog(sdk.Dir());
+    SKIP_UNLESS_DISK_HAS_ROOM_FOR_LOG(sdk.Dir());
     const std::string logPath = sdk.Dir() + "/camlib.log";
-    if (logged)
-        ASSERT_EQ(UC_LogCamInitializeFile(logPath.c_str(), false, UC_LOG_DEBUG), 0u);
+    ASSERT_EQ(UC_LogCamInitializeFile(logPath.c_str(), false, UC_LOG_DEBUG), 0u);
     ASSERT_EQ(OpenSimple(3), 0u);
     LockInCallback state;
     state.hStrm = hStrm;
@@ -609,8 +608,6 @@ TEST_F(StreamFake, LockingItsOwnSlotFromTheImageCallbackIsBusy)
     ASSERT_TRUE(WaitFor([&] { return UC_Strm_LockApiImageBufferPointer(hStrm, 0, &info) == 0; }));
     EXPECT_EQ(info.ullBlockId, 1u);
     EXPECT_EQ(UC_Strm_UnlockApiImageBufferPointer(hStrm, 0), 0u);
-    if (!logged)
-        return;
     ASSERT_EQ(UC_LogCamTerminate(), 0u);
     const std::string log = ReadFile(logPath);
     EXPECT_NE(log.find("slot 0 is held by the image acquired callback that is running on this thread"),

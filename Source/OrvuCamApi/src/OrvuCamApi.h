@@ -115,8 +115,9 @@ CAMAPI_EXPORT CAM_API_STATUS Sys_Initialize(uint32_t uiCamTypeFlags);
 // unloads the lower libraries and stops the log that the configuration file started; 0 also
 // when not initialised. Call it only when no other thread is inside a camera API call: the
 // libraries take no lock against that, and what such a call uses is freed under it. From a
-// stream or event callback, or from a node callback, it answers CAM_API_STS_BUSY and changes
-// nothing (ending the libraries there would free the thread that runs the callback).
+// simple-mode stream callback, or from a node callback (see Nodes: one of the default kind, or
+// one that an event channel's thread runs), it answers CAM_API_STS_BUSY and changes nothing
+// (ending the libraries there would free the thread that runs the callback).
 CAMAPI_EXPORT CAM_API_STATUS Sys_Terminate(void);
 // Fills *pInfo with the version texts of the libraries (a text that does not fit stays empty).
 CAMAPI_EXPORT CAM_API_STATUS Sys_GetInformation(CAM_SYSTEM_INFO* pInfo);
@@ -203,7 +204,11 @@ static_assert(offsetof(CAM_U3V_INFO_EX, uiBusNumber) == 4 && sizeof(CAM_U3V_INFO
 ORVU_ENUM(uint32_t) { CAM_PIPE_CONTROL = 0, CAM_PIPE_STREAM = 1, CAM_PIPE_EVENT = 2 };
 
 ORVU_EXTERN_C_BEGIN
-// Opens a camera; *phCam receives its handle (0 on failure).
+// Opens a camera; *phCam receives its handle. A call refused before the open begins leaves
+// *phCam as it was: before Sys_Initialize (CAM_API_STS_NOT_INITIALIZED), and for a bad uiCamIdx
+// or a null phCam (CAM_API_STS_INVALID_PARAMETER). Past those two checks *phCam is set to 0
+// first, so every later failure (a bad hRemovalSignal, CAM_API_STS_ALREADY_OPENED, a camera
+// that cannot be opened) leaves it 0.
 // - uiCamIdx: 0-based, below the count of the latest Sys_GetNumOfCameras (else
 //   CAM_API_STS_INVALID_PARAMETER, as for a null phCam).
 // - hRemovalSignal: 0, or a signal of Sys_CreateSignal that the library sets when the camera is
@@ -225,7 +230,8 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_Open(uint32_t uiCamIdx, CAM_HANDLE* phCam, CAM_
 // Cam_Open for the first camera whose serial number, model name and user-defined name equal
 // the texts given (NULL matches any; all three NULL: CAM_API_STS_INVALID_PARAMETER, as for no
 // match). It enumerates again (Sys_GetNumOfCameras) first; needs no initialised test of its own
-// beyond that call's (CAM_API_STS_NOT_INITIALIZED comes from it).
+// beyond that call's (CAM_API_STS_NOT_INITIALIZED comes from it). A failure before it reaches
+// Cam_Open leaves *phCam as it was.
 CAMAPI_EXPORT CAM_API_STATUS Cam_OpenFromInfo(const char* pszSerialNumber, const char* pszModelName,
                                               const char* pszUserDefinedName, CAM_HANDLE* phCam,
                                               CAM_SIGNAL_HANDLE hRemovalSignal, bool bUseGenICam, const char* pXml,
@@ -243,8 +249,9 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_GetU3vInformationEx(CAM_HANDLE hCam, uint32_t u
 // handles, whose handles become unknown (Cam_ResetPort resets the port first). Call them only
 // when no other thread is inside a call on this camera or on one of its streams, events or
 // nodes: the handle is not locked against that, and what such a call uses is freed under it.
-// From a stream or event callback of this camera, or from a node callback, they answer
-// CAM_API_STS_BUSY and change nothing. A failed close keeps the handle, so it can be repeated.
+// From a stream callback of this camera, or from a node callback (see Nodes: one of the default
+// kind, or one that this camera's event thread runs), they answer CAM_API_STS_BUSY and change
+// nothing. A failed close keeps the handle, so it can be repeated.
 CAMAPI_EXPORT CAM_API_STATUS Cam_Close(CAM_HANDLE hCam);
 CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPort(CAM_HANDLE hCam);
 // Register access: uiSizeQuadlet 32-bit words from or to pvData (caller's buffer of that many
@@ -284,6 +291,14 @@ CAMAPI_EXPORT CAM_API_STATUS Cam_ResetPipe(CAM_HANDLE hCam, uint32_t eFlg);
 //   file with CAM_API_STS_GENICAM_ERR (no GenApi header) before it sets any feature; save
 //   again to mend it. Another program reading the file while it is written in place may
 //   read a mix of both texts.
+// A load takes a file as a save writes it. Its first line, after the save's own header lines
+// (those of its first four lines that hold "OrvuCamSDK", "ModelName", "DeviceVersion" or
+// "SerialNumber"; a file may leave them out), must hold the feature file's marker
+// {05D8C294-F295-4dfb-9D01-096BD04049F4}, which a save writes as the line
+// "# {05D8C294-F295-4dfb-9D01-096BD04049F4}". A file that starts otherwise, a hand-written
+// list of features say, answers CAM_API_STS_GENICAM_ERR and sets nothing. After the marker
+// come lines of a feature name, a tab (or a blank) and the value; lines that begin with "#"
+// and empty lines are skipped.
 // A load takes a file of at most 16 MiB with lines of at most 64 KiB (else
 // CAM_API_STS_INVALID_PARAMETER) and writes only the features a save writes: every line that
 // names a feature a save leaves out (a command, a category, a register, a write-only feature,
@@ -352,6 +367,13 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* p
 // (a note in the transport log says so). hSignal (0, or an open signal, else
 // CAM_API_STS_INVALID_PARAMETER) is set for each completed request and held until Evt_Close.
 // A null puiMaxPayloadSize answers CAM_API_STS_INVALID_PARAMETER.
+//
+// A channel of Evt_Open does not ask the camera for any event: the program switches each event's
+// notification on itself, with the node functions on a camera opened with GenICam: EventSelector
+// set to the event's name (e.g. "ExposureEnd"), then EventNotification set to "On" ("Off" when
+// done). A camera starts with its notifications off: until then no event comes, no request
+// completes and a wait on hSignal ends in CAM_API_STS_TIMEOUT. Evt_Activate, which does this in
+// GenICam mode, answers CAM_API_STS_INVALID_EVENT_HANDLE on this channel.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
                                       CAM_SIGNAL_HANDLE hSignal);
 // Sets hSignal whenever the camera reports the event named pszEventName (e.g. "ExposureEnd").
@@ -395,8 +417,9 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_DequeueRequest(CAM_EVENT_HANDLE hEvt, CAM_EVENT
 CAMAPI_EXPORT CAM_API_STATUS Evt_FlushWaitQueue(CAM_EVENT_HANDLE hEvt);
 // Closes the channel in either mode, with its activations and requests. Call it only when no
 // other thread is inside a call on this event handle: the handle is not locked against that,
-// and what such a call uses is freed under it. From one of the camera's event or node
-// callbacks it answers CAM_API_STS_BUSY and changes nothing.
+// and what such a call uses is freed under it. From a node callback (see Nodes: one of the
+// default kind, or one that this channel's event thread runs) it answers CAM_API_STS_BUSY and
+// changes nothing.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Close(CAM_EVENT_HANDLE hEvt);
 ORVU_EXTERN_C_END
 
@@ -407,7 +430,8 @@ ORVU_EXTERN_C_END
 // The API's own log. Levels: 0 DEBUG, 1 INFO, 2 WARN, 3 ERROR, 4 FATAL; uiLevel of a start is
 // the lowest level written. None of these needs Sys_Initialize. Statuses of all six: 0;
 // CAM_API_STS_ALREADY_INITIALIZED for a start while the log runs; CAM_API_STS_INVALID_PARAMETER
-// for a bad size, a NULL path, a level above 4 or a folder that cannot be made;
+// for a bad size, a NULL path, a line (Log_Write) of a level above 4 or a folder that cannot be
+// made; a start takes any uiLevel and answers 0, and with one above 4 its log keeps no line;
 // CAM_API_STS_NO_MEMORY when the ring cannot be allocated or the disk holds less than 200 MiB;
 // CAM_API_STS_UNSUCCESSFUL when the log is stopped or of the other mode, or a file cannot be
 // opened or written.
@@ -475,12 +499,17 @@ CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
 // which node calls, event delivery and the feature functions' selector-value pairs take first;
 // any camera API call made from it returns, but Cam_Close, Cam_ResetPort, Strm_Close, Evt_Close
 // and Sys_Terminate answer CAM_API_STS_BUSY there (they would wait for the library's threads,
-// which may wait for that lock). Register writes (Cam_WriteReg, the feature functions) notify
-// the callbacks of the nodes over them, as node writes do. Taking a callback off waits for a
-// call of it that another thread is running only when it is done outside every node callback:
-// from inside one (of either kind, of any camera) it returns at once, the other thread's call
-// ends normally, and the callback's context or object must stay alive until that call has
-// ended.
+// which may wait for that lock). The camera API has no event callback of its own (events reach
+// a program as requests of Evt_Open or as the signals of Evt_Activate), but the event thread of
+// a channel of Evt_OpenSimple hands each event to the node map, which runs the callbacks of the
+// event's nodes on that thread; from a callback of either kind run there, Cam_Close and
+// Cam_ResetPort of that camera, Evt_Close of that channel and Sys_Terminate answer
+// CAM_API_STS_BUSY as well (they would wait for that thread). Register writes (Cam_WriteReg,
+// the feature functions) notify the callbacks of the nodes over them, as node writes do. Taking
+// a callback off waits for a call of it that another thread is running only when it is done
+// outside every node callback: from inside one (of either kind, of any camera) it returns at
+// once, the other thread's call ends normally, and the callback's context or object must stay
+// alive until that call has ended.
 typedef uint64_t CAM_NODE_HANDLE;
 
 // Principal interface of a node (Nd_GetType).
@@ -713,21 +742,22 @@ ORVU_EXTERN_C_BEGIN
 // the caller's is used as it is up to the camera's payload size; a larger one is refused with
 // CAM_API_STS_INVALID_PARAMETER: the camera never sends more, and with a larger buffer a frame that
 // ends exactly on a USB packet boundary would take its trailer into its payload. A frame larger than
-// the size given completes with CAM_API_STS_BUFFER_FULL. uiMaxPacketSize 0 takes the camera's
-// default. hSignal (or 0) is set for each completed request.
+// the size given completes with CAM_API_STS_BUFFER_FULL. uiMaxPacketSize: see below (0 means
+// 65536). hSignal (or 0) is set for each completed request.
 //
 // uiMaxPacketSize (here and in Strm_OpenSimple) is the size of each of the 64 bulk transfers kept
-// queued on the camera's stream; 0 means 65536, and from 52 bytes (a whole stream leader) up to
-// 2 MiB is accepted; a smaller size is refused with CAM_API_STS_INVALID_PARAMETER. Each transfer costs
-// a completion, a wake-up and a re-submission, so a stream near the USB3 link rate should ask for
-// 1048576 (1 MiB; 64 MiB of transfer buffers): a 1920 x 1200 Mono8 camera at 380 MB/s took 0.116 s
-// of host processor time per GB through Strm_Open and 0.120 s in simple mode on one core, the plain
-// libusb client 0.101 s in the same rounds (medians of 5 rounds on an otherwise idle 8-core virtual
-// machine, the camera on a processor of its own, the plain client at the same real-time class as the
-// library's threads). Figures for two cores and for aravis are in the README, "Transfer size".
-// 2097152 saves a little more for twice the memory. 64 MiB of transfers need a usbfs memory
-// limit above the kernel's default of 16 MB (README, "A real camera"); beyond it the open answers
-// CAM_API_STS_UNSUCCESSFUL. bench/stream (bench_stream_rate) measures it.
+// queued on the camera's stream; 0 means 65536 (the library's default, the camera is not asked),
+// and from 52 bytes (a whole stream leader) up to 2 MiB is accepted; a smaller size is refused with
+// CAM_API_STS_INVALID_PARAMETER. Each transfer costs a completion, a wake-up and a re-submission,
+// so a stream near the USB3 link rate should ask for 1048576 (1 MiB; 64 MiB of transfer buffers): a
+// 1920 x 1200 Mono8 camera at 380 MB/s took 0.116 s of host processor time per GB through Strm_Open
+// and 0.120 s in simple mode on one core, the plain libusb client 0.101 s in the same rounds
+// (medians of 5 rounds on an otherwise idle 8-core virtual machine, the camera on a processor of
+// its own, the plain client at the same real-time class as the library's threads). Figures for two
+// cores and for aravis are in the README, "Transfer size". 2097152 saves a little more for twice
+// the memory. 64 MiB of transfers need a usbfs memory limit above the kernel's default of 16 MB
+// (README, "A real camera"); beyond it the open answers CAM_API_STS_UNSUCCESSFUL. bench/stream
+// (bench_stream_rate) measures it.
 //
 // One stream per camera: a second open (either model) answers CAM_API_STS_ALREADY_OPENED and
 // changes nothing. A null puiMaxPayloadSize or phStrm, or an hSignal that is not 0 or an open

@@ -635,7 +635,10 @@ void MainWindow::on_actionSnapshot_triggered()
     if (!captured_image.save(name)) {
         QMessageBox::warning(this, "Save failed", "Cannot save a file.", QMessageBox::Ok);
         write_log("Cannot save a file.");
+        return;
     }
+    // The name may differ from the one chosen in the dialog (its suffix), so say where it went.
+    write_log("Saved a file: " + name);
 }
 
 // ---- Entry handlers ----------------------------------------------------------------------

@@ -143,7 +143,16 @@ ORVU_CAMUTL_API CAM_API_STATUS SaveRWH(const void* pSrc, CAM_PIXEL_FORMAT ePixel
 ORVU_CAMUTL_API CAM_API_STATUS LoadRWH(const char* pszFileName, void** ppData, CAM_PIXEL_FORMAT* pePixelFormat,
                                        uint32_t* puiWidth, uint32_t* puiHeight, uint32_t* puiLineBytes);
 
-// BMP files, bottom-up, from BGRA (32-bit), BGR (24-bit) or grey (8-bit with a grey palette)
+// BMP files, bottom-up, from BGRA (32-bit), BGR (24-bit) or grey (8-bit with a grey palette).
+// pSrc holds uiHeight rows of uiWidth pixels of 4, 3 or 1 bytes, packed or, in the _S forms,
+// uiLinePitch bytes apart; rows in the file are padded to a multiple of 4 bytes. Statuses:
+// - CAM_API_STS_INVALID_PARAMETER: a null pSrc or pszFileName, or a picture whose file would
+//   reach 4 GiB (the BMP header's sizes are 32-bit); no file is touched;
+// - CAM_API_STS_FILE_OPEN_ERROR: the file cannot be created or emptied (a missing folder, no
+//   write permission); nothing is created;
+// - CAM_API_STS_FILE_WRITE_ERROR: a write, flush or close failed (a full disk, say); the file
+//   is left incomplete;
+// - success when the whole file was written.
 ORVU_CAMUTL_API CAM_API_STATUS SaveBmpARGB(const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, const char* pszFileName);
 ORVU_CAMUTL_API CAM_API_STATUS SaveBmpRGB(const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, const char* pszFileName);
 ORVU_CAMUTL_API CAM_API_STATUS SaveBmpMono(const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, const char* pszFileName);
@@ -154,11 +163,25 @@ ORVU_CAMUTL_API CAM_API_STATUS SaveBmpRGB_S(const void* pSrc, uint32_t uiWidth, 
 ORVU_CAMUTL_API CAM_API_STATUS SaveBmpMono_S(const void* pSrc, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiLinePitch,
                                              const char* pszFileName);
 
-// Dispatch
+// Dispatch. bColor matters for the Bayer formats alone: true demosaics the mosaic (bilinear, or
+// for the 8-bit Bayer formats adaptively while SetBayerConvMode(BAYER_CONV_ACPI) is set); false
+// converts the raw mosaic samples as monochrome samples of the same depth, a grey picture that
+// shows the mosaic's pattern. Every other format converts the same way with either value.
+// The two getters hand out the converter for a format (null for RGB10, RGB12 and codes without
+// a converter); the Bayer conversion mode is read when they choose.
 ORVU_CAMUTL_API ConverterFunc GetBGRAConverter(CAM_PIXEL_FORMAT ePixelFormat, bool bColor);
 ORVU_CAMUTL_API ConverterFunc GetBGRConverter(CAM_PIXEL_FORMAT ePixelFormat, bool bColor);
+// Converts one frame of uiWidth x uiHeight pixels into pDst: 24-bit BGR for iDstKind
+// CONV_DST_BGR, 32-bit BGRA (uiWidth x uiHeight x 4 bytes) for any other value. Statuses:
+// - CAM_API_STS_INVALID_PARAMETER: a format without a converter (RGB10, RGB12, a code outside the
+//   formats above), with nothing written; or a null pDst or pSrc;
+// - CAM_API_STS_NOT_READY: before PrepareLUT, for a conversion that reads its lookup tables (the
+//   mono formats to BGRA, a Bayer format with bColor false to BGRA, the YUV formats), with
+//   nothing written;
+// - success otherwise. Sizes are not checked: the buffers must hold the frame.
 ORVU_CAMUTL_API CAM_API_STATUS ConvImage(int32_t iDstKind, CAM_PIXEL_FORMAT ePixelFormat, bool bColor, void* pDst,
                                          const void* pSrc, uint32_t uiWidth, uint32_t uiHeight);
+// Any value is kept; only BAYER_CONV_ACPI selects the adaptive converters. Always success.
 ORVU_CAMUTL_API CAM_API_STATUS SetBayerConvMode(BAYER_CONV_MODE eMode);
 
 #ifdef __cplusplus
