@@ -525,7 +525,8 @@ TEST(Callback, AnUnlockWithoutAHoldTakenThroughLockIsRefused)
             ++answers;
         }
     };
-    // Where the Unlock is made; `released` is whether it may release anything.
+    // Where the Unlock is made, whether it releases a hold, and whether its thread holds the
+    // lock right after it.
     struct Row {
         const char* where;
         std::function<void(CNodeMapRef&, Probe&)> run;
