@@ -258,6 +258,60 @@ TEST(Callback, DeregisterDoesNotWaitForACallQueuedBehindAnother)
     EXPECT_EQ(queuedCalls, 0);
 }
 
+// A slow callback taken off while two threads write its node without pause: no call of it
+// begins once Deregister is called, and Deregister returns once the calls that were running
+// then have ended, however often the writers take the map's lock again in the meantime. A few
+// rounds, since a Deregister that waits for the map's lock may win it at the first try.
+TEST(Callback, DeregisterWaitsOnlyForTheCallsRunningWhenItIsCalled)
+{
+    for (ECallbackType type : {cbPostInsideLock, cbPostOutsideLock}) {
+        SCOPED_TRACE(type == cbPostInsideLock ? "inside the lock" : "outside the lock");
+        MemoryPort port;
+        CNodeMapRef map = LoadMap(callbackMap(), &port);
+        INode* width = map._GetNode("Width");
+        std::atomic<bool> stop{false};
+        std::atomic<int> writes{0};
+        auto writer = [&](int64_t base) {
+            for (int64_t i = 0; !stop; ++i) {
+                CIntegerPtr(width)->SetValue(base + i % 2);
+                ++writes;
+            }
+        };
+        std::thread first(writer, 10), second(writer, 20);
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            std::atomic<bool> deregistering{false};
+            std::atomic<int> begun{0}, ended{0}, begunAfter{0};
+            const CallbackHandleType h = Register(
+                width,
+                std::function<void(INode*)>([&](INode*) {
+                    ++begun;
+                    // A call begun before holds on until Deregister is called, so that one
+                    // runs then; each call is slow, so that a writer may take the lock many
+                    // times meanwhile.
+                    if (deregistering) ++begunAfter;
+                    else WaitFor([&] { return deregistering.load(); }, 60);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    ++ended;
+                }),
+                type);
+            if (!WaitFor([&] { return begun > 0; })) ADD_FAILURE() << "no call began";
+            deregistering = true;
+            EXPECT_TRUE(Deregister(h));
+            const int begunAtReturn = begun, endedAtReturn = ended;
+            // The writers go on after the return without calling it.
+            const int writesAtReturn = writes;
+            EXPECT_TRUE(WaitFor([&] { return writes > writesAtReturn + 20; }));
+            EXPECT_EQ(begunAfter, 0) << "calls begun after Deregister was called";
+            EXPECT_EQ(endedAtReturn, begunAtReturn) << "Deregister returned while a call ran";
+            EXPECT_EQ(begun, begunAtReturn);
+        }
+        stop = true;
+        first.join();
+        second.join();
+    }
+}
+
 TEST(Callback, ARegistrationHearsEveryLaterChangeWhateverChangedBefore)
 {
     for (ECallbackType type : {cbPostInsideLock, cbPostOutsideLock}) {
@@ -454,6 +508,140 @@ TEST(Callback, EventsAndWritesFromTwoThreads)
     EXPECT_EQ(events.n.load(), rounds);
     EXPECT_EQ(widths.n.load(), rounds);
     EXPECT_EQ(port.Peek32LE(0), static_cast<uint32_t>(rounds));
+}
+
+// The map's lock releases only what this thread took through Lock. Everywhere else Unlock
+// answers false and changes nothing: a hold of another thread stays whole, the operation
+// that runs a callback keeps its hold to its end, and every later write fires its callbacks
+// once, as it ends, on whichever thread.
+TEST(Callback, AnUnlockWithoutAHoldTakenThroughLockIsRefused)
+{
+    struct Probe {
+        CLock* lock = nullptr;
+        std::atomic<int> answers{0}, released{0};
+        std::atomic<bool> heldAfter{false};
+        void Unlock()
+        {
+            released += lock->Unlock() ? 1 : 0;
+            heldAfter = lock->IsHeldByThisThread();
+            ++answers;
+        }
+    };
+    // Where the Unlock is made, whether it releases a hold, and whether its thread holds the
+    // lock right after it.
+    struct Row {
+        const char* where;
+        std::function<void(CNodeMapRef&, Probe&)> run;
+        bool released;
+        bool heldAfter;
+    };
+    auto inCallbackOf = [](ECallbackType type, const char* node, std::function<void(CNodeMapRef&)> change) {
+        return [type, node, change](CNodeMapRef& map, Probe& probe) {
+            const CallbackHandleType h = Register(
+                map._GetNode(node),
+                std::function<void(INode*)>([&probe](INode*) {
+                    if (probe.answers == 0) probe.Unlock();
+                }),
+                type);
+            std::thread([&] { change(map); }).join();
+            EXPECT_TRUE(Deregister(h));
+        };
+    };
+    auto writeOther = [](CNodeMapRef& map) { CIntegerPtr(map._GetNode("Other"))->SetValue(7); };
+    const Row rows[] = {
+        {"a thread that holds nothing", [](CNodeMapRef&, Probe& probe) { std::thread([&] { probe.Unlock(); }).join(); },
+         false, false},
+        {"a thread while another one holds the lock",
+         [](CNodeMapRef& map, Probe& probe) {
+             Recorder rec;
+             const CallbackHandleType h = Register(map._GetNode("Other"), rec, &Recorder::OnNode);
+             std::atomic<bool> held{false};
+             std::thread holder([&] {
+                 probe.lock->Lock();
+                 CIntegerPtr(map._GetNode("Other"))->SetValue(7);
+                 held = true;
+                 EXPECT_TRUE(WaitFor([&] { return probe.answers > 0; }));
+                 EXPECT_TRUE(probe.lock->IsHeldByThisThread());
+                 EXPECT_TRUE(rec.calls.empty()) << "the other thread's Unlock ended this hold";
+                 EXPECT_TRUE(probe.lock->Unlock());
+                 EXPECT_EQ(rec.calls["Other"], 1);
+             });
+             EXPECT_TRUE(WaitFor([&] { return held.load(); }));
+             std::thread([&] { probe.Unlock(); }).join();
+             holder.join();
+             EXPECT_TRUE(Deregister(h));
+         },
+         false, false},
+        {"an inside-lock callback of a write", inCallbackOf(cbPostInsideLock, "Other", writeOther), false, true},
+        {"an outside-lock callback of a write", inCallbackOf(cbPostOutsideLock, "Other", writeOther), false, false},
+        {"an inside-lock callback of an event",
+         inCallbackOf(cbPostInsideLock, "EventExposureEnd",
+                      [](CNodeMapRef& map) {
+                          CEventAdapterGeneric adapter(map._Ptr());
+                          std::vector<uint8_t> msg(16, 0);
+                          adapter.DeliverMessage(msg.data(), static_cast<uint32_t>(msg.size()), 0x9C43);
+                      }),
+         false, true},
+        {"an inside-lock callback that the end of this thread's own hold fires",
+         inCallbackOf(cbPostInsideLock, "Other",
+                      [](CNodeMapRef& map) {
+                          CLock& lock = map._Ptr()->GetLock();
+                          lock.Lock();
+                          CIntegerPtr(map._GetNode("Other"))->SetValue(7);
+                          EXPECT_TRUE(lock.Unlock());
+                      }),
+         false, true},
+        {"an inside-lock callback that took a hold itself",
+         [](CNodeMapRef& map, Probe& probe) {
+             const CallbackHandleType h = Register(
+                 map._GetNode("Other"), std::function<void(INode*)>([&](INode*) {
+                     if (probe.answers > 0) return;
+                     probe.lock->Lock();
+                     probe.Unlock();
+                 }));
+             std::thread([&] { CIntegerPtr(map._GetNode("Other"))->SetValue(7); }).join();
+             EXPECT_TRUE(Deregister(h));
+         },
+         true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        MemoryPort port;
+        CNodeMapRef map = LoadMap(callbackMap(), &port);
+        Probe probe;
+        probe.lock = &map._Ptr()->GetLock();
+        row.run(map, probe);
+        EXPECT_EQ(probe.answers, 1);
+        EXPECT_EQ(probe.released, row.released ? 1 : 0);
+        EXPECT_EQ(probe.heldAfter, row.heldAfter);
+        // The map goes on as before, on this thread and on others.
+        struct Counter {
+            std::atomic<int> n{0};
+            void On(INode*) { ++n; }
+        } widths;
+        std::atomic<bool> written{false};
+        std::thread writes([&] {
+            Register(map._GetNode("Width"), widths, &Counter::On);
+            for (int i = 1; i <= 4; ++i) {
+                auto write = [&] {
+                    CIntegerPtr(map._GetNode("Width"))->SetValue(i);
+                    EXPECT_EQ(widths.n, i) << "the callback did not come with its write";
+                    EXPECT_FALSE(IsNodeMapLockHeld());
+                };
+                if (i % 2) write();
+                else std::thread(write).join();
+            }
+            written = true;
+        });
+        if (!WaitFor([&] { return written.load(); }, 60)) {
+            // A hold that nobody releases any more: nothing ends the writes.
+            ADD_FAILURE() << "the writes wait for the lock for ever";
+            std::fflush(nullptr);
+            std::abort();
+        }
+        writes.join();
+        EXPECT_FALSE(probe.lock->IsHeldByThisThread());
+    }
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest-spi.h>
 
+#include "CamLibLoader.h"
 #include "Emulator.h"
 #include "GenApi/GenApi.h"
 #include "StreamCamera.h"
@@ -228,6 +230,184 @@ TEST_F(LockOrderTest, AnInsideLockCallbackReadsALutValueWhileAnotherThreadSetsTh
         ASSERT_EQ(GetCamLutValue(hCam, index, &value), 0u);
         EXPECT_EQ(value, valueOf(index)) << "index " << index;
     }
+}
+
+namespace {
+
+// One call of UC_Nd_UnlockNodeMap through the camera API's forwarder, made where a row says.
+struct UnlockProbe {
+    CAM_HANDLE hCam = 0;
+    std::atomic<bool> asked{false};
+    std::atomic<int> answers{0};
+    std::atomic<uint32_t> status{0xFFFFFFFF};
+    // Unlocks once, however often the place is reached.
+    void Unlock()
+    {
+        if (asked.exchange(true))
+            return;
+        status = _Uc_Nd_UnlockNodeMap(hCam);
+        ++answers;
+    }
+};
+
+void UnlockInImageCallback(CAM_HANDLE, CAM_STRM_HANDLE, _CAM_IMAGE_INFO*, uint32_t, void* context)
+{
+    static_cast<UnlockProbe*>(context)->Unlock();
+}
+
+// Gain callbacks of this thread.
+thread_local int t_gainCalls = 0;
+
+struct UnlockRow {
+    const char* where;
+    std::function<void(UnlockProbe&)> run;  // returns once the probe has answered
+    uint32_t expected;
+};
+
+}  // namespace
+
+// UC_Nd_UnlockNodeMap releases only a hold that UC_Nd_LockNodeMap took on the same thread.
+// Everywhere else it answers ACCESS_DENIED with an ERROR line and changes nothing: another
+// thread's hold stays whole, a write that runs a callback keeps its hold to its end, and every
+// later write, from any thread, fires its callbacks once, as it ends.
+TEST_F(LockOrderTest, AnUnlockOfTheNodeMapWithoutAHoldOfTheSameThreadIsRefused)
+{
+    const bool logged = DiskHasRoomForLogs();
+    const std::string camLog = sdk.Dir() + "/camlib-log.txt";
+    if (logged)
+        ASSERT_EQ(Log_InitializeFileCamEx(CAM_TYPE_U3V, camLog.c_str(), false, 0), 0u);
+    else
+        NoteUnchecked("the ERROR lines (less than 200 MiB free: the log does not write)");
+    auto inGainCallback = [&](GenApi::ECallbackType type, std::function<void()> write) {
+        return [this, type, write](UnlockProbe& probe) {
+            const GenApi::CallbackHandleType h = GenApi::Register(
+                NodeOf(hGain), std::function<void(GenApi::INode*)>([&probe](GenApi::INode*) { probe.Unlock(); }),
+                type);
+            AllReturn("a Gain write whose callback unlocks the node map", {write});
+            EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(h));
+        };
+    };
+    auto writeGain = [this] { WriteGain(1, 2.0); };
+    const UnlockRow rows[] = {
+        {"a plain thread", [](UnlockProbe& probe) { std::thread([&] { probe.Unlock(); }).join(); },
+         CAM_API_STS_ACCESS_DENIED},
+        {"a plain thread while another one holds the node map",
+         [this](UnlockProbe& probe) {
+             std::atomic<int> calls{0};
+             const GenApi::CallbackHandleType h = GenApi::Register(
+                 NodeOf(hGain), std::function<void(GenApi::INode*)>([&](GenApi::INode*) { ++calls; }));
+             std::atomic<bool> held{false};
+             AllReturn("a hold of the node map beside a refused unlock",
+                       {[&] {
+                            ASSERT_EQ(_Uc_Nd_LockNodeMap(hCam), 0u);
+                            WriteGain(1, 2.0);
+                            held = true;
+                            EXPECT_TRUE(WaitFor([&] { return probe.answers > 0; }));
+                            EXPECT_EQ(calls, 0) << "the other thread's unlock ended this hold";
+                            EXPECT_EQ(_Uc_Nd_UnlockNodeMap(hCam), 0u);
+                            EXPECT_EQ(calls, 1);
+                        },
+                        [&] {
+                            EXPECT_TRUE(WaitFor([&] { return held.load(); }));
+                            probe.Unlock();
+                        }});
+             EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(h));
+         },
+         CAM_API_STS_ACCESS_DENIED},
+        {"an inside-lock Gain callback", inGainCallback(GenApi::cbPostInsideLock, writeGain),
+         CAM_API_STS_ACCESS_DENIED},
+        {"an outside-lock Gain callback", inGainCallback(GenApi::cbPostOutsideLock, writeGain),
+         CAM_API_STS_ACCESS_DENIED},
+        {"an inside-lock Gain callback that the end of its thread's own hold fires",
+         inGainCallback(GenApi::cbPostInsideLock,
+                        [this] {
+                            ASSERT_EQ(_Uc_Nd_LockNodeMap(hCam), 0u);
+                            WriteGain(1, 2.0);
+                            EXPECT_EQ(_Uc_Nd_UnlockNodeMap(hCam), 0u);
+                        }),
+         CAM_API_STS_ACCESS_DENIED},
+        {"an inside-lock callback on the event thread",
+         [this](UnlockProbe& probe) {
+             CAM_NODE_HANDLE hEventNode = 0;
+             ASSERT_EQ(Nd_GetNode(hCam, "EventExposureEnd", &hEventNode), 0u);
+             CAM_EVENT_HANDLE hEvt = 0;
+             ASSERT_EQ(Evt_OpenSimple(hCam, &hEvt, 0), 0u);
+             const GenApi::CallbackHandleType h = GenApi::Register(
+                 NodeOf(hEventNode),
+                 std::function<void(GenApi::INode*)>([&probe](GenApi::INode*) { probe.Unlock(); }));
+             InjectEvent(kExposureEndId);
+             EXPECT_TRUE(WaitFor([&] { return probe.answers > 0; }));
+             EXPECT_TRUE(NodeOf(hEventNode)->DeregisterCallback(h));
+             EXPECT_EQ(Evt_Close(hEvt), 0u);
+         },
+         CAM_API_STS_ACCESS_DENIED},
+        {"the image callback",
+         [this](UnlockProbe& probe) {
+             CAM_STRM_HANDLE hStrm = 0;
+             uint32_t payload = 0;
+             ASSERT_EQ(Strm_OpenSimple(hCam, &hStrm, &payload, 0, 4, 0), 0u);
+             ASSERT_EQ(Strm_SetCallbackImageAcquired(hStrm, &probe, UnlockInImageCallback), 0u);
+             ASSERT_EQ(Strm_Start(hStrm, 0), 0u);
+             EXPECT_TRUE(WaitFor([&] { return probe.answers > 0; }));
+             EXPECT_EQ(Strm_Stop(hStrm), 0u);
+             EXPECT_EQ(Strm_Close(hStrm), 0u);
+         },
+         CAM_API_STS_ACCESS_DENIED},
+        {"an inside-lock Gain callback after it locked the node map itself",
+         [this](UnlockProbe& probe) {
+             const GenApi::CallbackHandleType h = GenApi::Register(
+                 NodeOf(hGain), std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
+                     if (probe.asked)
+                         return;
+                     EXPECT_EQ(_Uc_Nd_LockNodeMap(hCam), 0u);
+                     probe.Unlock();
+                 }));
+             AllReturn("a Gain write whose callback locks and unlocks the node map", {[this] { WriteGain(1, 2.0); }});
+             EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(h));
+         },
+         0u},
+    };
+    int refused = 0;
+    for (const UnlockRow& row : rows) {
+        SCOPED_TRACE(row.where);
+        UnlockProbe probe;
+        probe.hCam = hCam;
+        row.run(probe);
+        EXPECT_EQ(probe.answers, 1);
+        EXPECT_EQ(probe.status, row.expected);
+        refused += row.expected == CAM_API_STS_ACCESS_DENIED;
+        // The node map goes on as before: each write, on either thread, fires its callback on
+        // that thread as it ends.
+        std::atomic<int> calls{0};
+        const GenApi::CallbackHandleType h = GenApi::Register(
+            NodeOf(hGain), std::function<void(GenApi::INode*)>([&](GenApi::INode*) {
+                ++calls;
+                ++t_gainCalls;
+            }));
+        auto writes = [&](std::atomic<int>& done) {
+            for (int i = 0; i < 3; ++i) {
+                const int before = t_gainCalls;
+                WriteGain(1, 1.0 + i);
+                ++done;
+                EXPECT_EQ(t_gainCalls, before + 1) << "the callback did not come with its write";
+            }
+        };
+        std::atomic<int> done{0};
+        AllReturn("Gain writes after an unlock", {[&] { writes(done); }, [&] { writes(done); }});
+        EXPECT_EQ(calls, done);
+        EXPECT_TRUE(NodeOf(hGain)->DeregisterCallback(h));
+        EXPECT_EQ(_Uc_Nd_UnlockNodeMap(hCam), CAM_API_STS_ACCESS_DENIED) << "this thread holds nothing";
+        ++refused;
+    }
+    if (!logged)
+        return;
+    EXPECT_EQ(Log_TerminateCamEx(CAM_TYPE_U3V), 0u);
+    const std::string log = ReadFile(camLog);
+    int lines = 0;
+    for (size_t at = log.find("UC_Nd_UnlockNodeMap: "); at != std::string::npos;
+         at = log.find("UC_Nd_UnlockNodeMap: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, refused) << log;
 }
 
 namespace {

@@ -32,11 +32,6 @@ Node::Node(NodeMap& map, pugi::xml_node xml, std::string name) : m_map(map), m_x
 
 Node::~Node() = default;
 
-void Node::CallbackDeleter::operator()(CNodeCallback* p) const
-{
-    CallbackRegistry::Destroy(p);
-}
-
 void Node::AddChild(Node* n)
 {
     if (n) m_children.push_back(n);
@@ -275,41 +270,13 @@ CallbackHandleType Node::RegisterCallback(CNodeCallback* pCallback)
 {
     if (!pCallback) return 0;
     NodeMap::Access a(m_map);
-    m_callbacks.emplace_back(pCallback);
     CallbackRegistry::Add(pCallback, this);
     return reinterpret_cast<CallbackHandleType>(pCallback);
 }
 
 bool Node::DeregisterCallback(CallbackHandleType hCallback)
 {
-    CNodeCallback* removed = nullptr;
-    {
-        NodeMap::Access a(m_map);
-        for (auto it = m_callbacks.begin(); it != m_callbacks.end(); ++it) {
-            if (reinterpret_cast<CallbackHandleType>(it->get()) == hCallback) {
-                removed = it->release();
-                m_callbacks.erase(it);
-                break;
-            }
-        }
-    }
-    if (!removed) return false;
-    // A call outside the lock may still be running on another thread.
-    m_map.ReleaseCallback(removed);
-    return true;
-}
-
-bool Node::OwnsCallback(const CNodeCallback* cb) const
-{
-    for (auto& own : m_callbacks)
-        if (own.get() == cb) return true;
-    return false;
-}
-
-void Node::CollectCallbacks(ECallbackType type, std::vector<std::pair<Node*, CNodeCallback*>>& out)
-{
-    for (auto& c : m_callbacks)
-        if (c->GetCallbackType() == type) out.emplace_back(this, c.get());
+    return CallbackRegistry::Remove(hCallback, this, NodeMap::MayWaitForCallbacks());
 }
 
 INodeMap* Node::GetNodeMap() const { return &m_map; }

@@ -2,6 +2,7 @@
 // Base of every node of the map: the attributes shared by all kinds, the access-mode logic
 // (implemented, available, locked, imposed), the links to other nodes and the callbacks.
 // Derived kinds implement the value accessors that apply to them.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,10 +58,9 @@ public:
     std::vector<Node*> m_valueCopies;
     void AddChild(Node* n);
 
-    // Adds the callbacks of one type, each with this node, to `out`.
-    void CollectCallbacks(ECallbackType type, std::vector<std::pair<Node*, CNodeCallback*>>& out);
-    bool HasCallbacks() const { return !m_callbacks.empty(); }
-    bool OwnsCallback(const CNodeCallback* cb) const;
+    // Read under the map's lock while a callback may be taken off past it: a node that had
+    // its last callback taken off is at worst told for nothing.
+    bool HasCallbacks() const { return m_callbackCount.load(std::memory_order_relaxed) != 0; }
 
     // ---- INode ----
     EAccessMode GetAccessMode() const override;
@@ -150,10 +150,11 @@ protected:
     std::vector<Node*> m_errors;
 
 private:
-    struct CallbackDeleter {
-        void operator()(CNodeCallback* p) const;
-    };
-    std::vector<std::unique_ptr<CNodeCallback, CallbackDeleter>> m_callbacks;
+    // The registered callbacks in the order of registration, and their number; both kept by
+    // the callback registry under its own lock.
+    friend class CallbackRegistry;
+    std::vector<CNodeCallback*> m_callbacks;
+    std::atomic<size_t> m_callbackCount{0};
 };
 
 // A value given either as a constant in the description or by another node.

@@ -38,7 +38,7 @@ NodeMap::NodeMap(std::shared_ptr<const NodeMapData> data, const std::string& dev
 
 NodeMap::~NodeMap()
 {
-    for (CNodeCallback* cb : m_retired) CallbackRegistry::Destroy(cb);
+    CallbackRegistry::Forget(*this);
 }
 
 Node* NodeMap::Add(std::unique_ptr<Node> node)
@@ -181,18 +181,16 @@ void NodeMap::leave(bool ignoreCache)
         if (!m_pendingCallbacks.empty()) fireCollected();
     }
     // An operation of an inside-lock callback ends with the lock still held: only the final
-    // release calls the outside-lock callbacks. They are noted as queued before the lock goes,
-    // so that a Deregister in between keeps them alive until their turn, when they find
-    // themselves taken off and do not run.
+    // release calls the outside-lock callbacks. Being listed keeps them alive until their turn
+    // also when they are taken off in between; then they do not run.
     CallList outside;
     if (--m_locks == 0) {
         m_owner.store(std::thread::id(), std::memory_order_relaxed);
         outside.swap(m_outsidePending);
-        for (auto& call : outside) m_calls.push_back({call.second, std::this_thread::get_id(), false});
     }
     --t_mapLocksHeld;
     m_mutex.unlock();
-    if (!outside.empty()) callOutside(outside);
+    for (CNodeCallback* cb : outside) invoke(cb, cbPostOutsideLock);
 }
 
 bool NodeMap::IsHeldByThisThread() const
@@ -208,91 +206,28 @@ void NodeMap::fireCollected()
     ++m_callbackEpoch;
     // All callbacks of the change are listed before the first call, so that one registered by
     // a callback hears the next change on, wherever its node stands. A callback may take
-    // itself or another one off: each is looked up again before its call.
+    // itself or another one off: that one is not called from then on.
     CallList inside;
-    for (Node* n : nodes) {
-        n->CollectCallbacks(cbPostInsideLock, inside);
-        n->CollectCallbacks(cbPostOutsideLock, m_outsidePending);
-    }
-    for (auto& call : inside) invoke(call.first, call.second, cbPostInsideLock, false);
+    for (Node* n : nodes) CallbackRegistry::List(n, inside, m_outsidePending);
+    for (CNodeCallback* cb : inside) invoke(cb, cbPostInsideLock);
 }
 
-void NodeMap::callOutside(const CallList& calls)
+void NodeMap::invoke(CNodeCallback* cb, ECallbackType type)
 {
-    for (auto& call : calls) invoke(call.first, call.second, cbPostOutsideLock, true);
+    if (!CallbackRegistry::Begin(cb)) return;
+    ++t_callbacksUnderWay;
+    try {
+        (*cb)(type);
+    } catch (...) {
+        // A failing callback must not stop the others nor undo the change that caused it.
+    }
+    --t_callbacksUnderWay;
+    CallbackRegistry::End(cb);
 }
 
-void NodeMap::invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool noted)
+bool NodeMap::MayWaitForCallbacks()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    bool registered;
-    {
-        std::lock_guard<std::recursive_mutex> l(m_mutex);
-        registered = node->OwnsCallback(cb);
-        if (registered && noted) {
-            auto queued = std::find_if(m_calls.begin(), m_calls.end(), [&](const Call& c) {
-                return c.callback == cb && c.thread == self && !c.started;
-            });
-            if (queued != m_calls.end()) queued->started = true;
-        } else if (registered) {
-            m_calls.push_back({cb, self, true});
-        }
-    }
-    if (!registered && !noted) return;
-    if (registered) {
-        ++t_callbacksUnderWay;
-        try {
-            (*cb)(type);
-        } catch (...) {
-            // A failing callback must not stop the others nor undo the change that caused it.
-        }
-        --t_callbacksUnderWay;
-    }
-    // The callback may have been taken off meanwhile: by itself, or by a thread waiting for
-    // this call to end.
-    std::vector<CNodeCallback*> doomed;
-    {
-        std::lock_guard<std::recursive_mutex> l(m_mutex);
-        auto mine = std::find_if(m_calls.begin(), m_calls.end(), [&](const Call& c) {
-            return c.callback == cb && c.thread == self && c.started == registered;
-        });
-        if (mine != m_calls.end()) m_calls.erase(mine);
-        for (auto it = m_retired.begin(); it != m_retired.end();) {
-            CNodeCallback* retired = *it;
-            const bool called =
-                std::any_of(m_calls.begin(), m_calls.end(), [retired](const Call& c) { return c.callback == retired; });
-            if (called) {
-                ++it;
-            } else {
-                doomed.push_back(retired);
-                it = m_retired.erase(it);
-            }
-        }
-    }
-    m_callDone.notify_all();
-    for (CNodeCallback* d : doomed) CallbackRegistry::Destroy(d);
-}
-
-void NodeMap::ReleaseCallback(CNodeCallback* cb)
-{
-    const std::thread::id self = std::this_thread::get_id();
-    auto runsElsewhere = [&] {
-        return std::any_of(m_calls.begin(), m_calls.end(),
-                           [&](const Call& c) { return c.callback == cb && c.thread != self && c.started; });
-    };
-    std::unique_lock<std::recursive_mutex> l(m_mutex);
-    // Inside a callback or holding the lock of a map (this one or another) this thread must
-    // not wait: it may hold the lock that other calls need, and two callbacks taking each
-    // other off would wait for each other for ever. A call only queued behind another
-    // callback is not waited for either (that callback may wait for this thread): it finds
-    // the callback taken off and does not run.
-    if (t_callbacksUnderWay == 0 && !IsNodeMapLockHeld()) m_callDone.wait(l, [&] { return !runsElsewhere(); });
-    if (std::any_of(m_calls.begin(), m_calls.end(), [cb](const Call& c) { return c.callback == cb; })) {
-        m_retired.push_back(cb);
-        return;
-    }
-    l.unlock();
-    CallbackRegistry::Destroy(cb);
+    return t_callbacksUnderWay == 0 && !IsNodeMapLockHeld();
 }
 
 NodeMap::EvalGuard::EvalGuard(const NodeMap& map, const Node* node, int formulaLevels, bool nodeLevel)

@@ -3,7 +3,6 @@
 // lock, and turns writes and invalidations into cache drops and callbacks on the nodes that
 // depend on what changed.
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,12 +98,10 @@ public:
     // space; they, the nodes reading them and the other nodes with that EventID change.
     void DeliverEvent(uint64_t id, const uint8_t* data, size_t size);
 
-    // Destroys a callback taken off its node once no thread is calling it. A thread outside
-    // every callback waits for the calls of other threads, so that the callback is neither
-    // running nor called again once Deregister returns. A thread inside a callback does not
-    // wait (it may hold the lock that call needs, or the other call may be waiting for it in
-    // turn): the callback is retired, and the end of its last call destroys it.
-    void ReleaseCallback(CNodeCallback* cb);
+    // Whether a thread that takes a callback off may wait for the calls of it that other
+    // threads are making: not inside a callback nor while it holds a node map's lock, where
+    // it may hold what such a call needs, or the other call may be waiting for it in turn.
+    static bool MayWaitForCallbacks();
 
 private:
     // Entering and leaving one level of Access (or of a hold through GetLock).
@@ -118,11 +115,20 @@ private:
     class MapLock : public CLock {
     public:
         explicit MapLock(NodeMap& map) : m_map(map) {}
-        void Lock() override { m_map.enter(false); }
-        // A release by a thread that holds nothing would drop another thread's hold.
-        void Unlock() override
+        void Lock() override
         {
-            if (m_map.IsHeldByThisThread()) m_map.leave(false);
+            m_map.enter(false);
+            ++m_map.m_lockHolds;
+        }
+        // Any other release would drop a hold that its owner still counts on: another
+        // thread's, or that of the operation running a callback of this thread.
+        bool Unlock() override
+        {
+            if (!m_map.IsHeldByThisThread() || m_map.m_lockHolds == 0) return false;
+            // Counted off first: the callbacks that the last release fires hold none of it.
+            --m_map.m_lockHolds;
+            m_map.leave(false);
+            return true;
         }
         bool IsHeldByThisThread() const override { return m_map.IsHeldByThisThread(); }
 
@@ -130,19 +136,10 @@ private:
         NodeMap& m_map;
     };
 
-    using CallList = std::vector<std::pair<Node*, CNodeCallback*>>;
+    using CallList = std::vector<CNodeCallback*>;
     void fireCollected();
-    void callOutside(const CallList& calls);
-    // Calls `cb` if it is still registered on `node`; `noted` says that the call was entered
-    // in m_calls beforehand (an outside-lock call, noted while the lock was still held).
-    void invoke(Node* node, CNodeCallback* cb, ECallbackType type, bool noted);
-
-    // A callback about to be called, or being called (`started`), by a thread.
-    struct Call {
-        const CNodeCallback* callback;
-        std::thread::id thread;
-        bool started;
-    };
+    // Calls a listed callback unless it was taken off since it was listed.
+    static void invoke(CNodeCallback* cb, ECallbackType type);
 
     std::shared_ptr<const NodeMapData> m_data;
     std::string m_deviceName;
@@ -155,7 +152,8 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     mutable MapLock m_lock{*this};
-    int m_locks = 0;  // times the owner holds m_mutex through Access
+    int m_locks = 0;      // times the owner holds m_mutex through Access
+    int m_lockHolds = 0;  // of them, the holds the owner took through GetLock().Lock()
     std::atomic<std::thread::id> m_owner{};  // the thread that holds m_mutex, none while free
     int m_depth = 0;
     int m_ignoreCache = 0;
@@ -166,9 +164,6 @@ private:
     uint32_t m_callbackEpoch = 0;
     std::vector<Node*> m_pendingCallbacks;
     CallList m_outsidePending;  // for the final release
-    std::vector<Call> m_calls;
-    std::condition_variable_any m_callDone;
-    std::vector<CNodeCallback*> m_retired;  // taken off while a call of them was under way
 };
 
 } // namespace GenApi

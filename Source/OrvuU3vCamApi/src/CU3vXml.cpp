@@ -138,7 +138,7 @@ bool ReadCameraText(uint64_t hCam, uint32_t type, char (&text)[32])
 
 CU3vXml::CU3vXml()
     : m_hCam(0), m_pNodeMapRef(nullptr), m_manifestEntry{}, m_pXmlText(nullptr), m_uiXmlLength(0),
-      m_pEventAdapter(nullptr)
+      m_pEventAdapter(nullptr), m_uiApiHolds(0)
 {
 }
 
@@ -194,6 +194,25 @@ CU3vXml::MapHold::~MapHold()
 {
     if (m_pLock != nullptr)
         m_pLock->Unlock();
+}
+
+void CU3vXml::LockNodeMap()
+{
+    GetNodeMap()->GetLock().Lock();
+    ++m_uiApiHolds;
+}
+
+bool CU3vXml::UnlockNodeMap()
+{
+    GenApi::CLock& lock = GetNodeMap()->GetLock();
+    // The lock that a node call or callback holds on this thread, or another thread's hold,
+    // would be released under its owner, who releases it again later.
+    if (!lock.IsHeldByThisThread() || m_uiApiHolds == 0)
+        return false;
+    // Counted off first: the callbacks that the last release fires hold none of it.
+    --m_uiApiHolds;
+    lock.Unlock();
+    return true;
 }
 
 uint32_t CU3vXml::Initialize(uint64_t hCam)

@@ -66,6 +66,12 @@ public:
         GenApi::CLock* m_pLock;
     };
 
+    // The node map's lock for UC_Nd_LockNodeMap and UC_Nd_UnlockNodeMap (a node map must
+    // exist): an unlock releases only a hold that a lock of the same thread took, and answers
+    // false, changing nothing, anywhere else.
+    void LockNodeMap();
+    bool UnlockNodeMap();
+
     // Manifest entry fields that the fetch uses.
     uint32_t GetFileType() const;
     uint64_t GetFileAddress() const;
@@ -89,4 +95,7 @@ private:
     char* m_pXmlText;
     uint32_t m_uiXmlLength;
     GenApi::CEventAdapterGeneric* m_pEventAdapter;
+    // Holds that LockNodeMap took, all of the thread that owns the node map's lock: only that
+    // thread reads or writes the count, while it holds the lock.
+    uint32_t m_uiApiHolds;
 };

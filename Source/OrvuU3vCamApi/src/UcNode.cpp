@@ -110,17 +110,16 @@ uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
 
 namespace {
 
-// The camera's node map lock: 7 for an unknown camera, 0xB000 for one opened without GenICam
-// use.
-uint32_t NodeMapLockOf(uint64_t hCam, CLock** ppLock)
+// The GenICam side of a camera with a node map: 7 for an unknown camera, 0xB000 for one
+// opened without GenICam use.
+uint32_t NodeMapOf(uint64_t hCam, CU3vXml** ppXml)
 {
     _CAM_LIST* cam = CamList_SearchByCamHandle(hCam);
     if (cam == nullptr)
         return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
-    INodeMap* map = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
-    if (map == nullptr)
+    if (cam->pXml == nullptr || cam->pXml->GetNodeMap() == nullptr)
         return U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
-    *ppLock = &map->GetLock();
+    *ppXml = cam->pXml;
     return U3V_CAM_API_STS_SUCCESS;
 }
 
@@ -128,28 +127,26 @@ uint32_t NodeMapLockOf(uint64_t hCam, CLock** ppLock)
 
 uint32_t UC_Nd_LockNodeMap(uint64_t hCam)
 {
-    CLock* lock = nullptr;
-    uint32_t status = NodeMapLockOf(hCam, &lock);
+    CU3vXml* xml = nullptr;
+    uint32_t status = NodeMapOf(hCam, &xml);
     if (status == U3V_CAM_API_STS_SUCCESS)
-        lock->Lock();
+        xml->LockNodeMap();
     return status;
 }
 
 uint32_t UC_Nd_UnlockNodeMap(uint64_t hCam)
 {
-    CLock* lock = nullptr;
-    uint32_t status = NodeMapLockOf(hCam, &lock);
+    CU3vXml* xml = nullptr;
+    uint32_t status = NodeMapOf(hCam, &xml);
     if (status != U3V_CAM_API_STS_SUCCESS)
         return status;
-    // Releasing on a thread that holds nothing would take another thread's hold away.
-    if (!lock->IsHeldByThisThread()) {
+    if (!xml->UnlockNodeMap()) {
         UC_WriteLogApiF(UC_LOG_ERROR,
-                        "  UC_Nd_UnlockNodeMap: this thread does not hold the node map lock of camera 0x%llX; "
-                        "nothing unlocked",
+                        "  UC_Nd_UnlockNodeMap: this thread does not hold the node map lock of camera 0x%llX "
+                        "through UC_Nd_LockNodeMap; nothing unlocked",
                         static_cast<unsigned long long>(hCam));
         return U3V_CAM_API_STS_ACCESS_DENIED;
     }
-    lock->Unlock();
     return U3V_CAM_API_STS_SUCCESS;
 }
 

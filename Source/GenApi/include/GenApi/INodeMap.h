@@ -11,8 +11,10 @@ namespace GenApi {
 class CLock {
 public:
     virtual void Lock() = 0;
-    // Releases one hold of this thread; does nothing on a thread that holds no level of it.
-    virtual void Unlock() = 0;
+    // Releases one hold that this thread took through Lock. False, changing nothing, on a
+    // thread that took none: the lock held inside a node map call or callback, or another
+    // thread's hold, is not its to release.
+    virtual bool Unlock() = 0;
     // Whether this thread holds the lock (a hold through Lock, or inside a node map call).
     virtual bool IsHeldByThisThread() const = 0;
 

@@ -73,9 +73,10 @@ CallbackHandleType Register(INode* pNode, Client& client, Member member,
     return pNode->RegisterCallback(make_NodeCallback(pNode, client, member, CallbackType));
 }
 
-// Removes a callback registered with Register; false for an unknown handle. Called from
-// outside every callback, it waits until a call of the removed callback that another thread
-// has started ends, so that once it returns the callback runs no more and its target may go.
+// Removes a callback registered with Register; false for an unknown handle. No call of it
+// begins once Deregister is called. Called from outside every callback, it waits until the
+// calls of it that other threads are running then have ended (and for nothing else, such as
+// the node map's lock), so that once it returns the callback runs no more and its target may go.
 // Called from inside a node callback (of this node map or of any other), or while the thread
 // holds a node map's lock (in an operation or a hold through INodeMap::GetLock), it does not
 // wait: the other thread's call may need what this thread holds. It returns while that call
