@@ -98,14 +98,25 @@ uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* phNode)
 
 uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
 {
-    uint64_t hNode = 0;
-    const uint32_t status = UC_Nd_GetNode(hCam, pszName, &hNode);
-    if (status != U3V_CAM_API_STS_SUCCESS)
-        return status;
-    return WithNode<INode>(hNode, [](INode* node) {
-        node->GetNodeMap()->NodeChanged(node);
-        return U3V_CAM_API_STS_SUCCESS;
-    });
+    if (pszName == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    _CAM_LIST* cam = CamList_SearchByCamHandle(hCam);
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
+    INodeMap* map = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
+    if (map == nullptr)
+        return U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
+    // Found in the map itself, not through the lookup that drops the node's caches: the
+    // change drops them, with those of everything it reaches, in one place.
+    return CatchGenICam(
+        [&]() -> uint32_t {
+            INode* node = map->GetNode(pszName);
+            if (node == nullptr)
+                return U3V_CAM_API_STS_NOT_IMPLEMENTED;
+            map->NodeChanged(node);
+            return U3V_CAM_API_STS_SUCCESS;
+        },
+        U3V_CAM_API_STS_INVALID_NODE_HANDLE);
 }
 
 namespace {
