@@ -2,11 +2,12 @@
 // one table over the writing feature functions and over every writable node, comparing each
 // node's value before and after the call with the callbacks it heard.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FeatureTest.h"
@@ -108,10 +109,12 @@ protected:
         if (call.mustSucceed) {
             EXPECT_EQ(status, 0u);
         }
-        // A user set command keeps the camera busy for a while: let it finish, by a read.
-        bool done = false;
-        for (int round = 0; round < 500 && !done; ++round)
-            done = ValueOf(Node("UserSetDone"), true) == "1";
+        // A user set command keeps the camera busy for a while: its done flag turns back
+        // by itself, heard by no one, before the values are compared.
+        GenApi::INode* userSetDone = Node("UserSetDone");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ValueOf(userSetDone, true) != "1" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         const std::vector<std::string> cached = Values(false);
         const std::vector<std::string> after = Values(true);
         std::ostringstream unheard;

@@ -96,16 +96,28 @@ uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* phNode)
     return status;
 }
 
+namespace {
+
+// The camera's node map: 7 for an unknown camera, 0xB000 for one opened without GenICam use.
+uint32_t NodeMapOf(uint64_t hCam, INodeMap** ppMap)
+{
+    _CAM_LIST* cam = CamList_SearchByCamHandle(hCam);
+    if (cam == nullptr)
+        return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
+    *ppMap = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
+    return *ppMap != nullptr ? U3V_CAM_API_STS_SUCCESS : U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
+}
+
+}  // namespace
+
 uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
 {
     if (pszName == nullptr)
         return U3V_CAM_API_STS_INVALID_PARAMETER;
-    _CAM_LIST* cam = CamList_SearchByCamHandle(hCam);
-    if (cam == nullptr)
-        return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
-    INodeMap* map = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
-    if (map == nullptr)
-        return U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
+    INodeMap* map = nullptr;
+    const uint32_t status = NodeMapOf(hCam, &map);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
     // Found in the map itself, not through the lookup that drops the node's caches: the
     // change drops them, with those of everything it reaches, in one place.
     return CatchGenICam(
@@ -121,18 +133,14 @@ uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
 
 namespace {
 
-// The camera's node map lock: 7 for an unknown camera, 0xB000 for one opened without GenICam
-// use.
+// The camera's node map lock: the codes of NodeMapOf.
 uint32_t NodeMapLockOf(uint64_t hCam, CLock** ppLock)
 {
-    _CAM_LIST* cam = CamList_SearchByCamHandle(hCam);
-    if (cam == nullptr)
-        return U3V_CAM_API_STS_INVALID_CAMERA_HANDLE;
-    INodeMap* map = cam->pXml != nullptr ? cam->pXml->GetNodeMap() : nullptr;
-    if (map == nullptr)
-        return U3V_CAM_API_STS_FUNCTION_NOT_AVAILABLE;
-    *ppLock = &map->GetLock();
-    return U3V_CAM_API_STS_SUCCESS;
+    INodeMap* map = nullptr;
+    const uint32_t status = NodeMapOf(hCam, &map);
+    if (status == U3V_CAM_API_STS_SUCCESS)
+        *ppLock = &map->GetLock();
+    return status;
 }
 
 }  // namespace
