@@ -282,12 +282,28 @@ TEST_F(FeatureBlock, AdditionalTriggerParameterFallsBackToTheFloatBlock)
     EXPECT_EQ(v, 77u);
 }
 
+// Block writes on two cameras: one whose description names the registers that change with
+// others (so a node behind a block hears a write both over its registers and by name, once
+// in all, only while the feature function holds the node map for its writes), and one whose
+// description leaves those links out and caches the registers behind the blocks' own nodes
+// (so only the notice by name keeps their caches right).
+class FeatureBlockNotices : public FeatureBlock, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { OpenCamera(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, FeatureBlockNotices,
+                         ::testing::Values("", "[camera]\ndescription_links = no\n"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Linked" : "Unlinked");
+                         });
+
 // A register write changes the nodes of the feature it writes as a write through the node
 // does: each callback kind on them runs once per write, and their cached values follow, for
 // every selector value. That holds where the node lies over the written register (also over
 // the last word of a longer write), where a feature function writes a selector and then its
 // value, and where the camera keeps the feature in registers of its own beside the block.
-TEST_F(FeatureBlock, BlockWritesNotifyTheNodesOfTheirFeatureOncePerWrite)
+TEST_P(FeatureBlockNotices, BlockWritesNotifyTheNodesOfTheirFeatureOncePerWrite)
 {
     struct Row {
         const char* node;
@@ -345,13 +361,15 @@ TEST_F(FeatureBlock, BlockWritesNotifyTheNodesOfTheirFeatureOncePerWrite)
         SCOPED_TRACE(row.node);
         CAM_NODE_HANDLE hNode = 0, hSelector = 0;
         ASSERT_EQ(Nd_GetNode(hCam, row.node, &hNode), 0u);
-        if (row.selector != nullptr)
+        if (row.selector != nullptr) {
             ASSERT_EQ(Nd_GetNode(hCam, row.selector, &hSelector), 0u);
+        }
         auto* node = reinterpret_cast<GenApi::INode*>(static_cast<uintptr_t>(hNode));
         // The value under each selector value, read through the node map's caches.
         auto valueUnder = [&](size_t s) {
-            if (hSelector != 0)
+            if (hSelector != 0) {
                 EXPECT_EQ(Nd_SetEnumStrValue(hCam, hSelector, row.selected[s]), 0u);
+            }
             return CachedValue(hNode);
         };
         const size_t views = hSelector != 0 ? row.selected.size() : 1;
@@ -373,5 +391,50 @@ TEST_F(FeatureBlock, BlockWritesNotifyTheNodesOfTheirFeatureOncePerWrite)
         }
         EXPECT_TRUE(node->DeregisterCallback(insideCallback));
         EXPECT_TRUE(node->DeregisterCallback(outsideCallback));
+    }
+}
+
+// A block write the camera refuses changes nothing, and no node hears of it: neither the
+// nodes the block's feature function tells by name nor the registers under them.
+TEST_P(FeatureBlockNotices, RefusedBlockWritesNotifyNoNode)
+{
+    struct Row {
+        const char* function;
+        std::function<CAM_API_STATUS()> write;
+        std::vector<uint64_t> refused;  // the quadlets the camera refuses to write
+        std::vector<const char*> nodes;
+    };
+    const Row rows[] = {
+        {"SetCamLineInverterAll", [&] { return SetCamLineInverterAll(hCam, 0b101); }, {kLineInverter + 0x10},
+         {"LineInverter", "LineInverterReg"}},
+        {"SetCamUserOutputValueAll", [&] { return SetCamUserOutputValueAll(hCam, 0b011); }, {0x209090},
+         {"UserOutputValue", "UserOutputValueReg", "UserOutputValueAll"}},
+        {"SetCamPixelFormat", [&] { return SetCamPixelFormat(hCam, BayerRG12); },
+         {0x2020DC, 0x220000},  // and the node it falls back on
+         {"PixelFormat", "PixelFormatReg", "PixelCoding"}},
+        {"SetCamTriggerSequence", [&] { return SetCamTriggerSequence(hCam, CAM_TRIGGER_SEQUENCE_6); }, {0x20705C},
+         {"ExposureMode", "ExposureModeReg", "TriggerSelector", "TriggerSelectorReg"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        std::atomic<int> heard{0};
+        std::vector<std::pair<GenApi::INode*, GenApi::CallbackHandleType>> callbacks;
+        for (const char* name : row.nodes) {
+            CAM_NODE_HANDLE hNode = 0;
+            ASSERT_EQ(Nd_GetNode(hCam, name, &hNode), 0u) << name;
+            auto* node = reinterpret_cast<GenApi::INode*>(static_cast<uintptr_t>(hNode));
+            for (GenApi::ECallbackType kind : {GenApi::cbPostInsideLock, GenApi::cbPostOutsideLock})
+                callbacks.emplace_back(
+                    node, GenApi::Register(node, std::function<void(GenApi::INode*)>([&](GenApi::INode*) { ++heard; }),
+                                           kind));
+        }
+        for (uint64_t address : row.refused)
+            ForceStatus(address, 0x8006);  // GenCP access denied
+        EXPECT_NE(row.write(), 0u);
+        for (uint64_t address : row.refused)
+            ForceStatus(address, 0);
+        EXPECT_EQ(heard, 0);
+        for (auto& [node, handle] : callbacks)
+            EXPECT_TRUE(node->DeregisterCallback(handle));
     }
 }

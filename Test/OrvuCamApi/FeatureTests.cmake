@@ -8,7 +8,7 @@ target_include_directories(camapi_feature_unit_tests PRIVATE
 target_link_libraries(camapi_feature_unit_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(camapi_feature_unit_tests TEST_PREFIX "CamApi." DISCOVERY_TIMEOUT 60)
 
-camapi_test_program(camapi_feature_tests FeatureTest.cpp FeatureTransferSizeTest.cpp FeatureTableTest.cpp FeatureBlockTest.cpp FeatureImageTest.cpp FeatureNodeTest.cpp)
+camapi_test_program(camapi_feature_tests FeatureTest.cpp FeatureTransferSizeTest.cpp FeatureTableTest.cpp FeatureBlockTest.cpp FeatureImageTest.cpp FeatureNodeTest.cpp FeatureNotifyTest.cpp)
 # GenApi's interface, to hold a thread in a node callback on a node the camera API named.
 target_include_directories(camapi_feature_tests PRIVATE "${CMAKE_SOURCE_DIR}/Source/GenApi/include")
 

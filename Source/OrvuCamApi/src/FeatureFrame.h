@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "CamApiFrame.h"
+#include "NodeMapHold.h"
 
 namespace Orvu {
 
@@ -114,15 +115,19 @@ CAM_API_STATUS FeatureGet(const char* function, CAM_HANDLE hCam, std::initialize
                              [&](const FeatureCam& cam, std::array<T, 1>& v) { return body(cam, v[0]); }, order);
 }
 
-// A setter or command; body(cam).
+// A setter or command; body(cam). Its writes are one step of the camera's node map: a node
+// that several of them change (a region's size and offset, a pixel format's coding and size,
+// the nodes a block write tells by name) hears the call once, after its last write.
 template <class Body>
 CAM_API_STATUS FeatureSet(const char* function, CAM_HANDLE hCam, std::initializer_list<TraceValue> inputs, Body body)
 {
     FeatureCall call(function);
     call.EnterWith(hCam, inputs);
     return call.Run([&] {
-        if (call.Handle(hCam))
-            call.Fail(body(call.Cam(hCam)));
+        if (!call.Handle(hCam))
+            return;
+        const NodeMapHold step(hCam);
+        call.Fail(body(call.Cam(hCam)));
     });
 }
 

@@ -104,22 +104,15 @@ CAM_API_STATUS NodeIntSet(const FeatureCam& cam, const char* node, int32_t value
     return SetGenIntValue(cam.h, node, value);
 }
 
-SelectorLock::SelectorLock(CAM_HANDLE hCam)
-    : m_hCam(hCam), m_bNodeMap(_Uc_Nd_LockNodeMap(hCam) == CAM_API_STS_SUCCESS)
+SelectorLock::SelectorLock(CAM_HANDLE hCam) : m_nodeMap(hCam)
 {
-    if (m_bNodeMap)
+    if (m_nodeMap.Held())
         return;
     // One plain lock per camera handle, hashed into a fixed set: two cameras may share one
     // (and then merely wait for each other), a camera never has two.
     static std::array<std::mutex, 64> locks;
     const uint64_t bucket = (hCam * 0x9E3779B97F4A7C15ull) >> 58;  // top 6 bits: 0..63
     m_plain = std::unique_lock<std::mutex>(locks[bucket]);
-}
-
-SelectorLock::~SelectorLock()
-{
-    if (m_bNodeMap)
-        _Uc_Nd_UnlockNodeMap(m_hCam);
 }
 
 }  // namespace Orvu

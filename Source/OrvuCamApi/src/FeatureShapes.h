@@ -97,13 +97,11 @@ CAM_API_STATUS NodeIntSet(const FeatureCam& cam, const char* node, int32_t value
 class SelectorLock {
 public:
     explicit SelectorLock(CAM_HANDLE hCam);
-    ~SelectorLock();
     SelectorLock(const SelectorLock&) = delete;
     SelectorLock& operator=(const SelectorLock&) = delete;
 
 private:
-    CAM_HANDLE m_hCam;
-    bool m_bNodeMap;
+    NodeMapHold m_nodeMap;
     std::unique_lock<std::mutex> m_plain;
 };
 

@@ -61,20 +61,16 @@ CAM_API_STATUS ReadQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t& value)
 
 CAM_API_STATUS WriteQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t value)
 {
-    const BlockNodes* changed = NodesChangedBy(address);
-    if (changed == nullptr)
-        return Cam_WriteReg(hCam, address, 1, &value);
-    // The write and the nodes told of it are one step of the node map: a node that hears of
-    // it both ways (over the written register and by name) runs its callbacks once.
-    const bool held = _Uc_Nd_LockNodeMap(hCam) == CAM_API_STS_SUCCESS;
+    // The write and the nodes told of it are one step of the node map, held by the feature
+    // function's frame: a node that hears of it both ways (over the written register and by
+    // name) runs its callbacks once, after the write.
     const CAM_API_STATUS status = Cam_WriteReg(hCam, address, 1, &value);
+    const BlockNodes* changed = NodesChangedBy(address);
     // A camera without such a node, or a camera library that cannot tell, has no one to tell.
-    if (status == CAM_API_STS_SUCCESS)
+    if (status == CAM_API_STS_SUCCESS && changed != nullptr)
         for (const char* node : changed->nodes)
             if (node != nullptr)
                 _Uc_Nd_NodeChanged(hCam, node);
-    if (held)
-        _Uc_Nd_UnlockNodeMap(hCam);
     return status;
 }
 

@@ -59,7 +59,8 @@ CAM_API_STATUS ReadIidcBlock(CAM_HANDLE hCam, uint32_t address, uint32_t quadlet
                              IIDC_FEATURE_BLOCK& block);
 CAM_API_STATUS ReadQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t& value);
 // A write into a block whose feature the camera also keeps in registers of its own tells
-// that feature's nodes too, once per write.
+// that feature's nodes too, after a write the camera took; they hear it when the node map
+// step of the feature function that wrote ends.
 CAM_API_STATUS WriteQuadlet(CAM_HANDLE hCam, uint64_t address, uint32_t value);
 
 // Integer blocks.

@@ -496,7 +496,8 @@ CAMAPI_EXPORT void Uni_OutLog(uint32_t uiStatus, const char* pszText);
 // registers on the INode that the handle addresses, and that node's DeregisterCallback(handle)
 // takes the callback off (GenApi::Deregister itself does not link: it is not exported).
 // A callback of the default kind (cbPostInsideLock) runs inside the camera's node map lock,
-// which node calls, event delivery and the feature functions' selector-value pairs take first;
+// which node calls, event delivery and the feature functions that write take first (a setter's
+// or command's writes are one step of the map: every node they change hears the call once);
 // any camera API call made from it returns, but Cam_Close, Cam_ResetPort, Strm_Close, Evt_Close
 // and Sys_Terminate answer CAM_API_STS_BUSY there (they would wait for the library's threads,
 // which may wait for that lock). The camera API has no event callback of its own (events reach

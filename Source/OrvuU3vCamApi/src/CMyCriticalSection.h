@@ -2,9 +2,9 @@
 // matching Lock is harmless.
 //
 // Lock order of the camera library and the camera API, first to last:
-//   1. a camera's node map lock (recursive): every node call, event delivery, a feature
-//      function's selector and value (UC_Nd_LockNodeMap), event registration; callbacks of
-//      the default kind run inside it;
+//   1. a camera's node map lock (recursive): every node call, event delivery, a writing
+//      feature function's writes (UC_Nd_LockNodeMap), event registration; callbacks of the
+//      default kind run inside it;
 //   2. the locks of the engines: an event channel's, a stream's callback lock, image slots,
 //      a stream's lock; the category list lock;
 //   3. leaves, under which nothing else is taken: a camera's register lock (taken inside the

@@ -96,18 +96,6 @@ uint32_t UC_Nd_GetNode(uint64_t hCam, const char* pszName, uint64_t* phNode)
     return status;
 }
 
-uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
-{
-    uint64_t hNode = 0;
-    const uint32_t status = UC_Nd_GetNode(hCam, pszName, &hNode);
-    if (status != U3V_CAM_API_STS_SUCCESS)
-        return status;
-    return WithNode<INode>(hNode, [](INode* node) {
-        node->GetNodeMap()->NodeChanged(node);
-        return U3V_CAM_API_STS_SUCCESS;
-    });
-}
-
 namespace {
 
 // The GenICam side of a camera with a node map: 7 for an unknown camera, 0xB000 for one
@@ -124,6 +112,28 @@ uint32_t NodeMapOf(uint64_t hCam, CU3vXml** ppXml)
 }
 
 }  // namespace
+
+uint32_t UC_Nd_NodeChanged(uint64_t hCam, const char* pszName)
+{
+    if (pszName == nullptr)
+        return U3V_CAM_API_STS_INVALID_PARAMETER;
+    CU3vXml* xml = nullptr;
+    const uint32_t status = NodeMapOf(hCam, &xml);
+    if (status != U3V_CAM_API_STS_SUCCESS)
+        return status;
+    INodeMap* map = xml->GetNodeMap();
+    // Found in the map itself, not through the lookup that drops the node's caches: the
+    // change drops them, with those of everything it reaches, in one place.
+    return CatchGenICam(
+        [&]() -> uint32_t {
+            INode* node = map->GetNode(pszName);
+            if (node == nullptr)
+                return U3V_CAM_API_STS_NOT_IMPLEMENTED;
+            map->NodeChanged(node);
+            return U3V_CAM_API_STS_SUCCESS;
+        },
+        U3V_CAM_API_STS_INVALID_NODE_HANDLE);
+}
 
 uint32_t UC_Nd_LockNodeMap(uint64_t hCam)
 {

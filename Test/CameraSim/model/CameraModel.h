@@ -58,6 +58,12 @@ struct CameraConfig {
     bool zipDescription = false;           // serve the description file as a ZIP archive
     std::string descriptionFile;           // path of a description file to serve instead of our own
     bool plainMemory = false;              // addresses the model does not implement act as memory
+    // false: the description names no register that the camera changes when another one is
+    // written (no pInvalidator), as descriptions that leave such links out, and lets the
+    // registers caching that only their own writes, a user set and the camera's feature blocks
+    // change (PixelFormat, ExposureMode, TriggerSelector): only the host's own notices keep
+    // those caches right.
+    bool descriptionLinks = true;
     double linkBytesPerSecond = 0;         // 0 = no link rate limit
     double maxFrameRate = 0;               // upper bound of AcquisitionFrameRate; 0 = model default
     bool deviceInfoOnVendorInterface = false;  // device-info descriptor on a fourth, vendor interface

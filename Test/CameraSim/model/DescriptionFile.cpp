@@ -65,6 +65,25 @@ std::string versionGuid(const std::string& text) {
     return buffer;
 }
 
+// The description as one that leaves out which registers change with others: no
+// pInvalidator, and the registers that change only with their own writes, a user set and the
+// camera's feature blocks cache.
+void unlink(std::string& xml) {
+    const std::string open = "<pInvalidator>", close = "</pInvalidator>\n";
+    for (size_t pos = xml.find(open); pos != std::string::npos; pos = xml.find(open, pos)) {
+        const size_t lineStart = xml.rfind('\n', pos) + 1;
+        xml.erase(lineStart, xml.find(close, pos) + close.size() - lineStart);
+        pos = lineStart;
+    }
+    for (const char* reg : {"PixelFormatReg", "ExposureModeReg", "TriggerSelectorReg"}) {
+        const size_t at = xml.find("<IntReg Name=\"" + std::string(reg) + "\">");
+        const std::string noCache = "<Cachable>NoCache</Cachable>";
+        const size_t cachable = xml.find(noCache, at);
+        if (at != std::string::npos && cachable != std::string::npos)
+            xml.replace(cachable, noCache.size(), "<Cachable>WriteThrough</Cachable>");
+    }
+}
+
 }  // namespace
 
 std::string genicamName(const std::string& text) {
@@ -111,6 +130,7 @@ std::string buildDescriptionXml(const CameraConfig& config, const std::vector<ui
                enumeration("PixelCoding", false, "Colour coding of the pixels.", "Guru", codings, "PixelCodingReg"));
     replaceAll(xml, "@PIXEL_SIZE@",
                enumeration("PixelSize", false, "Bits of one pixel.", "Guru", sizes, "PixelSizeReg"));
+    if (!config.descriptionLinks) unlink(xml);
     replaceAll(xml, "@VERSION_GUID@", versionGuid(xml));
     return xml;
 }

@@ -160,6 +160,9 @@ std::vector<CameraConfig> parseSimConfig(const std::string& text, std::vector<st
             if (ok) c.zipDescription = value == "zip";
         } else if (key == "description_file") {
             c.descriptionFile = value;
+        } else if (key == "description_links") {
+            ok = value == "yes" || value == "no";
+            if (ok) c.descriptionLinks = value == "yes";
         } else if (key == "plain_memory") {
             ok = value == "yes" || value == "no";
             if (ok) c.plainMemory = value == "yes";

@@ -38,7 +38,9 @@ std::vector<NamedConfig> configs() {
     colour.pixelFormats = {0x01080009, 0x0110000D, 0x02180014, 0x0210001F};
     colour.sensorWidth = 640;
     colour.sensorHeight = 480;
-    return {{"default camera", CameraConfig{}}, {"colour camera", colour}};
+    CameraConfig unlinked;
+    unlinked.descriptionLinks = false;
+    return {{"default camera", CameraConfig{}}, {"colour camera", colour}, {"camera without links", unlinked}};
 }
 
 TEST(DescriptionFile, ValidatesAgainstTheSchema) {
@@ -120,6 +122,24 @@ TEST(DescriptionFile, EveryCameraRegisterItNamesExists) {
         }
     }
     EXPECT_GT(checked, 100);
+}
+
+// Without its links the description names no register that changes with another, and the
+// registers behind the feature blocks' own nodes cache.
+TEST(DescriptionFile, LeavesItsLinksOutWhenConfigured) {
+    CameraModel linked{CameraConfig{}};
+    CameraModel unlinked{configs()[2].config};
+    EXPECT_NE(linked.descriptionXml().find("<pInvalidator>UserSetLoadReg</pInvalidator>"), std::string::npos);
+    EXPECT_EQ(unlinked.descriptionXml().find("pInvalidator"), std::string::npos);
+    for (const char* reg : {"PixelFormatReg", "ExposureModeReg", "TriggerSelectorReg"}) {
+        for (const CameraModel* camera : {&linked, &unlinked}) {
+            const std::string& xml = camera->descriptionXml();
+            const size_t at = xml.find("<IntReg Name=\"" + std::string(reg) + "\">");
+            ASSERT_NE(at, std::string::npos) << reg;
+            const std::string body = xml.substr(at, xml.find("</IntReg>", at) - at);
+            EXPECT_EQ(field(body, "Cachable"), camera == &linked ? "NoCache" : "WriteThrough") << reg;
+        }
+    }
 }
 
 // The names, kinds and entries that the SDK's feature functions and outside hosts look up.
