@@ -103,7 +103,10 @@ protected:
     void Check(const Call& call)
     {
         SCOPED_TRACE(call.name);
-        const std::vector<std::string> before = Values(true);
+        // The camera's values as the last call left them (nothing else changes them between calls).
+        if (last.empty())
+            last = Values(true);
+        const std::vector<std::string> before = last;
         std::fill(heard.begin(), heard.end(), Heard{});
         const CAM_API_STATUS status = call.run();
         if (call.mustSucceed) {
@@ -116,7 +119,7 @@ protected:
         while (ValueOf(userSetDone, true) != "1" && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         const std::vector<std::string> cached = Values(false);
-        const std::vector<std::string> after = Values(true);
+        const std::vector<std::string> after = last = Values(true);
         std::ostringstream unheard;
         for (size_t i = 0; i < nodes.size(); ++i) {
             const std::string name = nodes[i]->GetName().c_str();
@@ -182,6 +185,7 @@ protected:
 
     std::vector<GenApi::INode*> nodes;
     std::vector<Heard> heard;
+    std::vector<std::string> last;
     std::vector<std::pair<GenApi::INode*, GenApi::CallbackHandleType>> callbacks;
 };
 
