@@ -343,7 +343,7 @@ ORVU_EXTERN_C_BEGIN
 CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t uiApiBufferCount);
 // Request model: *puiMaxPayloadSize 0 asks for the camera's transfer size and receives it. The
 // size is the most event data that a request receives, behind the event's 24-byte header (which
-// fills CAM_EVENT_INFO); each request's buffer holds at least that much. An event whose data fits
+// fills CAM_EVENT_INFO); each request's buffer must hold that much. An event whose data fits
 // the size arrives with status 0 and exactly its data; one with a byte more completes its request
 // with CAM_API_STS_BUFFER_FULL and no data, as does one that arrives shorter than its header
 // announces or whose header announces less than the header itself (a note in the transport log
@@ -353,7 +353,8 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* p
 // cut event never completes a request of its own. Neither does anything else that the camera
 // sends in the same write after an event, or in a write that does not begin with one (a note in
 // the transport log says so). A camera that writes past its own maximum loses only that write:
-// the events after it arrive, and no byte of it completes a request with status 0.
+// the events after it arrive, and no byte of it completes a request with status 0 (a rest of
+// it that begins like an event may complete one with CAM_API_STS_BUFFER_FULL).
 // hSignal (0, or an open signal, else CAM_API_STS_INVALID_PARAMETER) is set for each completed
 // request and held until Evt_Close. A null puiMaxPayloadSize answers CAM_API_STS_INVALID_PARAMETER.
 CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t* puiMaxPayloadSize,
