@@ -178,9 +178,15 @@ TEST_F(StubCam, StreamAndEventOpensTakeTheirSmallestTransferSizeAndRefuseOneByte
              return Strm_OpenSimple(hCam, h, &payload, 0, 0, size);
          },
          Strm_Close},
-        {"UC_Evt_Open", 24, [&](uint32_t size, uint64_t* h) { return Evt_Open(hCam, h, &size, 0); }, Evt_Close},
+        // An event size bounds the data: 1 byte at least. Evt_Open asks the camera for a size of 0.
+        {"UC_Evt_Open", 1,
+         [&](uint32_t size, uint64_t* h) {
+             SetRegister(kEventTransferLengthRegister, size);
+             return Evt_Open(hCam, h, &size, 0);
+         },
+         Evt_Close},
         // The camera's own maximum event transfer length.
-        {"UC_Evt_OpenUsingGenICam", 24,
+        {"UC_Evt_OpenUsingGenICam", 1,
          [&](uint32_t size, uint64_t* h) {
              SetRegister(kEventTransferLengthRegister, size);
              return Evt_OpenSimple(hCam, h, 0);

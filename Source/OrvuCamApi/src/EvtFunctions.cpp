@@ -14,14 +14,13 @@ using ull = unsigned long long;
 constexpr uint32_t kDefaultEventBufferCount = 8;
 // Node names are "Event" and the event name, cut to fit.
 constexpr size_t kEventNodeNameSize = 128;
-// The maximum event size is the size of the transport's transfers, which the smallest event,
-// its header alone, must fit: else every event would be dropped. Refused with a note.
+// The maximum event size is the most event data a request receives: 0 (a camera that says so)
+// would receive none. Refused with a note.
 bool EventSizeFits(ApiCall& call, const char* function, uint32_t size)
 {
-    if (size >= kU3vEventHeaderSize)
+    if (size != 0)
         return true;
-    _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "  %s: maximum event size %u is below the %u-byte header of every event.\n",
-                    function, size, kU3vEventHeaderSize);
+    _Uni_WriteLog2F(orvu::LOG_LEVEL_ERROR, "  %s: maximum event size 0 holds no event data.\n", function);
     return call.Fail(CAM_API_STS_INVALID_PARAMETER);
 }
 

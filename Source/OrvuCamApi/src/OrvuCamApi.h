@@ -357,16 +357,21 @@ ORVU_EXTERN_C_BEGIN
 // camera opened with GenICam. *phEvt receives the handle.
 CAMAPI_EXPORT CAM_API_STATUS Evt_OpenSimple(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, uint32_t uiApiBufferCount);
 // Request model: *puiMaxPayloadSize 0 asks for the camera's transfer size and receives it. The
-// size is that of the whole event on the wire, its 24-byte header included, so 24 (an event
-// without data) is the smallest size taken; smaller ones answer CAM_API_STS_INVALID_PARAMETER.
-// An event longer than the size, even by one byte, is dropped (with a note in the transport log):
-// its request completes with CAM_API_STS_BUFFER_FULL and no data, as does that of an event that
-// arrives shorter than its header announces or whose header announces less than the header itself;
-// the rest of such an event never completes a request of its own. Neither does anything else that
-// the camera sends in the same write after an event, or in a write that does not begin with one
-// (a note in the transport log says so). hSignal (0, or an open signal, else
-// CAM_API_STS_INVALID_PARAMETER) is set for each completed request and held until Evt_Close.
-// A null puiMaxPayloadSize answers CAM_API_STS_INVALID_PARAMETER.
+// size is the most event data that a request receives, behind the event's 24-byte header (which
+// fills CAM_EVENT_INFO); each request's buffer must hold that much. An event whose data fits
+// the size arrives with status 0 and exactly its data; one with a byte more completes its request
+// with CAM_API_STS_BUFFER_FULL and no data, as does one that arrives shorter than its header
+// announces or whose header announces less than the header itself (a note in the transport log
+// says so). Nothing is written past the event's data. A size above what the camera sends (its
+// Maximum Event Transfer Length less the header) opens with status 0 and takes every event the
+// camera sends; a size of 0 from the camera answers CAM_API_STS_INVALID_PARAMETER. The rest of a
+// cut event never completes a request of its own. Neither does anything else that the camera
+// sends in the same write after an event, or in a write that does not begin with one (a note in
+// the transport log says so). A camera that writes past its own maximum loses only that write:
+// the events after it arrive, and no byte of it completes a request with status 0 (a rest of
+// it that begins like an event may complete one with CAM_API_STS_BUFFER_FULL).
+// hSignal (0, or an open signal, else CAM_API_STS_INVALID_PARAMETER) is set for each completed
+// request and held until Evt_Close. A null puiMaxPayloadSize answers CAM_API_STS_INVALID_PARAMETER.
 //
 // A channel of Evt_Open does not ask the camera for any event: the program switches each event's
 // notification on itself, with the node functions on a camera opened with GenICam: EventSelector

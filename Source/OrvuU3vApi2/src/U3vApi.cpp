@@ -212,18 +212,10 @@ uint64_t InterfaceRegisters(U3V_HANDLE hDev, uint64_t sbrmOffset) {
     return block;
 }
 
-// Why U3vEvtOpen refuses a maximum event size: below the smallest event or beyond the largest
-// the camera sends.
-void EventSizeNote(uint32_t size, uint32_t bound) {
+// Why U3vEvtOpen refuses a maximum event size of 0: no request could hold any data.
+void EventSizeNote() {
     if (!U3vLogActive()) return;
-    char text[160];
-    if (size < bound)
-        snprintf(text, sizeof text, "  U3vEvtOpen: maximum event size %u is below the %u-byte header of every event.\n",
-                 size, bound);
-    else
-        snprintf(text, sizeof text, "  U3vEvtOpen: maximum event size %u is beyond the %u bytes the camera sends.\n",
-                 size, bound);
-    _U3v_WriteLog2(orvu::LOG_LEVEL_ERROR, text);
+    _U3v_WriteLog2(orvu::LOG_LEVEL_ERROR, "  U3vEvtOpen: maximum event size 0 holds no event data.\n");
 }
 
 // The largest event transfer the camera sends: the maximum event transfer length of its event
@@ -841,9 +833,8 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
         if (!Initialized()) return U3V_API_STS_NOT_INITIALIZED;
         if (hDev == 0) return U3V_API_STS_INVALID_DEVICE_HANDLE;
         if (pSignal == nullptr || phEvt == nullptr) return U3V_API_STS_INVALID_PARAMETER;
-        // Transfers smaller than the smallest event would drop every event.
-        if (iMaxPayload < kU3vEventHeaderSize) {
-            EventSizeNote(iMaxPayload, kU3vEventHeaderSize);
+        if (iMaxPayload == 0) {
+            EventSizeNote();
             return U3V_API_STS_INVALID_PARAMETER;
         }
         const U3V_API_STATUS probe = U3vProbeRead({{pSignal, kSignalProbeBytes}, {phEvt, sizeof *phEvt}});
@@ -854,14 +845,9 @@ U3V_API_STATUS U3vEvtOpen(U3V_HANDLE hDev, _U3V_SIG_HANDLE* pSignal, uint32_t iM
         if (record->Event()) return U3V_API_STS_ALREADY_OPENED;
         auto device = record->Device();
         if (!device) return U3V_API_STS_INVALID_DEVICE_HANDLE;
-        // Eight transfers of this size are allocated: nothing beyond what the camera can send.
-        // The channel also needs the limit to tell where the camera's writes end.
+        // The channel's transfers never pass what the camera can send, and it needs the limit to
+        // tell where the camera's writes end. A size beyond it takes every event the camera sends.
         const uint32_t limit = EventTransferLimit(hDev);
-        if (iMaxPayload > limit) {
-            EventSizeNote(iMaxPayload, limit);
-            return U3V_API_STS_INVALID_PARAMETER;
-        }
-
         auto event = std::make_shared<U3V_Event>(record, device, TimerPool());
         U3V_API_STATUS result = event->OpenEvent(pSignal, iMaxPayload, limit);
         if (result == U3V_API_STS_SUCCESS) result = record->AttachEvent(event);

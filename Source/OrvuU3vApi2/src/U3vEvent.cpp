@@ -16,20 +16,27 @@
 namespace {
 constexpr uint32_t kEventTransfers = 8;
 
-// An event that did not arrive whole: its header fills the next request, whose status says
-// that the data is missing, and the note says why.
-void LogCutEvent(uint16_t eventId, uint32_t announced, uint32_t received, uint32_t transferSize) {
+// An event that did not arrive whole or does not fit: its header fills the next request, whose
+// status says that the data is missing, and the note says why. `pastMaximum`: it begins the
+// bytes past a write of the camera's maximum.
+void LogCutEvent(uint16_t eventId, uint32_t announced, uint32_t received, uint32_t maxEventSize,
+                 bool pastMaximum = false) {
     if (!U3vLogActive()) return;
     char text[192];
     if (announced < kU3vEventHeaderSize)
         snprintf(text, sizeof text, "  Event 0x%04X announces %u bytes, less than its own header: its data is dropped.\n",
                  eventId, announced);
-    else if (announced > transferSize)
+    else if (announced - kU3vEventHeaderSize > maxEventSize)
         snprintf(text, sizeof text,
-                 "  Event 0x%04X of %u bytes does not fit the %u-byte event transfer: its data is dropped.\n", eventId,
-                 announced, transferSize);
-    else
+                 "  Event 0x%04X announces %u bytes of data, more than the event size of %u: its data is dropped.\n",
+                 eventId, announced - kU3vEventHeaderSize, maxEventSize);
+    else if (!pastMaximum || announced > received)
         snprintf(text, sizeof text, "  Event 0x%04X announces %u bytes but %u arrived: its data is dropped.\n",
+                 eventId, announced, received);
+    else
+        snprintf(text, sizeof text,
+                 "  Event 0x%04X of %u bytes does not end its transfer of %u bytes after a write of the camera's "
+                 "maximum: its data is dropped.\n",
                  eventId, announced, received);
     _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
 }
@@ -44,11 +51,38 @@ void LogTrailingBytes(uint16_t eventId, uint32_t announced, uint32_t received, b
     _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
 }
 
+// Bytes past the camera's maximum write that hold no event ending with their transfer.
+void LogBytesPastMaximum(uint32_t bytes, uint32_t cameraMaximum) {
+    if (!U3vLogActive()) return;
+    char text[160];
+    snprintf(text, sizeof text, "  %u bytes past a write of the camera's maximum of %u bytes are dropped.\n", bytes,
+             cameraMaximum);
+    _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
+}
+
 void LogLongPacket(uint32_t transferSize) {
     if (!U3vLogActive()) return;
     char text[128];
     snprintf(text, sizeof text, "  A packet longer than the %u-byte event transfer is dropped.\n", transferSize);
     _U3v_WriteLog2(orvu::LOG_LEVEL_WARN, text);
+}
+
+// Bytes rounded up to whole packets.
+uint64_t WholePackets(uint64_t bytes, uint32_t packetSize) { return (bytes + packetSize - 1) / packetSize * packetSize; }
+
+bool StartsEvent(const uint8_t* data, uint32_t length) {
+    return length >= kU3vEventHeaderSize && U3vLe32(data) == kU3vEventPrefix;
+}
+
+// The bytes that the event starting at `data` announces on the wire: its length field counts
+// what follows the first 12.
+uint32_t Announced(const uint8_t* data) { return static_cast<uint32_t>(kU3vAckHeaderSize) + U3vLe16(data + 8); }
+
+// Whether the event's data fits `maxEventSize`; a length field below the 12 bytes that follow
+// it counts as too large.
+bool DataFits(const uint8_t* data, uint32_t maxEventSize) {
+    const uint32_t announced = Announced(data);
+    return announced >= kU3vEventHeaderSize && announced - kU3vEventHeaderSize <= maxEventSize;
 }
 }  // namespace
 
@@ -64,9 +98,11 @@ void U3V_Event::SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize, ui
     signal_ = signal;
     maxEventSize_ = maxEventSize;
     cameraMaximum_ = cameraMaximum;
+    packetSize_ = packetSize;
     // Whole packets: a packet that overflowed its transfer would take with it what it says of
     // where the camera's write ends (a short packet ends it, a full one does not).
-    transferSize_ = (maxEventSize + packetSize - 1) / packetSize * packetSize;
+    transferSize_ = static_cast<uint32_t>(std::min(WholePackets(uint64_t{maxEventSize} + kU3vEventHeaderSize, packetSize),
+                                                   WholePackets(cameraMaximum, packetSize)));
 }
 
 U3V_API_STATUS U3V_Event::OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize, uint32_t cameraMaximum) {
@@ -144,58 +180,101 @@ void U3V_Event::OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setS
 }
 
 void U3V_Event::OUVMakeEventData(const uint8_t* data, uint32_t length, bool overflowed) {
-    const bool isEvent = length >= kU3vEventHeaderSize && U3vLe32(data) == kU3vEventPrefix;
-    const uint16_t lengthField = isEvent ? U3vLe16(data + 8) : 0;
-    const uint32_t announced = static_cast<uint32_t>(kU3vAckHeaderSize) + lengthField;  // the event on the wire
-    bool fits = false;
+    const bool isEvent = StartsEvent(data, length);
+    const uint32_t announced = isEvent ? Announced(data) : 0;  // the first event on the wire
     bool startsWrite = false;  // the transfer begins a write of the camera
+    bool fits = false;
     bool writeGoesOn = false;
+    uint32_t past = length;   // the first byte past the camera's maximum write
+    uint32_t found = length;  // where an event past it begins that ends with the transfer
     uint32_t maxEventSize = 0;
+    uint32_t cameraMaximum = 0;
     {
         std::lock_guard<std::mutex> lock(lock_);
         if (closed_) return;
         maxEventSize = maxEventSize_;
-        // Whole only when every byte that the header announces is here; a length field below
-        // the 12 bytes that follow it cannot be, and counts as too large.
-        fits = !overflowed && lengthField >= 12 && announced <= length && lengthField - 12u <= maxEventSize_;
-        startsWrite = writeBytes_ == 0;
+        cameraMaximum = cameraMaximum_;
+        const bool afterMaximum = afterMaximum_;
+        startsWrite = !afterMaximum && writeBytes_ == 0;
         // A zero-length packet between writes ends nothing.
         if (startsWrite && length == 0) return;
+        // Whole only when every byte that the header announces is here.
+        fits = isEvent && !overflowed && announced <= length && DataFits(data, maxEventSize_);
         // The camera's write ends at a short or zero-length packet, which ends the transfer
         // before it is full, or with its maximum's last byte, after which it sends no
         // zero-length packet. The length field does not count: a write whose event announces
         // its end earlier goes on, and a bad one that announces more ends all the same.
         const bool packetEnds = !overflowed && length < transferSize_;
         const uint64_t written = uint64_t{writeBytes_} + length;
-        writeBytes_ = packetEnds || written >= cameraMaximum_ ? 0 : static_cast<uint32_t>(written);
+        if (afterMaximum)
+            past = 0;
+        else if (written > cameraMaximum_)
+            past = static_cast<uint32_t>(WholePackets(cameraMaximum_ - writeBytes_, packetSize_));
+        if (packetEnds) {
+            writeBytes_ = 0;
+            afterMaximum_ = false;
+        } else if (afterMaximum || written >= cameraMaximum_) {
+            writeBytes_ = 0;
+            afterMaximum_ = true;
+        } else {
+            writeBytes_ = static_cast<uint32_t>(written);
+        }
         writeGoesOn = writeBytes_ != 0;
-        if (startsWrite && isEvent) DeliverEvent(data, length, fits);
+        if (startsWrite && isEvent) DeliverEvent(data, fits);
+        // Past the maximum comes more of a write that broke it, or the camera's next writes
+        // (packets of both can share a transfer): only an event that ends the transfer exactly
+        // where its length field says is one. An event header that begins those bytes without
+        // such an end completes a request as cut.
+        if (past < length) {
+            found = FindEventEndingTransfer(data, length, past);
+            if (found < length)
+                DeliverEvent(data + found, DataFits(data + found, maxEventSize_));
+            else if (StartsEvent(data + past, length - past))
+                DeliverEvent(data + past, false);
+        }
     }
-    if (!startsWrite) return;  // the rest of a write gets no note of its own
-    if (!isEvent) {
-        if (overflowed) LogLongPacket(maxEventSize);
-    } else if (!fits) {
-        LogCutEvent(U3vLe16(data + 14), announced, length, maxEventSize);
-    } else if (announced < length) {
-        LogTrailingBytes(U3vLe16(data + 14), announced, length, writeGoesOn);
+    if (startsWrite) {
+        if (!isEvent) {
+            if (overflowed) LogLongPacket(maxEventSize);
+        } else if (!fits) {
+            LogCutEvent(U3vLe16(data + 14), announced, length, maxEventSize);
+        } else if (announced < length && past == length) {
+            LogTrailingBytes(U3vLe16(data + 14), announced, length, writeGoesOn);
+        }
+    }
+    if (past >= length) return;
+    if (found < length) {
+        if (found > past) LogBytesPastMaximum(found - past, cameraMaximum);
+        if (!DataFits(data + found, maxEventSize))
+            LogCutEvent(U3vLe16(data + found + 14), Announced(data + found), length - found, maxEventSize);
+    } else if (StartsEvent(data + past, length - past)) {
+        LogCutEvent(U3vLe16(data + past + 14), Announced(data + past), length - past, maxEventSize, true);
+    } else {
+        LogBytesPastMaximum(length - past, cameraMaximum);
     }
 }
 
-void U3V_Event::DeliverEvent(const uint8_t* data, uint32_t length, bool fits) {
+uint32_t U3V_Event::FindEventEndingTransfer(const uint8_t* data, uint32_t length, uint32_t from) const {
+    for (uint32_t at = from; at < length; at += packetSize_) {
+        if (StartsEvent(data + at, length - at) && Announced(data + at) == length - at) return at;
+    }
+    return length;
+}
+
+void U3V_Event::DeliverEvent(const uint8_t* event, bool fits) {
     if (queued_.empty()) return;  // nobody waits: the event is lost
     U3V_EvtBuffer entry = queued_.front();
     queued_.pop_front();
     _U3V_EVT_REQ* request = entry.request;
-    memcpy(reinterpret_cast<uint8_t*>(request) + offsetof(_U3V_EVT_REQ, prefix), data, kU3vEventHeaderSize);
+    memcpy(reinterpret_cast<uint8_t*>(request) + offsetof(_U3V_EVT_REQ, prefix), event, kU3vEventHeaderSize);
     uint32_t status = U3V_REQ_STS_SUCCESS;
     if (request->pData != nullptr) {
-        if (fits) {
-            // Never more than the request's buffer holds, whatever the transfer carried.
-            const uint32_t bytes = std::min(length - kU3vEventHeaderSize, maxEventSize_);
-            memcpy(request->pData, data + kU3vEventHeaderSize, bytes);
-        } else {
+        // The event's own data, which fits the request's buffer; bytes that follow it in the
+        // transfer are none of it.
+        if (fits)
+            memcpy(request->pData, event + kU3vEventHeaderSize, Announced(event) - kU3vEventHeaderSize);
+        else
             status = U3V_REQ_STS_BUFFER_FULL;
-        }
     }
     OUVEventSetEvent(entry, status, true);
 }

@@ -32,8 +32,10 @@ public:
     U3V_Event& operator=(const U3V_Event&) = delete;
 
     // Claims the event interface (3 when someone else holds it, 14 when the camera is gone;
-    // 0xFFFFFFFE without one) and starts 8 transfers of the maximum event size, rounded up
-    // to whole packets. `cameraMaximum`: the longest write the camera makes on the endpoint.
+    // 0xFFFFFFFE without one) and starts 8 transfers. `maxEventSize`: the most event data a
+    // request receives; `cameraMaximum`: the longest write the camera makes on the endpoint.
+    // A transfer holds the largest event, its data and its 24-byte header, in whole packets,
+    // but never more packets than the camera's longest write takes.
     U3V_API_STATUS OpenEvent(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize, uint32_t cameraMaximum);
     // `packetSize`: the event endpoint's (SuperSpeed bulk when it cannot tell).
     void SetParameters(_U3V_SIG_HANDLE* signal, uint32_t maxEventSize,
@@ -61,9 +63,13 @@ private:
     };
 
     void OUVEventSetEvent(U3V_EvtBuffer entry, uint32_t status, bool setSignal);  // event lock held
-    // Completes the oldest queued request with one event packet; `fits`: every byte that its
-    // header announces arrived, and its data fits the maximum event size (event lock held).
-    void DeliverEvent(const uint8_t* data, uint32_t length, bool fits);
+    // Completes the oldest queued request with the event whose header `event` points at;
+    // `fits`: every byte that its header announces arrived, and its data fits the maximum
+    // event size (event lock held).
+    void DeliverEvent(const uint8_t* event, bool fits);
+    // The first packet boundary at or after `from` where an event begins that ends exactly
+    // with the transfer, as its length field says; `length` when there is none.
+    uint32_t FindEventEndingTransfer(const uint8_t* data, uint32_t length, uint32_t from) const;
     static void EventRequestTimeout(uint32_t timerId, void* context);
     static bool OUVEventReadComplete(void* owner, libusb_transfer* transfer);
 
@@ -73,12 +79,17 @@ private:
     U3V_ChannelPipe pipe_;
     _U3V_SIG_HANDLE* signal_ = nullptr;
     uint32_t maxEventSize_ = 0;
-    uint32_t transferSize_ = 0;  // the maximum event size in whole packets of the endpoint
+    uint32_t transferSize_ = 0;
+    uint32_t packetSize_ = 1024;
     uint32_t cameraMaximum_ = kU3vEventFramingLimit;
     // Bytes of the camera's write that the transfers so far took and that no packet has ended
     // yet, 0 between writes. Only the first transfer of a write is an event: the rest is none,
     // whatever it looks like.
     uint32_t writeBytes_ = 0;
+    // The last write ended with the camera's maximum, where no packet tells its end: what
+    // follows may be more of a write that broke the maximum as well as new writes, until a
+    // short or zero-length packet ends a transfer.
+    bool afterMaximum_ = false;
     std::deque<U3V_EvtBuffer> queued_;
     std::deque<U3V_EvtBuffer> completed_;
     std::mutex lock_;

@@ -136,7 +136,10 @@ TEST_F(EventChannel, OpenRefusesBadArgumentsAndASecondChannel) {
     EXPECT_EQ(U3vEvtOpen(hDev_, &signal_, 64, &h), U3V_API_STS_ALREADY_OPENED);
 }
 
-TEST_F(EventChannel, OpenRefusesAnEventSizeNoEventFitsOrBeyondWhatTheCameraSends) {
+// The size bounds the data of an event: 0 would take none. Any other size opens, also one beyond
+// what the camera sends, whose transfers stay those of the camera's largest write: were they
+// sized from it, the last one would allocate 8 transfers of 4 GiB.
+TEST_F(EventChannel, OpenRefusesOnlyAnEventSizeOfNoData) {
     REQUIRE_SIMULATOR();
     hDev_ = InitAndOpen();
     U3vSysCreateSignal(&signal_);
@@ -144,14 +147,15 @@ TEST_F(EventChannel, OpenRefusesAnEventSizeNoEventFitsOrBeyondWhatTheCameraSends
     uint32_t cameraLimit = 0;  // the event interface's maximum event transfer length
     ASSERT_EQ(sim_.read_memory(0, kEiControl + 4, &cameraLimit, 4), 0);
     ASSERT_GT(cameraLimit, 0u);
-    // Below the 24-byte header of every event no event would arrive. Above the camera's limit,
-    // the modest case first: were it accepted, the next one would allocate 8 transfers of 4 GiB.
-    for (uint32_t size : {1u, kU3vEventHeaderSize - 1, cameraLimit + 1, 0xFFFFFFFFu}) {
-        ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, size, &hEvt_), U3V_API_STS_INVALID_PARAMETER) << size;
-        EXPECT_EQ(hEvt_, 0u);
+    ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, 0, &hEvt_), U3V_API_STS_INVALID_PARAMETER);
+    EXPECT_EQ(hEvt_, 0u);
+    for (uint32_t size : {1u, kU3vEventHeaderSize - 1, cameraLimit + 1}) {
+        ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, size, &hEvt_), U3V_API_STS_SUCCESS) << size;
+        ASSERT_EQ(U3vEvtClose(hEvt_), U3V_API_STS_SUCCESS);
+        hEvt_ = 0;
     }
-    ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, cameraLimit, &hEvt_), U3V_API_STS_SUCCESS);
-    // The largest event the camera can send still arrives whole.
+    ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, 0xFFFFFFFFu, &hEvt_), U3V_API_STS_SUCCESS);
+    // The largest event the camera can send arrives whole.
     EnableEvents(hDev_);
     std::vector<uint8_t> data(cameraLimit, 0xCD);
     _U3V_EVT_REQ a{};
@@ -163,22 +167,23 @@ TEST_F(EventChannel, OpenRefusesAnEventSizeNoEventFitsOrBeyondWhatTheCameraSends
     ASSERT_EQ(r, &a);
     EXPECT_EQ(r->Status, U3V_REQ_STS_SUCCESS);
     EXPECT_EQ(0, memcmp(data.data(), sent.data(), sent.size()));
+    EXPECT_EQ(data[sent.size()], 0xCD);
 }
 
 // An event whose data is longer than the channel's maximum size fills the next request's
 // header with the buffer-full status and no data, and the channel goes on receiving. More of
-// them than the channel has transfers, then events that fit; the smallest size a channel
-// takes, the header of an event without data, receives those whole.
+// them than the channel has transfers, then events that fit: on the smallest size a channel
+// takes, 1 byte of data, events without data.
 TEST_F(EventChannel, EventsLongerThanTheTransfersAreReportedAndTheChannelGoesOn) {
     REQUIRE_SIMULATOR();
     hDev_ = InitAndOpen();
     U3vSysCreateSignal(&signal_);
     signalOpen_ = true;
-    ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, kU3vEventHeaderSize, &hEvt_), U3V_API_STS_SUCCESS);
+    ASSERT_EQ(U3vEvtOpen(hDev_, &signal_, 1, &hEvt_), U3V_API_STS_SUCCESS);
     EnableEvents(hDev_);
     constexpr uint16_t kOversized = 9, kFitting = 4;
     std::vector<_U3V_EVT_REQ> requests(kOversized + kFitting);
-    std::vector<std::vector<uint8_t>> buffers(requests.size(), std::vector<uint8_t>(kU3vEventHeaderSize, 0xCD));
+    std::vector<std::vector<uint8_t>> buffers(requests.size(), std::vector<uint8_t>(1, 0xCD));
     for (size_t i = 0; i < requests.size(); ++i) {
         requests[i].pData = buffers[i].data();
         ASSERT_EQ(U3vEvtPutRequest(hEvt_, &requests[i]), U3V_API_STS_SUCCESS);
