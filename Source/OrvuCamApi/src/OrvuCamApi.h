@@ -387,9 +387,9 @@ CAMAPI_EXPORT CAM_API_STATUS Evt_Open(CAM_HANDLE hCam, CAM_EVENT_HANDLE* phEvt, 
 // its channel closed. Evt_Deactivate stops the activation and then takes that lock, so none
 // begins once it is called and none is under way when it returns, also where it is called from
 // a node callback of the program's own; Evt_Close, which answers CAM_API_STS_BUSY there, stops
-// every activation first and waits for the event thread. Evt_Activate works from a node callback of the default kind too, also one
-// that the event thread runs while it delivers an event: the new activation hears the events
-// that come after that one.
+// every activation first and waits for the event thread. Evt_Activate works from a node
+// callback of the default kind too, also one that the event thread runs while it delivers an
+// event: the new activation hears the events that come after that one.
 // pszEventName: the camera's event name, at most 63 characters (its node is "Event" and the
 // name); NULL or longer: CAM_API_STS_INVALID_PARAMETER, as for an event the camera does not
 // offer. hSignal: 0 or an open signal (else CAM_API_STS_INVALID_PARAMETER). One activation per
