@@ -302,7 +302,10 @@ TEST(Callback, DeregisterWaitsOnlyForTheCallsRunningWhenItIsCalled)
             // The writers go on after the return without calling it.
             const int writesAtReturn = writes;
             EXPECT_TRUE(WaitFor([&] { return writes > writesAtReturn + 20; }));
-            EXPECT_EQ(begunAfter, 0) << "calls begun after Deregister was called";
+            // Outside the lock the other writer's call may have passed the registry's start, not
+            // yet the test's flag, when Deregister was called: that call runs and is waited for.
+            // Inside the lock the holding call keeps every other call out.
+            EXPECT_LE(begunAfter, type == cbPostInsideLock ? 0 : 1) << "calls begun after Deregister was called";
             EXPECT_EQ(endedAtReturn, begunAtReturn) << "Deregister returned while a call ran";
             EXPECT_EQ(begun, begunAtReturn);
         }
