@@ -647,6 +647,12 @@ TEST(Callback, AnUnlockWithoutAHoldTakenThroughLockIsRefused)
     }
 }
 
+// x < y + length over the integers, where y + length may lie past the int64 range (length > 0).
+bool StartsBeforeEnd(int64_t x, int64_t y, int64_t length)
+{
+    return y > INT64_MAX - length || x < y + length;
+}
+
 } // namespace
 
 // Changes past the map (the camera library's own register access, or a feature the device
@@ -787,8 +793,9 @@ TEST(Callback, ChangesPastTheMapReachExactlyTheRegistersOverTheirRange)
         std::map<std::string, int> expected;
         for (const Reg& r : regs) {
             bool movable = r.name[0] == 'M';
-            __int128 a = r.address, b = address;
-            if ((!movable || r.cached) && length > 0 && a < b + length && b < a + r.length) expected[r.name] = 1;
+            if ((!movable || r.cached) && length > 0 && StartsBeforeEnd(r.address, address, length) &&
+                StartsBeforeEnd(address, r.address, r.length))
+                expected[r.name] = 1;
         }
         EXPECT_EQ(rec.calls, expected);
     }
