@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <unistd.h>
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DispThread.h"
@@ -131,7 +133,32 @@ bool AllEnabled(const ViewerSession& s, const std::vector<const char*>& names, b
 
 namespace {
 
-// The names of this process's other threads, but for the one that Qt keeps until exit.
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer starts a thread of its own with the process's first thread and keeps it to the
+// end; it carries the name of the thread that started it. The first thread starts here, before
+// main, under a name of its own, so that the runtime's thread can be told from the others.
+const char kSanitizerThread[] = "tsan runtime";
+[[maybe_unused]] const bool g_sanitizerThreadNamed = [] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    pthread_setname_np(pthread_self(), kSanitizerThread);
+    std::thread([] {}).join();
+    pthread_setname_np(pthread_self(), name);
+    return true;
+}();
+#endif
+
+// Threads that stay to the end of the process: Qt's D-Bus connection, a sanitizer's own.
+bool KeptToTheEnd(const std::string& name)
+{
+#ifdef __SANITIZE_THREAD__
+    if (name == kSanitizerThread)
+        return true;
+#endif
+    return name == "QDBusConnection";
+}
+
+// The names of this process's other threads, but for those kept until exit.
 std::vector<std::string> EndingThreads()
 {
     std::vector<std::string> names;
@@ -143,7 +170,7 @@ std::vector<std::string> EndingThreads()
             std::string name = ReadFile(std::string("/proc/self/task/") + entry->d_name + "/comm");
             if (!name.empty() && name.back() == '\n')
                 name.pop_back();
-            if (name != "QDBusConnection")
+            if (!KeptToTheEnd(name))
                 names.push_back(std::string(entry->d_name) + " (" + name + ")");
         }
         closedir(dir);
